@@ -1,0 +1,37 @@
+// The program-wide state, owned by the entry point and handed to the jobs. It gathers the
+// records of the folders (each declared in a header of the standard library only).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/settings_record.hpp"
+#include "console/pointer_flags.hpp"
+#include "dxf/measures.hpp"
+#include "render/line_types.hpp"
+#include "render/plot_transform.hpp"
+
+namespace mz {
+
+class Console;
+
+struct Program {
+  Console& console;
+
+  Settings settings;
+  std::string versionText;
+  int16_t pointerAvailable = 0;  // PointerAvailable
+  PointerFlags pointer;
+  int16_t mainSelection = 1;
+  int16_t autoFixSelection = 1;
+  std::string currentDrawingName;  // CurrentDrawingName
+  DrawingMeasures measures;        // DrawingExtents, HeaderExtents, DefaultTextHeight
+  PlotTransform plotTransform;
+  LineTypeTable lineTypeTable;
+
+  // LoadSettings of the shell, which the jobs call first (set by the entry point, so that the
+  // jobs below the shell do not depend on it).
+  void (*loadSettings)(Program& program, int16_t checkOutputDirectory) = nullptr;
+  void LoadSettings(int16_t checkOutputDirectory) { loadSettings(*this, checkOutputDirectory); }
+};
+
+}  // namespace mz

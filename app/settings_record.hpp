@@ -1,0 +1,18 @@
+// The settings of MIZARO.SET as the jobs use them, rewritten by every LoadSettings.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace mz {
+
+struct Settings {
+  std::string drawingDirectory;  // DXFPATH; the file selector changes it in place
+  std::string drawingExtension;  // last three bytes of DXFFILE
+  std::string printer = "NUL";   // "LIPS", "NEC" or "NUL"
+  int32_t paperWidth = 0, paperHeight = 0;
+  int32_t paperOriginX = 0, paperOriginY = 0;
+  std::string outputDirectory;  // OUTPATH
+  int16_t textCut = 0, textLength = 0;
+};
+
+}  // namespace mz

@@ -1,0 +1,24 @@
+// Texts and numbers of the drawing format: Shift JIS trimming, the numeric reading of a text,
+// and the texts in which the program writes numbers.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace mz {
+
+// Removes ASCII blanks and full-width blanks (81h 40h, only where it is a character of its
+// own, walking the text as Shift JIS from its first byte) at both ends, in place.
+void TrimBlanks(std::string& text);
+std::string_view TrimmedView(std::string_view text);
+
+// The longest leading decimal number of text (blanks in front skipped; sign, digits, point,
+// fraction, exponent E/D/e/d), 0 when there is none. A value beyond the double range: error 6.
+double DxfNumber(std::string_view text);
+
+// The program's number text: precision 16 for a double, 7 for a single-precision value.
+// " 420", "-12.5", " .5", " 1D+16", " 1E-08". 0 gives " 0".
+std::string NumberText(double value, int precision);
+// NumberText(value, 16) without its leading blank.
+std::string DecimalText(double value);
+
+}  // namespace mz

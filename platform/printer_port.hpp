@@ -1,0 +1,51 @@
+// The parallel printer port: initialise and output one byte, each answering a 16-bit status
+// word as the old printer service did, over a sink (a file or device opened for appending, a
+// command that gets the bytes on its standard input, or nothing).
+// Status words: initialise answers 255 when the sink opened, 0 when there is no printer or it
+// cannot be opened; a byte answers 0 when taken, 510 when the write failed.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mz {
+
+class PrinterSink {
+ public:
+  virtual ~PrinterSink() = default;
+  virtual bool Open() = 0;              // at every initialise; may be called again
+  virtual bool Write(uint8_t byte) = 0;  // false: not taken
+  virtual void Flush() {}
+  virtual void Close() {}
+};
+
+// "--printer=" option value: "none", a file or device path, "|command". Unknown: nullptr sink.
+std::unique_ptr<PrinterSink> MakePrinterSink(const std::string& spec);
+
+class PrinterPort {
+ public:
+  explicit PrinterPort(std::unique_ptr<PrinterSink> sink = nullptr) : sink_(std::move(sink)) {}
+  ~PrinterPort();
+
+  void SetSink(std::unique_ptr<PrinterSink> sink);
+  bool HasSink() const { return sink_ != nullptr; }
+
+  uint16_t Initialise();
+  uint16_t OutputByte(uint8_t byte);
+  void Flush();  // called when the program waits and at the end
+  void Close();
+
+  // Test seam: the next `count` bytes are refused (status 510) before they reach the sink.
+  void RefuseNext(int count) { refuse_ = count; }
+  // Test seam: refuse bytes from the n-th byte on (1-based, counting all bytes offered).
+  void RefuseFrom(long n) { refuseFrom_ = n; }
+
+ private:
+  std::unique_ptr<PrinterSink> sink_;
+  bool open_ = false;
+  int refuse_ = 0;
+  long refuseFrom_ = 0;
+  long offered_ = 0;
+};
+
+}  // namespace mz

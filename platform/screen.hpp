@@ -1,0 +1,118 @@
+// The machine's display memory: the 80 x 25 text layer (Shift JIS bytes with a colour per
+// cell) and the 640 x 400 graphics plane in eight colours. Pure model: no I/O, no front end.
+// Invalid arguments throw ProgramError{5}. Rows and columns are 1-based.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mz {
+
+enum class CellPart : uint8_t { kSingle, kLead, kTrail };
+
+struct TextCell {
+  uint8_t byte = ' ';
+  uint8_t colour = 7;  // 0-31: bits 0-2 colour, +8 reverse video, +16 blink
+  CellPart part = CellPart::kSingle;
+};
+
+class TextScreen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  TextScreen();
+
+  void SetColour(int colour);  // 0..31, else error 5
+  int Colour() const { return colour_; }
+
+  // Confines writing and scrolling to rows top..bottom (1 <= top <= bottom <= 25, else error 5).
+  void SetWindow(int top, int bottom);
+  void ResetWindow();  // the whole screen
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
+
+  // Row outside the window or column outside 1..80: error 5.
+  void MoveCursor(int row, int column);
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }  // may be 81: the next character wraps first
+
+  // Writes Shift JIS bytes at the cursor in the current colour, without a line end. A
+  // double-byte character takes two cells; one that would start in column 80 wraps to the next
+  // row first. Past column 80 the next character wraps; past the window's bottom row the window
+  // scrolls up one row. Overwriting half of a double-byte character blanks its other half.
+  void Write(std::string_view sjis);
+  // Line end: column 1 of the next row, scrolling the window when on its bottom row.
+  void NewLine();
+  // Blanks the rows of the window (colour 7) and puts the cursor at its top left.
+  void ClearWindow();
+
+  const TextCell& At(int row, int column) const;
+  // The 80 bytes of a row as stored (for dumps and tests).
+  std::string RowBytes(int row) const;
+
+  // Bumped on every change, so a front end redraws only when something changed.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  void PutByte(uint8_t b, CellPart part);
+  void ScrollUp();
+  TextCell& CellAt(int row, int column);
+
+  std::vector<TextCell> cells_;
+  int colour_ = 7;
+  int top_ = 1, bottom_ = kRows;
+  int row_ = 1, column_ = 1;
+  uint64_t generation_ = 0;
+};
+
+class GraphicsPlane {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 400;
+
+  GraphicsPlane();
+
+  void Clear();  // all pixels 0
+
+  // Maps the rectangle (x1, y1)-(x2, y2) onto the whole plane, with separate horizontal and
+  // vertical scales. screenOrder: y grows downward; otherwise y grows upward. x1 == x2 or
+  // y1 == y2, or a non-finite corner: error 5.
+  void SetWindow(float x1, float y1, float x2, float y2, bool screenOrder);
+
+  void SetForeground(int colour) { foreground_ = colour & 7; }  // 7 at start
+  int Foreground() const { return foreground_; }
+
+  // A straight line in window units, clipped to the plane. colour -1 is the foreground colour,
+  // any other by its lowest three bits. style: 16-bit pattern, bit 15 is the first pixel and
+  // the pattern restarts at each line; -1 solid, 0 nothing. Huge or non-finite coordinates
+  // never crash or hang (a line with a NaN end draws nothing).
+  void Line(float x1, float y1, float x2, float y2, int colour, int style);
+
+  // A full circle of radius r (window units measured along the horizontal axis; drawn round on
+  // the pixel grid). Negative r or colour < -1: error 5.
+  void Circle(float x, float y, float r, int colour);
+  // An arc counter-clockwise (in window coordinates) from start to end, radians. A negative
+  // angle also draws the radius line to that end and its absolute value is used. |angle| > 2 pi
+  // (compared with the double 2 pi), negative r or colour < -1: error 5. Equal start and end
+  // draw the full circle.
+  void Arc(float x, float y, float r, int colour, float start, float end);
+
+  // Span flood fill from (x, y) with paint, up to pixels of the border colour. A seed outside
+  // the plane or on a border pixel paints nothing. Colours: -1 foreground, else lowest 3 bits.
+  void Paint(float x, float y, int paint, int border);
+
+  uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  std::vector<uint8_t> pixels_;
+  // Window mapping: pixel = (v - origin) * scale.
+  double originX_ = 0, originY_ = 0, scaleX_ = 1, scaleY_ = 1;
+  int foreground_ = 7;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace mz

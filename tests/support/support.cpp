@@ -1,0 +1,192 @@
+#include "tests/support/support.hpp"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace mz::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Convert(std::string_view in, const char* to, const char* from,
+                    std::string_view replacement) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  std::string out;
+  std::string buf(in);
+  char* src = buf.data();
+  size_t left = buf.size();
+  char chunk[256];
+  while (left > 0) {
+    char* dst = chunk;
+    size_t room = sizeof chunk;
+    size_t r = iconv(cd, &src, &left, &dst, &room);
+    out.append(chunk, dst - chunk);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      out.append(replacement);
+      ++src;
+      --left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string_view sjis) { return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD"); }
+std::string FromUtf8(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8", "?"); }
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X", c);
+    if (!out.empty()) out += ' ';
+    out += b;
+  }
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path CorpusPath(std::string_view name) { return fs::path(MIZARO_CORPUS_DIR) / name; }
+fs::path TestDataPath(std::string_view name) { return fs::path(MIZARO_TEST_DATA_DIR) / name; }
+
+std::vector<fs::path> CorpusDrawings() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(MIZARO_CORPUS_DIR)) {
+    if (e.path().extension() == ".dxf") out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TempDir::TempDir() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    path_ = base / ("mizaro-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
+    if (fs::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Write-protection tests may leave read-only folders behind.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> RunResult::ScreenLines() const {
+  std::vector<std::string> lines;
+  std::istringstream s(screen);
+  std::string line;
+  while (std::getline(s, line)) lines.push_back(line);
+  return lines;
+}
+
+Scenario::Scenario() = default;
+
+void Scenario::Write(std::string_view relativePath, std::string_view bytes) const {
+  WriteFile(dir() / fs::path(relativePath), bytes);
+}
+
+std::string Scenario::Read(std::string_view relativePath) const {
+  return ReadFile(dir() / fs::path(relativePath));
+}
+
+bool Scenario::Exists(std::string_view relativePath) const {
+  return fs::exists(dir() / fs::path(relativePath));
+}
+
+void Scenario::WriteSettings(const std::vector<std::string>& utf8Lines) const {
+  std::string text;
+  for (const auto& l : utf8Lines) text += FromUtf8(l) + "\r\n";
+  Write("MIZARO.SET", text);
+}
+
+RunResult Scenario::Run(std::string_view keyScript, int timeoutSeconds) const {
+  fs::path run = dir() / ".run";
+  fs::create_directories(run);
+  fs::path keys = run / "keys.txt";
+  WriteFile(keys, keyScript);
+  RunResult result;
+  fs::path screen = run / "screen.txt", attrs = run / "attrs.txt", plane = run / "plane.png";
+  fs::path out = run / "stdout.txt", err = run / "stderr.txt";
+  std::error_code ec;
+  fs::remove(screen, ec), fs::remove(attrs, ec), fs::remove(plane, ec);
+
+  std::vector<std::string> args = {MIZARO_BINARY, "--frontend=headless", "--keys=" + keys.string(),
+                                   "--dump-screen=" + screen.string(),
+                                   "--dump-attrs=" + attrs.string(),
+                                   "--dump-plane=" + plane.string()};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir().c_str()) != 0) _exit(127);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int n = open("/dev/null", O_RDONLY);
+    dup2(n, 0), dup2(o, 1), dup2(e, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.exitCode = -9;
+      result.err = "killed after timeout";
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (fs::exists(screen)) result.screen = ReadFile(screen);
+  if (fs::exists(attrs)) result.attrs = ReadFile(attrs);
+  result.out = ReadFile(out);
+  result.err = ReadFile(err);
+  result.planePng = plane;
+  return result;
+}
+
+}  // namespace mz::test

@@ -1,0 +1,66 @@
+// Test helpers: Shift JIS <-> UTF-8 for readable failures, temporary folders, files, hex
+// texts, and running the real binary headless with a key script.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mz::test {
+
+std::string ToUtf8(std::string_view sjis);    // invalid bytes become U+FFFD
+std::string FromUtf8(std::string_view utf8);  // for writing fixtures
+
+std::string Hex(std::string_view bytes);  // "1B 63 31"
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+std::filesystem::path CorpusPath(std::string_view name);    // ../shared/corpus/name
+std::filesystem::path TestDataPath(std::string_view name);  // tests/data/name
+std::vector<std::filesystem::path> CorpusDrawings();        // every .dxf of the corpus
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string screen;  // the screen dump (UTF-8, 25 lines)
+  std::string attrs;   // the attrs dump
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::filesystem::path planePng;  // the plane dump
+  std::vector<std::string> ScreenLines() const;
+};
+
+// A headless run in a temporary folder that is drive C: and the current directory.
+class Scenario {
+ public:
+  Scenario();
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  // Writes a file under the folder (creating folders); bytes as given.
+  void Write(std::string_view relativePath, std::string_view bytes) const;
+  std::string Read(std::string_view relativePath) const;
+  bool Exists(std::string_view relativePath) const;
+  // Writes MIZARO.SET from UTF-8 lines joined with CR LF.
+  void WriteSettings(const std::vector<std::string>& utf8Lines) const;
+  // Options added to every run (--printer=..., --no-mouse, --drive=...).
+  std::vector<std::string> options;
+  // Runs the binary with the key script (written to a file) and the dumps; kills it after
+  // timeoutSeconds.
+  RunResult Run(std::string_view keyScript, int timeoutSeconds = 120) const;
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace mz::test
