@@ -29,6 +29,11 @@ void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t
                      int16_t bottom, int16_t right);
 void InitPointer(Console& console, PointerFlags& flags, int16_t& present);
 
+// The directory test of the settings and the file selector: lists the names matching pattern
+// (files and directories) inside a text window of the one row `row` in colour 0, so nothing is
+// visible; nothing matching is error 53. Afterwards the whole screen and colour 7.
+void CheckListing(Console& console, std::string_view pattern, int row);
+
 // First step of every job: the job variant of the screen, then a cleared screen.
 void PrepareJobScreen(Console& console);
 
