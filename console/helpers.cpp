@@ -1,0 +1,159 @@
+#include "console/helpers.hpp"
+
+#include "platform/errors.hpp"
+
+namespace mz {
+
+namespace {
+
+constexpr int kMessageRow = 23;
+constexpr int kMessageColumn = 2;
+constexpr int kMessageWidth = 70;
+
+// Driver requests of the pointing device.
+constexpr int16_t kResetAndDetect = 0;
+constexpr int16_t kShow = 1;
+constexpr int16_t kHide = 2;
+constexpr int16_t kRightPresses = 3;
+constexpr int16_t kLeftPresses = 4;
+constexpr int16_t kHorizontalRange = 7;
+constexpr int16_t kVerticalRange = 8;
+
+// Directory entries, hidden and system files as well as ordinary ones.
+constexpr uint8_t kListingMask = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+Console::PointerRegisters Request(Console& console, int16_t request, int16_t b = 0,
+                                  int16_t c = 0, int16_t d = 0) {
+  return console.PointerDriver({request, b, c, d});
+}
+
+void RequirePointer(Console& console, PointerFlags& flags) {
+  if (!PointerPresent(console, flags)) throw ProgramError{err::kDeviceUnavailable};
+}
+
+// Text cell of a pixel: (v + cellSize - 1) div cellSize, at least 1.
+int16_t CellOf(int pixel, int cellSize) {
+  int cell = (pixel + cellSize - 1) / cellSize;
+  return static_cast<int16_t>(cell < 1 ? 1 : cell);
+}
+
+}  // namespace
+
+void ShowMessageLine(Console& console, int colour, std::string_view text) {
+  console.SetTextColour(colour);
+  console.MoveCursor(kMessageRow, kMessageColumn);
+  std::string line(text);
+  if (line.size() < static_cast<size_t>(kMessageWidth)) line.append(kMessageWidth - line.size(), ' ');
+  console.WriteText(line);
+}
+
+void WaitKeyOrClick(Console& console, std::string& key, int16_t& column, int16_t& row) {
+  for (;;) {
+    key = console.ReadKey();
+    if (Request(console, kRightPresses).b != 0) {
+      key = kRightClickKey;
+      return;
+    }
+    Console::PointerRegisters left = Request(console, kLeftPresses);
+    if (left.b != 0) {
+      column = CellOf(left.c, 8);
+      row = CellOf(left.d, 16);
+      key = kLeftClickKey;
+    }
+    if (!key.empty()) return;
+    console.Idle();
+  }
+}
+
+int16_t PointerPresent(Console& console, PointerFlags& flags) {
+  if (flags.detected) return -1;
+  flags.detected = Request(console, kResetAndDetect).a != 0 ? -1 : 0;
+  return flags.detected;
+}
+
+void ResetPointer(Console& console, PointerFlags& flags) {
+  RequirePointer(console, flags);
+  Request(console, kResetAndDetect);
+}
+
+void HidePointer(Console& console, PointerFlags& flags) {
+  RequirePointer(console, flags);
+  if (flags.visible) {
+    Request(console, kHide);
+    flags.visible = 0;
+  }
+}
+
+void ShowPointer(Console& console, PointerFlags& flags) {
+  RequirePointer(console, flags);
+  if (!flags.visible) {
+    Request(console, kShow);
+    flags.visible = -1;
+  }
+}
+
+void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t left,
+                     int16_t bottom, int16_t right) {
+  RequirePointer(console, flags);
+  Request(console, kHorizontalRange, 0, left, right);
+  Request(console, kVerticalRange, 0, top, bottom);
+}
+
+void InitPointer(Console& console, PointerFlags& flags, int16_t& present) {
+  present = PointerPresent(console, flags);
+  if (present) {
+    ResetPointer(console, flags);
+    HidePointer(console, flags);
+    SetPointerRange(console, flags, 1, 1, 400, 640);
+    ShowPointer(console, flags);
+  }
+}
+
+void CheckListing(Console& console, std::string_view pattern, int row) {
+  console.SetTextWindow(row, row);
+  console.SetTextColour(0);
+  bool found = false;
+  try {
+    DirSearch search;
+    DirEntry entry;
+    for (bool more = console.dos().FindFirst(pattern, kListingMask, search, entry); more;
+         more = console.dos().FindNext(search, entry)) {
+      found = true;
+      console.WriteLine(entry.name);
+    }
+  } catch (const ProgramError& e) {
+    // A directory that cannot be reached lists nothing, like an empty match.
+    if (e.number != err::kPathNotFound && e.number != err::kFileNotFound) {
+      console.ResetTextWindow();
+      console.SetTextColour(7);
+      throw;
+    }
+  }
+  console.ResetTextWindow();
+  console.SetTextColour(7);
+  if (!found) throw ProgramError{err::kFileNotFound};
+}
+
+void PrepareJobScreen(Console& console) {
+  console.SelectScreen(ScreenVariant::kJob);
+  console.ClearScreen();
+}
+
+std::string FormatNumberField(int64_t value, int width, bool grouped) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string body;
+  if (grouped) {
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) body += ',';
+      body += digits[i];
+    }
+  } else {
+    body = digits;
+  }
+  if (value < 0) body.insert(body.begin(), '-');
+  if (body.size() > static_cast<size_t>(width)) return "%" + body;
+  return std::string(width - body.size(), ' ') + body;
+}
+
+}  // namespace mz
