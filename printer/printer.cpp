@@ -1,0 +1,207 @@
+#include "printer/printer.hpp"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "console/helpers.hpp"
+#include "dxf/text.hpp"
+#include "platform/errors.hpp"
+#include "platform/sjis.hpp"
+#include "printer/status_word.hpp"
+
+namespace mz {
+namespace {
+
+void SendText(Printer& printer, std::string_view text) {
+  for (unsigned char c : text) {
+    const int16_t code = c;
+    PrinterSendByte(printer, code);
+  }
+}
+
+void SendBytes(Printer& printer, std::initializer_list<int16_t> bytes) {
+  for (int16_t b : bytes) PrinterSendByte(printer, b);
+}
+
+void SendLipsNumber(Printer& printer, double value) {
+  LipsDigits digits;
+  EncodeLipsNumber(value, digits);
+  for (int k = digits.count; k >= 1; --k) PrinterSendByte(printer, digits.digit[k]);
+}
+
+bool IsPrintingKind(const std::string& kind) { return kind == "LIPS" || kind == "NEC"; }
+
+void SendLine(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+  if (printer.kind == "LIPS") {
+    SendBytes(printer, {0x31});
+    SendLipsNumber(printer, p[1]);
+    SendLipsNumber(printer, p[2]);
+    SendLipsNumber(printer, p[3] - p[1]);
+    SendLipsNumber(printer, p[4] - p[2]);
+    SendBytes(printer, {0x1E});
+  } else if (printer.kind == "NEC") {
+    SendText(printer, "PU" + i[1] + "," + i[2] + ";PD;PA" + i[3] + "," + i[4] + ";");
+  }
+}
+
+void SendCircle(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+  if (printer.kind == "LIPS") {
+    SendBytes(printer, {0x35});
+    SendLipsNumber(printer, p[1]);
+    SendLipsNumber(printer, p[2]);
+    SendLipsNumber(printer, p[3]);
+    SendBytes(printer, {0x1E});
+  } else if (printer.kind == "NEC") {
+    SendText(printer, "PU" + i[1] + "," + i[2] + ";PD;CI" + i[3] + ";");
+  }
+}
+
+void SendArc(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+  if (printer.kind == "LIPS") {
+    SendBytes(printer, {0x7D, 0x36, 0x30});
+    for (int k = 1; k <= 5; ++k) SendLipsNumber(printer, p[k]);
+    SendBytes(printer, {0x1E});
+  } else if (printer.kind == "NEC") {
+    // The pen goes to the arc's start point, unrounded, then sweeps about the centre.
+    const double xs = (std::cos(p[4] / kDegreesPerRadian) * p[3]) + p[1];
+    const double ys = (std::sin(p[4] / kDegreesPerRadian) * p[3]) + p[2];
+    SendText(printer, "PU" + DecimalText(xs) + "," + DecimalText(ys) + ";PD;AA" + i[1] + "," +
+                          i[2] + "," + i[5] + ";");
+  }
+}
+
+// A text reaches the paper as the four sides of its outline box, one square cell a character.
+void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const std::string& text) {
+  const double theta = p[4] / kDegreesPerRadian;
+  const double h = p[3];
+  const double n = CharacterCount(text);
+  const double x1 = p[1], y1 = p[2];
+  const double x3 = (std::cos(theta + kQuarterTurn) * h) + p[1];
+  const double y3 = (std::sin(theta + kQuarterTurn) * h) + p[2];
+  const double x5 = ((std::cos(theta) * h) * n) + x3;
+  const double y5 = ((std::sin(theta) * h) * n) + y3;
+  const double x7 = ((std::cos(theta) * h) * n) + x1;
+  const double y7 = ((std::sin(theta) * h) * n) + y1;
+  const std::string empty;
+  const double sides[4][4] = {
+      {x1, y1, x3, y3}, {x3, y3, x5, y5}, {x5, y5, x7, y7}, {x1, y1, x7, y7}};
+  for (const auto& s : sides) {
+    PlotPoints side{0.0, s[0], s[1], s[2], s[3], 0.0};
+    PrinterCommand(printer, kKindLine, side, style, empty);
+  }
+}
+
+}  // namespace
+
+void PrinterSendByte(Printer& printer, const int16_t& code) {
+  PrinterPort& port = printer.console.printerPort();
+  bool retried = false;
+  for (;;) {
+    const uint16_t status = port.OutputByte(static_cast<uint8_t>(code & 0xFF));
+    if (ByteTaken(status)) return;
+    if (!retried) {  // the first refusal of a byte is retried silently
+      retried = true;
+      continue;
+    }
+    Console& console = printer.console;
+    console.ResetTextWindow();
+    ShowMessageLine(console, 4, "プリンターの準備が出来ていません。確認して ANY KEY ");
+    std::string key;
+    int16_t column = 0, row = 0;
+    WaitKeyOrClick(console, key, column, row);
+    ShowMessageLine(console, 7, "");
+    if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
+    console.SetTextWindow(5, 17);
+  }
+}
+
+void PrinterBeginJob(Printer& printer) {
+  Console& console = printer.console;
+  const uint16_t status = console.printerPort().Initialise();
+  if (!PrinterUsable(status)) {
+    console.SetTextColour(2);
+    console.MoveCursor(1, 1);
+    console.WriteLine("プリンターが使用できませんので、プログラムを終了します。");
+    console.WriteLine("確認して何かキーを押して下さい。");
+    std::string key;
+    int16_t column = 0, row = 0;
+    WaitKeyOrClick(console, key, column, row);
+    throw ProgramEnd{};
+  }
+  if (printer.kind == "LIPS") {
+    SendBytes(printer, {0x1B, 0x63, 0x1B, 0x3C, 0x1B, 0x5B, 0x26, 0x7D, 0x20, 0x40, 0x21, 0x1E,
+                        0x23, 0x1E, 0x21, 0x30, 0x22, 0x31, 0x1E, 0x24, 0x1E, 0x28, 0x30, 0x30});
+    SendLipsNumber(printer, static_cast<double>(printer.paperWidth));
+    SendLipsNumber(printer, static_cast<double>(printer.paperHeight));
+    SendBytes(printer, {0x1E});
+  } else if (printer.kind == "NEC") {
+    SendBytes(printer, {0x1B, 0x63, 0x31, 0x1C, 0x64, 0x32, 0x34, 0x30, 0x2E, 0x1C, 0x66, 0x4C,
+                        0x43, 0x30, 0x2E, 0x1C, 0x59});
+    SendText(printer, "IN;IP;SC" + std::to_string(printer.paperWidth) + ",0,0," +
+                          std::to_string(printer.paperHeight) + ";");
+  }
+}
+
+void PrinterEndJob(Printer& printer) {
+  if (printer.kind == "LIPS") {
+    SendBytes(printer, {0x25, 0x1E, 0x7D, 0x70, 0x1E, 0x0C, 0x0D});
+  } else if (printer.kind == "NEC") {
+    SendBytes(printer, {0x1C, 0x5A, 0x0C, 0x0D, 0x1B, 0x63, 0x31});
+  }
+}
+
+void EncodeLipsNumber(const double& value, LipsDigits& digits) {
+  const double whole = std::floor(value);
+  // The floor must fit a 32-bit integer; NaN fails the test as well.
+  if (!(std::fabs(whole) < 2147483648.0)) throw ProgramError{err::kOverflow};
+  int64_t m = static_cast<int64_t>(std::fabs(whole));
+  digits.digit.fill(0);
+  digits.digit[1] = static_cast<int16_t>(m % 16);
+  m = (m - digits.digit[1]) / 16;
+  for (int k = 2; k <= 5; ++k) {
+    digits.digit[k] = static_cast<int16_t>(m % 64);
+    m = (m - digits.digit[k]) / 64;
+  }
+  digits.count = 1;
+  for (int k = 5; k >= 1; --k) {
+    if (digits.digit[k] > 0) {
+      digits.count = static_cast<int16_t>(k);
+      break;
+    }
+  }
+  // The low digit carries the sign and marks the end of the number.
+  digits.digit[1] = static_cast<int16_t>(digits.digit[1] + 0x20 + (value >= 0 ? 0x10 : 0));
+  for (int k = 2; k <= digits.count; ++k) digits.digit[k] = static_cast<int16_t>(digits.digit[k] + 0x40);
+}
+
+void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,
+                    const std::string& text) {
+  std::string integers[6];
+  for (int k = 1; k <= 5; ++k) integers[k] = DecimalText(std::floor(points[k]));
+  if (kind == kKindLine) {
+    SendLine(printer, points, integers);
+  } else if (kind == kKindCircle) {
+    SendCircle(printer, points, integers);
+  } else if (kind == kKindArc) {
+    SendArc(printer, points, integers);
+  } else if (kind == kKindText) {
+    if (IsPrintingKind(printer.kind)) SendTextBox(printer, points, style, text);
+  }
+}
+
+int16_t CharacterCount(std::string_view text) {
+  int32_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(b)) {
+      if (i + 1 >= text.size()) break;  // a lead byte at the very end is not counted
+      ++i;
+    }
+    ++count;
+  }
+  if (count > 32767) throw ProgramError{err::kOverflow};
+  return static_cast<int16_t>(count);
+}
+
+}  // namespace mz

@@ -1,0 +1,318 @@
+#include "printer/printer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "printer/status_word.hpp"
+#include "tests/support/support.hpp"
+
+namespace mz {
+namespace {
+
+using test::Hex;
+
+// Collects every byte the port hands on.
+class CaptureSink : public PrinterSink {
+ public:
+  explicit CaptureSink(std::string* out) : out_(out) {}
+  bool Open() override { return true; }
+  bool Write(uint8_t byte) override {
+    out_->push_back(static_cast<char>(byte));
+    return true;
+  }
+
+ private:
+  std::string* out_;
+};
+
+// A front end for tests: waiting with no key left is a test failure, not a hang.
+class NoWaitFrontEnd : public FrontEnd {
+ public:
+  void Idle() override { throw std::runtime_error("the program waited with no key left"); }
+};
+
+struct Rig {
+  Machine machine;
+  NoWaitFrontEnd frontEnd;
+  Console console{machine};
+  PointerFlags pointer;
+  std::string bytes;
+  Printer printer{console, pointer, "NEC", 35000, 27500};
+
+  explicit Rig(const std::string& kind) {
+    machine.frontEnd = &frontEnd;
+    machine.pointer.SetPresent(false);
+    machine.printer.SetSink(std::make_unique<CaptureSink>(&bytes));
+    printer.kind = kind;
+  }
+  void Command(const std::string& kind, std::vector<double> p, const std::string& text = "") {
+    PlotPoints points{};
+    for (size_t k = 0; k < p.size() && k < 5; ++k) points[k + 1] = p[k];
+    int16_t style = -1;
+    PrinterCommand(printer, kind, points, style, text);
+  }
+};
+
+std::string Encoded(double value) {
+  LipsDigits digits;
+  EncodeLipsNumber(value, digits);
+  std::string out;
+  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
+  return Hex(out);
+}
+
+TEST(EncodeLipsNumber, DigitsAndSigns) {
+  const struct {
+    double value;
+    const char* hex;
+  } kCases[] = {
+      {0, "30"},           {5, "35"},           {-5, "25"},          {16, "41 30"},
+      {-16, "41 20"},      {1000, "7E 38"},     {-1000, "7E 28"},    {1024, "41 40 30"},
+      {35000, "62 4B 38"}, {27500, "5A 76 3C"}, {30000, "5D 53 30"}, {23000, "56 5D 38"},
+      {17500, "51 45 3C"}, {0.5, "30"},         {-0.5, "21"},        {-2.5, "23"},
+      {268435455, "7F 7F 7F 7F 3F"},
+      {268435456, "30"},  // only the low 28 bits are kept
+      {-0.0, "30"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Encoded(c.value), c.hex) << c.value;
+}
+
+TEST(EncodeLipsNumber, FloorBeyond32BitsIsOverflow) {
+  for (double v : {2147483648.0, -2147483648.5, -2147483649.0, 1e300, INFINITY, NAN}) {
+    LipsDigits digits;
+    try {
+      EncodeLipsNumber(v, digits);
+      ADD_FAILURE() << "no error for " << v;
+    } catch (const ProgramError& e) {
+      EXPECT_EQ(e.number, 6) << v;
+    }
+  }
+  LipsDigits digits;
+  EncodeLipsNumber(2147483647.9, digits);  // floor fits
+  EncodeLipsNumber(-2147483647.0, digits);
+}
+
+TEST(StatusWord, TakenAndUsable) {
+  const struct {
+    int word;
+    bool taken;
+  } kBytes[] = {{0, true},      {509, true},     {510, false},   {512, false},
+                {1019, false},  {1020, true},    {1024, true},   {1530, false},
+                {-1, true},     {-510, true},    {-32768, true}, {32767, false}};
+  for (const auto& c : kBytes) {
+    EXPECT_EQ(ByteTaken(static_cast<uint16_t>(c.word)), c.taken) << c.word;
+  }
+  const struct {
+    int word;
+    bool usable;
+  } kInit[] = {{255, true}, {0, false}, {510, false}, {254, false}, {765, true}, {-1, true}};
+  for (const auto& c : kInit) {
+    EXPECT_EQ(PrinterUsable(static_cast<uint16_t>(c.word)), c.usable) << c.word;
+  }
+}
+
+TEST(PrinterJob, StartAndEndSequences) {
+  {
+    Rig rig("LIPS");
+    PrinterBeginJob(rig.printer);
+    EXPECT_EQ(Hex(rig.bytes),
+              "1B 63 1B 3C 1B 5B 26 7D 20 40 21 1E 23 1E 21 30 22 31 1E 24 1E 28 30 30 62 4B 38 "
+              "5A 76 3C 1E");
+    rig.bytes.clear();
+    PrinterEndJob(rig.printer);
+    EXPECT_EQ(Hex(rig.bytes), "25 1E 7D 70 1E 0C 0D");
+  }
+  {
+    Rig rig("NEC");
+    PrinterBeginJob(rig.printer);
+    EXPECT_EQ(rig.bytes, "\x1b" "c1\x1c" "d240.\x1c" "fLC0.\x1cYIN;IP;SC35000,0,0,27500;");
+    rig.bytes.clear();
+    PrinterEndJob(rig.printer);
+    EXPECT_EQ(Hex(rig.bytes), "1C 5A 0C 0D 1B 63 31");
+  }
+}
+
+TEST(PrinterCommand, LipsBytes) {
+  const struct {
+    std::string kind;
+    std::vector<double> points;
+    const char* hex;
+  } kCases[] = {
+      {kKindLine, {100, 200, 350, 150}, "31 46 34 4C 38 4F 3A 43 22 1E"},
+      // Differences formed in double precision, then floored: 250.2 -> 250, -49.7 -> -50.
+      {kKindLine, {100.7, 200.2, 350.9, 150.5}, "31 46 34 4C 38 4F 3A 43 22 1E"},
+      {kKindCircle, {1000, 2000, 500}, "35 7E 38 41 7D 30 5F 34 1E"},
+      {kKindArc, {1000, 1000, 500, 0, 90}, "7D 36 30 7E 38 7E 38 5F 34 30 45 3A 1E"},
+      {kKindArc, {1000, 1000, 500, -30, 45.5}, "7D 36 30 7E 38 7E 38 5F 34 41 2E 42 3D 1E"},
+  };
+  for (const auto& c : kCases) {
+    Rig rig("LIPS");
+    rig.Command(c.kind, c.points);
+    EXPECT_EQ(Hex(rig.bytes), c.hex) << test::ToUtf8(c.kind);
+  }
+}
+
+TEST(PrinterCommand, NecTexts) {
+  const struct {
+    std::string kind;
+    std::vector<double> points;
+    const char* text;
+  } kCases[] = {
+      {kKindLine, {100, 200, 350, 150}, "PU100,200;PD;PA350,150;"},
+      {kKindLine, {100.7, 200.2, 350.9, 150.5}, "PU100,200;PD;PA350,150;"},
+      {kKindLine, {-3.5, 0, 0, 0}, "PU-4,0;PD;PA0,0;"},
+      {kKindCircle, {1000, 2000, 500}, "PU1000,2000;PD;CI500;"},
+      {kKindArc, {1000, 1000, 500, 0, 90}, "PU1500,1000;PD;AA1000,1000,90;"},
+  };
+  for (const auto& c : kCases) {
+    Rig rig("NEC");
+    rig.Command(c.kind, c.points);
+    EXPECT_EQ(rig.bytes, c.text) << test::ToUtf8(c.kind);
+  }
+}
+
+TEST(PrinterCommand, NecArcStartPointKeepsItsFraction) {
+  Rig rig("NEC");
+  rig.Command(kKindArc, {1000, 1000, 500, 90, 90});
+  const double xs = std::cos(90 / kDegreesPerRadian) * 500 + 1000;
+  const double ys = std::sin(90 / kDegreesPerRadian) * 500 + 1000;
+  ASSERT_GT(xs, 1000.0578);
+  ASSERT_LT(ys, 1500.0);
+  const std::string expected =
+      "PU" + DecimalText(xs) + "," + DecimalText(ys) + ";PD;AA1000,1000,90;";
+  EXPECT_EQ(rig.bytes, expected);
+  EXPECT_EQ(rig.bytes.substr(0, 8), "PU1000.0");
+  EXPECT_EQ(rig.bytes.find("1499.99"), 21u) << rig.bytes;
+}
+
+TEST(PrinterCommand, TextBoxLeansByTheQuarterTurn) {
+  {
+    Rig rig("NEC");
+    rig.Command(kKindText, {1000, 1000, 100, 0}, "AB");
+    EXPECT_EQ(rig.bytes,
+              "PU1000,1000;PD;PA1000,1099;PU1000,1099;PD;PA1200,1099;"
+              "PU1200,1099;PD;PA1200,1000;PU1000,1000;PD;PA1200,1000;");
+  }
+  {
+    Rig rig("LIPS");
+    rig.Command(kKindText, {1000, 1000, 100, 0}, "AB");
+    EXPECT_EQ(Hex(rig.bytes),
+              "31 7E 38 7E 38 30 46 33 1E "
+              "31 7E 38 41 44 3B 4C 38 30 1E "
+              "31 41 4B 30 41 44 3B 21 46 24 1E "
+              "31 7E 38 7E 38 4C 38 30 1E");
+  }
+  {  // two double-byte characters make a box two heights wide
+    Rig rig("NEC");
+    rig.Command(kKindText, {1000, 1000, 100, 0}, "日本");
+    EXPECT_NE(rig.bytes.find("PA1200,1099;"), std::string::npos) << rig.bytes;
+  }
+  {  // the empty text collapses the box to its left side; four commands still go
+    Rig rig("NEC");
+    rig.Command(kKindText, {1000, 1000, 100, 0}, "");
+    EXPECT_EQ(rig.bytes,
+              "PU1000,1000;PD;PA1000,1099;PU1000,1099;PD;PA1000,1099;"
+              "PU1000,1099;PD;PA1000,1000;PU1000,1000;PD;PA1000,1000;");
+  }
+}
+
+TEST(PrinterCommand, NothingForNulOrUnknownKinds) {
+  for (const char* printerKind : {"NUL", "POSTSCRIPT"}) {
+    Rig rig(printerKind);
+    for (const auto& kind : {kKindLine, kKindCircle, kKindArc, kKindText}) {
+      rig.Command(kind, {1, 2, 3, 4, 5}, "AB");
+    }
+    PrinterBeginJob(rig.printer);  // the check still answers; no job bytes for other kinds
+    PrinterEndJob(rig.printer);
+    EXPECT_EQ(rig.bytes, "") << printerKind;
+  }
+  for (const char* printerKind : {"LIPS", "NEC"}) {
+    Rig rig(printerKind);
+    rig.Command("線分", {1, 2, 3, 4});
+    rig.Command("", {1, 2, 3, 4});
+    EXPECT_EQ(rig.bytes, "") << printerKind;
+  }
+}
+
+TEST(CharacterCount, ShiftJisCharactersCountOnce) {
+  const struct {
+    std::string text;
+    int count;
+  } kCases[] = {
+      {"", 0},        {"ABC", 3},       {"日本", 2},        {"日A", 2},
+      {"A日本ｶﾅ1", 6},  // half-width kana are single bytes
+      {std::string("A\x82"), 1},  // a lead byte at the very end is not counted
+  };
+  for (const auto& c : kCases) EXPECT_EQ(CharacterCount(c.text), c.count) << test::ToUtf8(c.text);
+  try {
+    CharacterCount(std::string(32768, 'A'));
+    ADD_FAILURE() << "no overflow";
+  } catch (const ProgramError& e) {
+    EXPECT_EQ(e.number, 6);
+  }
+}
+
+TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
+  {  // one refusal, then taken: no message
+    Rig rig("NEC");
+    rig.machine.printer.RefuseNext(1);
+    PrinterSendByte(rig.printer, int16_t{0x41});
+    EXPECT_EQ(rig.bytes, "A");
+    EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(23)), std::string(80, ' '));
+  }
+  {  // two refusals: the prompt, a key, the same byte again inside rows 5 to 17
+    Rig rig("NEC");
+    rig.machine.printer.RefuseNext(2);
+    rig.machine.keyboard.Push("x");
+    PrinterSendByte(rig.printer, int16_t{0x41});
+    EXPECT_EQ(rig.bytes, "A");
+    EXPECT_EQ(rig.machine.text.RowBytes(23), std::string(80, ' '));  // cleared afterwards
+    EXPECT_EQ(rig.machine.text.WindowTop(), 5);
+    EXPECT_EQ(rig.machine.text.WindowBottom(), 17);
+  }
+  {  // every refusal after the first shows the prompt again
+    Rig rig("NEC");
+    rig.machine.printer.RefuseNext(4);
+    rig.machine.keyboard.Push("x");
+    rig.machine.keyboard.Push("y");
+    rig.machine.keyboard.Push(std::string("\0H", 2));
+    PrinterSendByte(rig.printer, int16_t{0x42});
+    EXPECT_EQ(rig.bytes, "B");
+    EXPECT_TRUE(rig.machine.keyboard.Empty());
+  }
+}
+
+TEST(PrinterSendByte, EscCtrlZOrRightButtonEndTheProgram) {
+  for (const std::string& key : {std::string("\x1b"), std::string("\x1a"), std::string()}) {
+    Rig rig("NEC");
+    rig.machine.printer.RefuseNext(1000);
+    if (key.empty()) {
+      rig.machine.pointer.SetPresent(true);
+      rig.machine.pointer.PressRight();
+    } else {
+      rig.machine.keyboard.Push(key);
+    }
+    EXPECT_THROW(PrinterSendByte(rig.printer, int16_t{0x41}), ProgramEnd);
+    EXPECT_EQ(rig.bytes, "");
+    // The prompt stood on the message line, in red, before it was answered.
+  }
+}
+
+TEST(PrinterBeginJob, NoPrinterEndsTheProgramAfterAKey) {
+  Rig rig("NEC");
+  rig.machine.printer.SetSink(nullptr);
+  rig.machine.keyboard.Push("x");
+  EXPECT_THROW(PrinterBeginJob(rig.printer), ProgramEnd);
+  EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(1)).substr(0, 30),
+            "プリンターが使用できませんので");
+  EXPECT_EQ(rig.machine.text.At(1, 1).colour, 2);
+  EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(2)).substr(0, 15), "確認して何");
+}
+
+}  // namespace
+}  // namespace mz
