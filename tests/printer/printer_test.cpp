@@ -308,10 +308,11 @@ TEST(PrinterBeginJob, NoPrinterEndsTheProgramAfterAKey) {
   rig.machine.printer.SetSink(nullptr);
   rig.machine.keyboard.Push("x");
   EXPECT_THROW(PrinterBeginJob(rig.printer), ProgramEnd);
-  EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(1)).substr(0, 30),
-            "プリンターが使用できませんので");
+  const std::string first = "プリンターが使用できませんので、プログラムを終了します。";
+  const std::string second = "確認して何かキーを押して下さい。";
+  EXPECT_EQ(rig.machine.text.RowBytes(1), first + std::string(80 - first.size(), ' '));
+  EXPECT_EQ(rig.machine.text.RowBytes(2), second + std::string(80 - second.size(), ' '));
   EXPECT_EQ(rig.machine.text.At(1, 1).colour, 2);
-  EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(2)).substr(0, 15), "確認して何");
 }
 
 }  // namespace
