@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "printer/status_word.hpp"
 #include "tests/support/support.hpp"
@@ -83,7 +84,7 @@ TEST(EncodeLipsNumber, DigitsAndSigns) {
 }
 
 TEST(EncodeLipsNumber, FloorBeyond32BitsIsOverflow) {
-  for (double v : {2147483648.0, -2147483648.5, -2147483649.0, 1e300, INFINITY, NAN}) {
+  for (double v : {2147483648.0, -2147483648.5, -2147483649.0, 1e300, double(INFINITY), double(NAN)}) {
     LipsDigits digits;
     try {
       EncodeLipsNumber(v, digits);
