@@ -1,0 +1,190 @@
+#include "app/settings.hpp"
+
+#include <cmath>
+
+#include "console/console.hpp"
+#include "console/helpers.hpp"
+#include "dxf/text.hpp"
+#include "platform/errors.hpp"
+#include "platform/sjis.hpp"
+
+namespace mz {
+
+namespace {
+
+constexpr int kListingRow = 24;
+constexpr std::string_view kSettingsMessage = "環境変数を確認して下さい。プログラムを終了します。";
+
+// Plot areas of the paper sizes, in paper units.
+struct PaperSize {
+  std::string_view name;
+  int32_t width = 0, height = 0;
+};
+constexpr PaperSize kPaperSizes[] = {
+    {"A3", 35000, 27500},
+    {"A4", 27500, 17500},
+    {"B4", 30000, 23000},
+    {"B5", 23000, 15000},
+};
+
+// Byte length of the Shift JIS character at text[i] (a lead byte takes the byte after it).
+size_t CharLength(std::string_view text, size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+bool IsBlankAt(std::string_view text, size_t i, size_t length) {
+  if (length == 1) return text[i] == ' ';
+  return static_cast<unsigned char>(text[i]) == 0x81 &&
+         static_cast<unsigned char>(text[i + 1]) == 0x40;
+}
+
+// Byte offset of the first character equal to the single byte c, or npos.
+size_t FindCharacter(std::string_view text, char c) {
+  for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Closes the settings file however the reading ends.
+class InputFile {
+ public:
+  InputFile(Dos& dos, std::string_view path) : dos_(dos), handle_(dos.Open(path, OpenMode::kInput)) {}
+  ~InputFile() {
+    try {
+      dos_.Close(handle_);
+    } catch (const ProgramError&) {
+    }
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  int handle() const { return handle_; }
+
+ private:
+  Dos& dos_;
+  int handle_;
+};
+
+bool EndsWithBackslash(std::string_view text) {
+  bool last = false;
+  for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+    last = CharLength(text, i) == 1 && text[i] == '\\';
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string NormaliseSettingsText(std::string_view text) {
+  // Character boundaries, then the first and last characters that are not blanks.
+  size_t begin = text.size(), end = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = CharLength(text, i);
+    if (!IsBlankAt(text, i, n)) {
+      if (begin == text.size()) begin = i;
+      end = i + n;
+    }
+    i += n;
+  }
+  if (begin >= end) return {};
+  std::string out(text.substr(begin, end - begin));
+  for (size_t i = 0; i < out.size();) {
+    size_t n = CharLength(out, i);
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (n == 1 && b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 'a' + 'A');
+    } else if (n == 2 && b == 0x82) {
+      unsigned char t = static_cast<unsigned char>(out[i + 1]);
+      if (t >= 0x81 && t <= 0x9A) out[i + 1] = static_cast<char>(t - 0x21);  // ａ-ｚ to Ａ-Ｚ
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string ListingPattern(std::string_view directory) {
+  if (directory.empty() || EndsWithBackslash(directory)) return std::string(directory) + "*.*";
+  return std::string(directory);
+}
+
+int16_t SettingsNumber(std::string_view text) {
+  double v = std::nearbyint(DxfNumber(text));  // the default rounding: half to even
+  if (!(v >= -32768.0 && v <= 32767.0)) throw ProgramError{err::kOverflow};
+  return static_cast<int16_t>(v);
+}
+
+void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys) {
+  std::vector<std::string> names, values;
+  {
+    InputFile file(dos, kSettingsFileName);
+    std::string line;
+    while (!dos.AtEnd(file.handle())) {
+      dos.ReadLine(file.handle(), line);
+      size_t e = FindCharacter(line, '=');
+      if (e == std::string::npos || (!line.empty() && line[0] == '#')) continue;
+      if (names.size() == static_cast<size_t>(kMaxSettingsEntries)) break;
+      std::string_view view(line);
+      names.push_back(NormaliseSettingsText(view.substr(0, e)));
+      values.push_back(NormaliseSettingsText(view.substr(e + 1)));
+    }
+  }
+  for (std::string& key : keys) {
+    std::string value;
+    for (size_t j = 0; j < names.size(); ++j) {
+      if (names[j] == key) {
+        value = values[j];
+        break;
+      }
+    }
+    key = std::move(value);
+  }
+}
+
+void LoadSettings(Program& program, int16_t checkOutputDirectory) {
+  Console& console = program.console;
+  Dos& dos = console.dos();
+  Settings& s = program.settings;
+
+  dos.CloseAll();
+  dos.Close(dos.Open(kSettingsFileName, OpenMode::kAppend));
+
+  std::vector<std::string> keys = {"DXFPATH", "DXFFILE", "PRINTER", "PAPER",
+                                   "OUTPATH", "TEXTCUT", "TEXTLEN"};
+  ReadSettingsFile(dos, keys);
+  const std::string& drawingPath = keys[0];
+  const std::string& drawingFile = keys[1];
+  const std::string& printer = keys[2];
+  const std::string& paper = keys[3];
+  const std::string& outputPath = keys[4];
+
+  s.drawingDirectory = drawingPath;
+  s.outputDirectory = outputPath;
+
+  CheckListing(console, ListingPattern(s.drawingDirectory), kListingRow);
+  if (checkOutputDirectory == 1) CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
+  s.drawingExtension =
+      drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
+
+  s.printer = printer == "LIPS" || printer == "NEC" ? printer : "NUL";
+
+  s.paperOriginX = 0;
+  s.paperOriginY = 0;
+  for (const PaperSize& size : kPaperSizes) {
+    if (paper == size.name) {
+      s.paperWidth = size.width;
+      s.paperHeight = size.height;
+    }
+  }
+
+  s.textCut = SettingsNumber(keys[5]);
+  s.textLength = SettingsNumber(keys[6]);
+
+  if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
+      s.paperWidth == 0) {
+    ShowMessageLine(console, 4, kSettingsMessage);
+    console.WaitKey();
+    throw ProgramEnd{0};
+  }
+}
+
+}  // namespace mz
