@@ -1,0 +1,230 @@
+#include "dxf/scan.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "console/helpers.hpp"
+#include "dxf/text.hpp"
+#include "platform/errors.hpp"
+#include "platform/input.hpp"
+
+namespace mz {
+namespace {
+
+constexpr int kProgressRow = 23;
+constexpr int kBytesReadColumn = 38;
+constexpr int kFileSizeColumn = 48;
+constexpr int kCheckingColour = 18;  // blinking green
+constexpr int kFigureColour = 2;     // green
+
+enum class EntityKind { kOther, kMeasured, kCircle };
+
+// The entities measured by their coordinate groups, and CIRCLE by centre and radius.
+EntityKind KindOf(std::string_view value) {
+  switch (value.size()) {
+    case 4:
+      if (value == "LINE" || value == "POLY" || value == "TEXT") return EntityKind::kMeasured;
+      break;
+    case 5:
+      if (value == "POINT" || value == "SOLID" || value == "TRACE") return EntityKind::kMeasured;
+      break;
+    case 6:
+      if (value == "VERTEX") return EntityKind::kMeasured;
+      if (value == "CIRCLE") return EntityKind::kCircle;
+      break;
+    default:
+      break;
+  }
+  return EntityKind::kOther;
+}
+
+double Checked(double v) {
+  if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
+  return v;
+}
+
+int32_t ToInt32(int64_t v) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    throw ProgramError{err::kOverflow};
+  }
+  return static_cast<int32_t>(v);
+}
+
+// Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
+// the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
+void MeasureEntity(DrawingInput& input, GroupPair& group, Extents& extents) {
+  for (;;) {
+    ReadGroupPair(input, group);
+    const double code = DxfNumber(group.code);
+    if (code == 0) return;
+    if (code >= 10 && code <= 19) {
+      const double v = DxfNumber(group.value);
+      if (v > extents.maxX) extents.maxX = v;
+      if (v < extents.minX) extents.minX = v;
+    } else if (code >= 20 && code <= 29) {
+      const double v = DxfNumber(group.value);
+      if (v > extents.maxY) extents.maxY = v;
+      if (v < extents.minY) extents.minY = v;
+    }
+    if (input.AtEnd()) return;
+  }
+}
+
+struct CircleValues {
+  double centreX = 0.0, centreY = 0.0, radius = 0.0;
+};
+
+// Reads the groups of one CIRCLE; the working values keep what an earlier circle left in
+// them when a group is missing.
+void MeasureCircle(DrawingInput& input, GroupPair& group, CircleValues& circle,
+                   Extents& extents) {
+  for (;;) {
+    ReadGroupPair(input, group);
+    const double code = DxfNumber(group.code);
+    if (code == 0) break;
+    if (code == 10) {
+      circle.centreX = DxfNumber(group.value);
+    } else if (code == 20) {
+      circle.centreY = DxfNumber(group.value);
+    } else if (code == 40) {
+      circle.radius = DxfNumber(group.value);
+    }
+    if (input.AtEnd()) break;
+  }
+  const double left = Checked(circle.centreX - circle.radius);
+  const double bottom = Checked(circle.centreY - circle.radius);
+  const double right = Checked(circle.centreX + circle.radius);
+  const double top = Checked(circle.centreY + circle.radius);
+  if (left < extents.minX) extents.minX = left;
+  if (bottom < extents.minY) extents.minY = bottom;
+  if (right > extents.maxX) extents.maxX = right;
+  if (top > extents.maxY) extents.maxY = top;
+}
+
+}  // namespace
+
+void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
+                        std::string& lastKey) {
+  Extents& extents = measures.drawingExtents;
+  extents.maxX = extents.maxY = -30000.0;
+  extents.minX = extents.minY = 30000.0;
+  lastKey.clear();
+
+  std::optional<DrawingInput> input;
+  input.emplace(console.dos(), path);
+  GroupPair group;
+
+  // Positioning: to ENTITIES, or through the HEADER section, or to the end.
+  ReadGroupPair(*input, group);
+  for (;;) {
+    if (group.value == "ENTITIES" || input->AtEnd()) break;
+    if (group.value == "HEADER") {
+      ScanHeader(*input, group, measures);
+      break;
+    }
+    ReadGroupPair(*input, group);
+  }
+  if (input->AtEnd()) {
+    // Nothing to position on: measure from the first line.
+    input.reset();
+    input.emplace(console.dos(), path);
+  }
+
+  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
+  const int32_t fileSize = ToInt32(input->Length());
+  console.SetTextColour(kFigureColour);
+  console.MoveCursor(kProgressRow, kFileSizeColumn);
+  console.WriteText("/" + FormatNumberField(fileSize, 10, true) + " Byte");
+
+  CircleValues circle;
+  int64_t shownBytes = -1;  // the figure on the screen; rewritten only when it changes
+  ReadGroupPair(*input, group);
+  while (!input->AtEnd()) {
+    const int32_t bytesRead = ToInt32(int64_t{input->Position128()} * 128);
+    if (bytesRead != shownBytes) {
+      console.MoveCursor(kProgressRow, kBytesReadColumn);
+      console.WriteText(FormatNumberField(bytesRead, 10, true));
+      shownBytes = bytesRead;
+    }
+    switch (KindOf(group.value)) {
+      case EntityKind::kMeasured:
+        MeasureEntity(*input, group, extents);
+        break;
+      case EntityKind::kCircle:
+        MeasureCircle(*input, group, circle, extents);
+        break;
+      case EntityKind::kOther:
+        ReadGroupPair(*input, group);
+        break;
+    }
+    lastKey = console.ReadKey();
+    if (lastKey == key::kEsc) break;
+  }
+  input->Close();
+}
+
+void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures) {
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+  bool found = false;
+  ReadGroupPair(input, group);
+  for (;;) {
+    const std::string& v = group.value;
+    if (v == "$EXTMIN" || v == "$LIMMIN") {
+      found = true;
+      ReadGroupPair(input, group);
+      const double code = DxfNumber(group.code);
+      if (code == 10) {
+        const double x = DxfNumber(group.value);
+        if (x < minX) {
+          minX = x;
+          ReadGroupPair(input, group);
+          minY = DxfNumber(group.value);
+        }
+      } else if (code == 20) {
+        const double y = DxfNumber(group.value);
+        if (y < minY) {
+          minY = y;
+          ReadGroupPair(input, group);
+          minX = DxfNumber(group.value);
+        }
+      }
+    } else if (v == "$EXTMAX" || v == "$LIMMAX") {
+      found = true;
+      ReadGroupPair(input, group);
+      const double code = DxfNumber(group.code);
+      if (code == 10) {
+        const double x = DxfNumber(group.value);
+        if (x > maxX) {
+          maxX = x;
+          ReadGroupPair(input, group);
+          maxY = DxfNumber(group.value);
+        }
+      } else if (code == 20) {
+        const double y = DxfNumber(group.value);
+        if (y > maxY) {
+          maxY = y;
+          ReadGroupPair(input, group);
+          maxX = DxfNumber(group.value);
+        }
+      }
+    } else if (v == "$TEXTSIZE") {
+      ReadGroupPair(input, group);
+      if (DxfNumber(group.code) == 40) measures.defaultTextHeight = DxfNumber(group.value);
+    } else if (v == "$ANGBASE" || v == "$ANGDIR" || v == "$DIMTXT") {
+      // Read like $TEXTSIZE; nothing here uses them.
+      ReadGroupPair(input, group);
+    }
+    ReadGroupPair(input, group);
+    if (group.value == "ENDSEC" || input.AtEnd()) break;
+  }
+  Extents& header = measures.headerExtents;
+  if (found) {
+    header.maxX = maxX, header.maxY = maxY, header.minX = minX, header.minY = minY;
+  } else {
+    header = Extents{};
+  }
+}
+
+}  // namespace mz

@@ -1,0 +1,323 @@
+#include "dxf/text.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "platform/errors.hpp"
+#include "platform/sjis.hpp"
+
+namespace mz {
+namespace {
+
+constexpr unsigned char kWideBlankLead = 0x81;
+constexpr unsigned char kWideBlankTrail = 0x40;
+
+inline unsigned char ByteAt(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(text[i]);
+}
+
+// Bounds [begin, end) of text without its blanks at both ends.
+void TrimBounds(std::string_view text, size_t& begin, size_t& end) {
+  const size_t n = text.size();
+  size_t b = 0;
+  while (b < n) {
+    if (text[b] == ' ') {
+      ++b;
+    } else if (ByteAt(text, b) == kWideBlankLead && b + 1 < n &&
+               ByteAt(text, b + 1) == kWideBlankTrail) {
+      b += 2;
+    } else {
+      break;
+    }
+  }
+  begin = b;
+  end = n;
+  if (b == n) return;
+  // Every blank ends in 20h or 40h; otherwise the last character is no blank.
+  const unsigned char last = ByteAt(text, n - 1);
+  if (last != ' ' && last != kWideBlankTrail) return;
+  // A trailing 40h may be the second byte of another character: walk from the start.
+  size_t i = b;
+  size_t lastEnd = b;
+  while (i < n) {
+    const unsigned char c = ByteAt(text, i);
+    if (c == ' ') {
+      ++i;
+    } else if (IsLeadByte(c) && i + 1 < n) {
+      const bool blank = c == kWideBlankLead && ByteAt(text, i + 1) == kWideBlankTrail;
+      i += 2;
+      if (!blank) lastEnd = i;
+    } else {
+      ++i;
+      lastEnd = i;
+    }
+  }
+  end = lastEnd;
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Exact powers of ten for the short path of DxfNumber.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;
+
+}  // namespace
+
+void TrimBlanks(std::string& text) {
+  const size_t n = text.size();
+  if (n == 0) return;
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  const unsigned char last = static_cast<unsigned char>(text[n - 1]);
+  if (first != ' ' && first != kWideBlankLead && last != ' ' && last != kWideBlankTrail) return;
+  size_t b = 0, e = 0;
+  TrimBounds(text, b, e);
+  if (b > 0 && e > b) std::memmove(text.data(), text.data() + b, e - b);
+  text.resize(e - b);
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  size_t b = 0, e = 0;
+  TrimBounds(text, b, e);
+  return text.substr(b, e - b);
+}
+
+double DxfNumber(std::string_view text) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (text[i] == ' ') {
+      ++i;
+    } else if (ByteAt(text, i) == kWideBlankLead && i + 1 < n &&
+               ByteAt(text, i + 1) == kWideBlankTrail) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const size_t mantissaStart = i;
+
+  // Mantissa: digits, an optional point and fraction digits.
+  uint64_t mantissa = 0;
+  int significant = 0;     // digits counted in mantissa after leading zeros
+  int fractionDigits = 0;  // fraction digits taken into mantissa
+  int integerDigits = 0;   // integer digits after leading zeros (for the magnitude)
+  int leadingFractionZeros = 0;
+  bool anyDigit = false;
+  bool exact = true;  // mantissa holds every digit
+  while (i < n && IsDigit(text[i])) {
+    anyDigit = true;
+    const int d = text[i] - '0';
+    if (significant > 0 || d != 0) {
+      ++integerDigits;
+      if (significant < 19) {
+        mantissa = mantissa * 10 + d;
+        ++significant;
+      } else {
+        exact = false;
+      }
+    }
+    ++i;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) {
+      anyDigit = true;
+      const int d = text[i] - '0';
+      if (significant == 0 && d == 0) {
+        ++leadingFractionZeros;
+        ++fractionDigits;
+      } else if (significant < 19) {
+        mantissa = mantissa * 10 + d;
+        ++significant;
+        ++fractionDigits;
+      } else if (d != 0) {
+        exact = false;
+      }
+      ++i;
+    }
+  }
+  if (!anyDigit) return 0.0;
+  const size_t mantissaEnd = i;
+
+  // Exponent: a letter, an optional sign and at least one digit; otherwise the number ends
+  // before the letter.
+  int exponent = 0;
+  char letter = 0;
+  size_t end = mantissaEnd;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    bool expNegative = false;
+    if (j < n && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    if (j < n && IsDigit(text[j])) {
+      letter = text[i];
+      long value = 0;
+      while (j < n && IsDigit(text[j])) {
+        if (value < 1000000) value = value * 10 + (text[j] - '0');
+        ++j;
+      }
+      exponent = static_cast<int>(expNegative ? -value : value);
+      end = j;
+    }
+  }
+
+  // Short path: the digits and the power of ten are exact doubles, so one correctly rounded
+  // operation gives the correctly rounded result.
+  if (exact && mantissa <= kMaxExactMantissa) {
+    const int scale = exponent - fractionDigits;
+    double v = 0.0;
+    bool done = true;
+    if (mantissa == 0) {
+      v = 0.0;
+    } else if (scale >= 0 && scale <= 22) {
+      v = static_cast<double>(mantissa) * kPowersOfTen[scale];
+    } else if (scale < 0 && scale >= -22) {
+      v = static_cast<double>(mantissa) / kPowersOfTen[-scale];
+    } else {
+      done = false;
+    }
+    if (done) return negative ? -v : v;
+  }
+
+  // General path: from_chars over the number's own characters (no sign; D becomes e).
+  const char* first = text.data() + mantissaStart;
+  const char* last = text.data() + end;
+  char stackBuffer[128];
+  std::string heapBuffer;
+  if (letter == 'D' || letter == 'd') {
+    const size_t len = end - mantissaStart;
+    char* buf = stackBuffer;
+    if (len > sizeof stackBuffer) {
+      heapBuffer.assign(first, len);
+      buf = heapBuffer.data();
+    } else {
+      std::memcpy(buf, first, len);
+    }
+    buf[mantissaEnd - mantissaStart] = 'e';
+    first = buf;
+    last = buf + len;
+  }
+  double v = 0.0;
+  const auto result = std::from_chars(first, last, v, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Decimal magnitude of the first significant digit decides overflow or underflow.
+    const long magnitude = integerDigits > 0 ? static_cast<long>(integerDigits) + exponent
+                                             : exponent - leadingFractionZeros;
+    if (magnitude > 0) throw ProgramError{err::kOverflow};
+    v = 0.0;
+  } else if (result.ec != std::errc() || !std::isfinite(v)) {
+    throw ProgramError{err::kOverflow};
+  }
+  return negative ? -v : v;
+}
+
+std::string NumberText(double value, int precision) {
+  if (!std::isfinite(value)) throw ProgramError{err::kOverflow};
+  if (precision < 1 || precision > 30) throw ProgramError{err::kInvalidArgument};
+  if (value == 0.0) return " 0";
+  const double a = std::fabs(value);
+
+  // Enough digits for the exact decimal expansion of a: an integer needs at most 309; a
+  // fraction m * 2^k (m odd, k < 0) has at most 17 + 0.7 * -k significant digits.
+  int e2 = 0;
+  const double f = std::frexp(a, &e2);
+  const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  const int k = e2 - 53 + std::countr_zero(m);
+  int digitsWanted = k >= 0 ? 310 : 19 + (-k * 7 + 9) / 10;
+  if (digitsWanted < precision + 2) digitsWanted = precision + 2;
+  if (digitsWanted > 770) digitsWanted = 770;
+
+  char buf[800];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, digitsWanted - 1);
+  // buf: d.dddd...e[+-]xx
+  char* ePos = static_cast<char*>(std::memchr(buf, 'e', r.ptr - buf));
+  int exp10 = 0;
+  std::from_chars(ePos[1] == '+' ? ePos + 2 : ePos + 1, r.ptr, exp10);
+
+  // Significant digits of the exact value, then rounded half up at digit precision + 1.
+  char digits[40];
+  int n = 0;
+  const char* p = buf;
+  int taken = 0;
+  char next = '0';
+  for (; p < ePos; ++p) {
+    if (*p == '.') continue;
+    if (taken < precision) {
+      digits[n++] = *p;
+      ++taken;
+    } else {
+      next = *p;
+      break;
+    }
+  }
+  if (next >= '5') {
+    int j = n - 1;
+    while (j >= 0 && digits[j] == '9') digits[j--] = '0';
+    if (j >= 0) {
+      ++digits[j];
+    } else {
+      // 99..9 rounds up to 10..0.
+      digits[0] = '1';
+      for (int q = 1; q < n; ++q) digits[q] = '0';
+      ++exp10;
+    }
+  }
+  while (n > 1 && digits[n - 1] == '0') --n;
+  // |value| = D * 10^e
+  const int e = exp10 - (n - 1);
+
+  std::string out;
+  out.reserve(32);
+  out += value > 0 ? ' ' : '-';
+  if (std::abs(e) <= precision && n + e <= precision) {
+    if (e >= 0) {
+      out.append(digits, n);
+      out.append(e, '0');
+    } else if (n + e > 0) {
+      out.append(digits, n + e);
+      out += '.';
+      out.append(digits + n + e, -e);
+    } else {
+      out += '.';
+      out.append(-(n + e), '0');
+      out.append(digits, n);
+    }
+  } else {
+    out += digits[0];
+    if (n > 1) {
+      out += '.';
+      out.append(digits + 1, n - 1);
+    }
+    out += precision == 16 ? 'D' : 'E';
+    const int shown = e + n - 1;
+    out += shown < 0 ? '-' : '+';
+    const int absShown = std::abs(shown);
+    if (absShown < 10) out += '0';
+    char expBuf[8];
+    const auto er = std::to_chars(expBuf, expBuf + sizeof expBuf, absShown);
+    out.append(expBuf, er.ptr);
+  }
+  return out;
+}
+
+std::string DecimalText(double value) {
+  std::string text = NumberText(value, 16);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
+}  // namespace mz
