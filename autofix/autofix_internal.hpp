@@ -1,0 +1,37 @@
+// The parts of the auto-fix job that tests reach directly: the free-space check, the two
+// corrections, and the line rules of the entity correction.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/program.hpp"
+
+namespace mz::autofix {
+
+// 0 when the drawing fits on the output drive; -1 (after showing both sizes) when it does not.
+int16_t CheckOutputSpace(Program& program);
+
+// Mode 1: the entities corrected to the area the header declares.
+void FixEntitiesByArea(Program& program);
+// Mode 2: the area variables of the header set to the rectangle of the measured entities.
+void FixAreaByEntities(Program& program);
+
+// How the entity correction takes a line where it expects a group code.
+enum class CodeLine {
+  kPlausible,   // "0", or a number strictly between 0 and 100
+  kWholeGroup,  // an integer code of 100 or more, or negative: the group is kept as read
+  kNotACode,    // anything else: dropped
+};
+CodeLine ClassifyCodeLine(std::string_view line);
+
+// The bytes of text kept by the text cut to textLength bytes (textLength > 0): one byte less
+// when the last byte kept would be the lead byte of a double-byte character.
+size_t TextCutLength(std::string_view text, int textLength);
+
+// An angle of group 50 brought into 0 to 360 (one turn added, the remainder of the whole part
+// taken with its sign, the fraction added back), in single precision.
+float AngleIntoTurn(double angle);
+
+}  // namespace mz::autofix
