@@ -1,14 +1,37 @@
 #include "hardcopy/hardcopy.hpp"
 
+#include <string>
+
 #include "console/console.hpp"
+#include "console/file_selector.hpp"
 #include "console/helpers.hpp"
+#include "dxf/reader.hpp"
+#include "dxf/scan.hpp"
+#include "hardcopy/section_walk.hpp"
+#include "platform/input.hpp"
 
 namespace mz {
 
 void HardCopyJob(Program& program) {
-  PrepareJobScreen(program.console);
+  Console& console = program.console;
+  PrepareJobScreen(console);
   program.LoadSettings(0);
-  ShowMessageLine(program.console, 2, "印刷・表示するＤＸＦファイルを指定して下さい。");
+  ShowMessageLine(console, 2, "印刷・表示するＤＸＦファイルを指定して下さい。");
+  Settings& s = program.settings;
+  program.currentDrawingName =
+      SelectFile(console, program.pointer, s.drawingDirectory, s.drawingExtension);
+  if (program.currentDrawingName.empty()) return;
+
+  std::string lastKey;
+  ScanDrawingExtents(console,
+                     DrawingPath(s.drawingDirectory, program.currentDrawingName,
+                                 s.drawingExtension),
+                     program.measures, lastKey);
+  if (lastKey == key::kEsc) return;
+
+  HardCopy(program, lastKey);
+  ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+  console.WaitKey();
 }
 
 }  // namespace mz

@@ -1,0 +1,35 @@
+// The drawing run of the hard copy: the printer job around it, the paper on the plane, the
+// plot transform, and the walk over the sections that hands the LTYPE table to the line-type
+// reader and each entity, by its name, to its renderer.
+#pragma once
+#include <string>
+
+#include "app/program.hpp"
+#include "dxf/measures.hpp"
+#include "dxf/reader.hpp"
+#include "render/line_types.hpp"
+#include "render/plot_transform.hpp"
+#include "render/render.hpp"
+
+namespace mz {
+
+// Scale = the larger of the extents' width per paper width and height per paper height (the
+// height's on a tie); the offsets bring the lower left corner to paper (0, 0). Scale 0: error
+// 11; a quotient beyond the double range: error 6.
+PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth,
+                                   int32_t paperHeight);
+
+// Clears the screen and maps the paper onto the whole plane, y upward.
+void SetUpPreview(Program& program);
+
+// Walks the TABLES section from just after its name to "ENDSEC" or the end of the input.
+void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes);
+
+// Walks the ENTITIES section from just after its name, polling the keyboard between entities
+// into lastKey (ESC ends the walk); then sets the drawing extents to 0.0.
+void WalkEntities(RenderContext& context, std::string& lastKey, Extents& drawingExtents);
+
+// The drawing run after the data check; lastKey as for WalkEntities.
+void HardCopy(Program& program, std::string& lastKey);
+
+}  // namespace mz

@@ -1,0 +1,55 @@
+// What the renderers share: reading one group into the walk's pair, the group loop (code-0
+// test before the action, end-of-input test after it) and the transform into paper units.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "dxf/reader.hpp"
+#include "dxf/text.hpp"
+#include "render/checked_math.hpp"
+#include "render/render.hpp"
+
+namespace mz {
+
+// Reads the next group into context.group; `value` is the walk's value text (as a rule the
+// same object as context.group.value) and ends up holding the value read.
+inline void ReadEntityGroup(RenderContext& context, std::string& value) {
+  ReadGroupPair(context.input, context.group);
+  if (&value != &context.group.value) value = context.group.value;
+}
+
+// The group code as a number (a code that is not a number reads as 0).
+inline double GroupCode(const RenderContext& context) { return DxfNumber(context.group.code); }
+
+// The group loop: reads groups until one with code 0 (left in value) or the end of the input;
+// act(code, value) runs for every other group, before the end-of-input test.
+template <typename Action>
+void GroupLoop(RenderContext& context, std::string& value, Action&& act) {
+  for (;;) {
+    ReadEntityGroup(context, value);
+    double code = GroupCode(context);
+    if (code == 0.0) return;
+    act(code, value);
+    if (AtEndOfInput(context.input)) return;
+  }
+}
+
+// Drawing units to paper units: the division first, then the offset.
+inline double PaperX(const PlotTransform& t, std::string_view value) {
+  return Finite(Quotient(DxfNumber(value), t.scale) + t.offsetX);
+}
+inline double PaperY(const PlotTransform& t, std::string_view value) {
+  return Finite(Quotient(DxfNumber(value), t.scale) + t.offsetY);
+}
+inline double PaperLength(const PlotTransform& t, std::string_view value) {
+  return Quotient(DxfNumber(value), t.scale);
+}
+
+// PlaneLine with the corners handed over in single precision.
+inline void DrawLine(Console& console, double x1, double y1, double x2, double y2, int16_t colour,
+                     int16_t style) {
+  float a = ToSingle(x1), b = ToSingle(y1), c = ToSingle(x2), d = ToSingle(y2);
+  console.PlaneLine(a, b, c, d, colour, style);
+}
+
+}  // namespace mz
