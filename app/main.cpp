@@ -1,0 +1,246 @@
+// The entry point: sets up the machine from its options, starts the front end, runs the
+// program and, however it ends, closes the files and the printer and writes the dumps.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell.hpp"
+#include "platform/dump.hpp"
+#include "platform/errors.hpp"
+#include "platform/frontend/frontend_factory.hpp"
+#include "platform/frontend/headless/headless_front_end.hpp"
+#include "platform/machine.hpp"
+#include "platform/machine_options.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mz::FrontEndKind;
+
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadOptions = 2;
+constexpr char kVersion[] = "1.04";
+
+int BadOptions(const std::string& message) {
+  std::cerr << "mizaro: " << message << "\nTry 'mizaro --help'.\n";
+  return kExitBadOptions;
+}
+
+std::string FrontEndsBuilt() {
+  std::string s = "headless";
+#ifdef MIZARO_HAVE_SDL
+  s += " sdl";
+#endif
+#ifdef MIZARO_HAVE_TTY
+  s += " tty";
+#endif
+  return s;
+}
+
+// Thrown when the chosen front end cannot run; the message is for the user.
+struct FrontEndUnavailable {
+  std::string message;
+  int exitCode = kExitFailure;
+};
+
+#ifdef MIZARO_HAVE_SDL
+std::unique_ptr<mz::FrontEnd> TrySdl(mz::Machine& machine, const mz::MachineOptions& options,
+                                     std::string& why) {
+  try {
+    auto fe = mz::MakeSdlFrontEnd(machine, options);
+    if (!fe) why = "the SDL front end could not start";
+    return fe;
+  } catch (const std::exception& e) {
+    why = std::string("the SDL front end could not start: ") + e.what();
+    return nullptr;
+  }
+}
+#endif
+
+#ifdef MIZARO_HAVE_TTY
+std::unique_ptr<mz::FrontEnd> TryTty(mz::Machine& machine, const mz::MachineOptions& options,
+                                     std::string& why) {
+  try {
+    auto fe = mz::MakeTtyFrontEnd(machine, options);
+    if (!fe) why = "the terminal front end could not start";
+    return fe;
+  } catch (const std::exception& e) {
+    why = std::string("the terminal front end could not start: ") + e.what();
+    return nullptr;
+  }
+}
+#endif
+
+std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
+                                           const mz::MachineOptions& options) {
+  std::string why;
+  switch (options.frontEnd) {
+    case FrontEndKind::kHeadless:
+      return std::make_unique<mz::HeadlessFrontEnd>(
+          machine, mz::HeadlessFrontEnd::LoadScript(options.keysFile));
+    case FrontEndKind::kSdl: {
+#ifdef MIZARO_HAVE_SDL
+      if (auto fe = TrySdl(machine, options, why)) return fe;
+      throw FrontEndUnavailable{why};
+#else
+      throw FrontEndUnavailable{"this build has no SDL front end", kExitBadOptions};
+#endif
+    }
+    case FrontEndKind::kTty: {
+#ifdef MIZARO_HAVE_TTY
+      if (auto fe = TryTty(machine, options, why)) return fe;
+      throw FrontEndUnavailable{why};
+#else
+      throw FrontEndUnavailable{"this build has no terminal front end", kExitBadOptions};
+#endif
+    }
+    case FrontEndKind::kAuto:
+      break;
+  }
+#ifdef MIZARO_HAVE_SDL
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) {
+    if (auto fe = TrySdl(machine, options, why)) return fe;
+  }
+#endif
+#ifdef MIZARO_HAVE_TTY
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (auto fe = TryTty(machine, options, why)) return fe;
+  }
+#endif
+  std::string message = "no front end can run here (front ends of this build: " +
+                        FrontEndsBuilt() + "; no display";
+#ifdef MIZARO_HAVE_TTY
+  message += " and no terminal";
+#endif
+  message += ")";
+  if (!why.empty()) message += ": " + why;
+  message += ". For a scripted run use --frontend=headless --keys=FILE.";
+  throw FrontEndUnavailable{message, kExitBadOptions};
+}
+
+// Writes the dumps asked for; false when one could not be written.
+bool WriteDumps(const mz::Machine& machine, const mz::MachineOptions& options) {
+  bool ok = true;
+  auto attempt = [&](const std::string& path, auto write) {
+    if (path.empty()) return;
+    try {
+      write(fs::path(path));
+    } catch (const std::exception& e) {
+      std::cerr << "mizaro: " << e.what() << "\n";
+      ok = false;
+    }
+  };
+  attempt(options.dumpScreen, [&](const fs::path& p) { mz::WriteScreenDump(machine.text, p); });
+  attempt(options.dumpAttrs, [&](const fs::path& p) { mz::WriteAttrsDump(machine.text, p); });
+  attempt(options.dumpPlane, [&](const fs::path& p) { mz::WritePlanePng(machine.plane, p); });
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A printer command whose reader has gone makes the write fail (the byte is not taken)
+  // instead of ending the program.
+  signal(SIGPIPE, SIG_IGN);
+
+  mz::MachineOptions options;
+  try {
+    options = mz::ParseMachineOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const mz::OptionError& e) {
+    return BadOptions(e.what());
+  }
+  if (options.help) {
+    std::cout << mz::MachineOptionsHelp();
+    return kExitNormal;
+  }
+  if (options.version) {
+    std::cout << "mizaro " << kVersion << "\nfront ends: " << FrontEndsBuilt()
+              << "\n";
+    return kExitNormal;
+  }
+
+  auto machine = std::make_unique<mz::Machine>();
+  machine->pointer.SetPresent(!options.noMouse);
+
+  for (const auto& [letter, dir] : options.drives) {
+    std::error_code ec;
+    fs::path root = fs::absolute(dir, ec);
+    if (ec || !fs::is_directory(root, ec)) {
+      return BadOptions(std::string("--drive=") + letter + ":" + dir + ": no such folder");
+    }
+    machine->dos.MapDrive(letter, root);
+  }
+  {
+    mz::DosFaults& faults = machine->dos.Faults();
+    const mz::DosFaults& given = options.faults;
+    faults.freeBytes.insert(given.freeBytes.begin(), given.freeBytes.end());
+    faults.diskFullAfter.insert(given.diskFullAfter.begin(), given.diskFullAfter.end());
+    faults.writeProtected.insert(given.writeProtected.begin(), given.writeProtected.end());
+    faults.vanished.insert(given.vanished.begin(), given.vanished.end());
+    faults.renameFails = faults.renameFails || given.renameFails;
+  }
+
+  if (options.printer != "none") {
+    auto sink = mz::MakePrinterSink(options.printer);
+    if (!sink) return BadOptions("bad printer '" + options.printer + "'");
+    machine->printer.SetSink(std::move(sink));
+  }
+  if (options.printerRefuseNext > 0) machine->printer.RefuseNext(options.printerRefuseNext);
+  if (options.printerRefuseFrom > 0) machine->printer.RefuseFrom(options.printerRefuseFrom);
+
+  std::unique_ptr<mz::FrontEnd> frontEnd;
+  try {
+    frontEnd = MakeFrontEnd(*machine, options);
+  } catch (const mz::KeyScriptError& e) {
+    return BadOptions(options.keysFile + ": " + e.what());
+  } catch (const FrontEndUnavailable& e) {
+    std::cerr << "mizaro: " << e.message << "\n";
+    return e.exitCode;
+  } catch (const std::exception& e) {
+    return BadOptions(e.what());
+  }
+  machine->frontEnd = frontEnd.get();
+
+  int exitCode = kExitNormal;
+  try {
+    mz::RunProgram(*machine);
+  } catch (const mz::ProgramEnd& end) {
+    exitCode = end.exitCode;
+  } catch (const mz::ProgramError& error) {
+    std::cerr << "mizaro: error " << error.number << " reached the entry point\n";
+    exitCode = kExitFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "mizaro: " << e.what() << "\n";
+    exitCode = kExitFailure;
+  } catch (...) {
+    std::cerr << "mizaro: unknown failure\n";
+    exitCode = kExitFailure;
+  }
+
+  try {
+    machine->dos.CloseAll();
+  } catch (const mz::ProgramError& error) {
+    std::cerr << "mizaro: error " << error.number << " while closing the files\n";
+    if (exitCode == kExitNormal) exitCode = kExitFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "mizaro: " << e.what() << " while closing the files\n";
+    if (exitCode == kExitNormal) exitCode = kExitFailure;
+  }
+  machine->printer.Close();
+  if (!WriteDumps(*machine, options)) exitCode = kExitFailure;
+
+  machine->frontEnd = nullptr;
+  frontEnd.reset();
+  return exitCode;
+}

@@ -1,0 +1,38 @@
+// The headless front end: no screen at all; input comes from a key script, one token group
+// per idle step of the program, and the program ends with exit code 3 when the script is used
+// up. Used by tests and scripted runs, with the dumps of platform/dump.hpp.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "platform/frontend/headless/key_script.hpp"
+#include "platform/machine.hpp"
+
+namespace mz {
+
+inline constexpr int kExitScriptUsedUp = 3;
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  HeadlessFrontEnd(Machine& machine, std::vector<ScriptGroup> script)
+      : machine_(machine), script_(std::move(script)) {}
+
+  // Reads and parses a script file; throws KeyScriptError (with the line) or
+  // std::runtime_error when the file cannot be read.
+  static std::vector<ScriptGroup> LoadScript(const std::filesystem::path& path);
+
+  void Pump() override {}
+  // Delivers the next group (keys into the keyboard, presses into the pointer; snapshots are
+  // written on the way). Throws ProgramEnd{3} when nothing is left to deliver.
+  void Idle() override;
+
+  size_t Remaining() const { return script_.size() - next_; }
+
+ private:
+  Machine& machine_;
+  std::vector<ScriptGroup> script_;
+  size_t next_ = 0;
+};
+
+}  // namespace mz

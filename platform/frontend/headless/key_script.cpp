@@ -1,0 +1,199 @@
+#include "platform/frontend/headless/key_script.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "platform/input.hpp"
+#include "platform/sjis_unicode.hpp"
+
+namespace mz {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  const std::string& key;
+};
+
+const NamedKey kNamedKeys[] = {
+    {"ENTER", key::kEnter}, {"ESC", key::kEsc},     {"UP", key::kUp},
+    {"DOWN", key::kDown},   {"PGUP", key::kPageUp}, {"PGDN", key::kPageDown},
+    {"F9", key::kF9},       {"CTRLZ", key::kCtrlZ},
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The Shift JIS key of one UTF-8 character.
+std::string KeyOf(char32_t cp, int line) {
+  if (cp < 0x20 || cp == 0x7F) throw KeyScriptError(line, "control character in the script");
+  std::optional<std::string> sjis = UnicodeToSjis(cp);
+  if (!sjis) {
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    throw KeyScriptError(line, "no Shift JIS key for '" + utf8 + "'");
+  }
+  return *sjis;
+}
+
+// "COL,ROW" or "X,Y" in the given ranges.
+std::pair<int, int> ParsePair(std::string_view text, int maxA, int minA, int maxB, int minB,
+                              std::string_view token, int line) {
+  size_t comma = text.find(',');
+  auto number = [&](std::string_view t, int min, int max) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || t[0] == '-' || t[0] == '+' || ec != std::errc() || end != t.data() + t.size() ||
+        v < min || v > max) {
+      throw KeyScriptError(line, "bad position in '" + std::string(token) + "' (" +
+                                     std::to_string(min) + "-" + std::to_string(max) + ")");
+    }
+    return v;
+  };
+  if (comma == std::string_view::npos) {
+    throw KeyScriptError(line, "'" + std::string(token) + "' needs two numbers separated by a comma");
+  }
+  return {number(text.substr(0, comma), minA, maxA), number(text.substr(comma + 1), minB, maxB)};
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view s) : s_(s) {}
+
+  std::vector<ScriptGroup> Run() {
+    for (;;) {
+      SkipBlanksAndComments();
+      if (pos_ >= s_.size()) break;
+      int line = line_;
+      bool typeAhead = false;
+      if (s_[pos_] == '+' && pos_ + 1 < s_.size() && !IsSpace(s_[pos_ + 1]) && s_[pos_ + 1] != '#') {
+        typeAhead = true;
+        ++pos_;
+      }
+      std::vector<ScriptAction> actions = Token(line);
+      if (typeAhead) {
+        if (groups_.empty()) throw KeyScriptError(line, "'+' needs a token before it");
+        auto& g = groups_.back().actions;
+        g.insert(g.end(), actions.begin(), actions.end());
+      } else {
+        groups_.push_back(ScriptGroup{std::move(actions), line});
+      }
+    }
+    return std::move(groups_);
+  }
+
+ private:
+  void SkipBlanksAndComments() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (IsSpace(c)) {
+        ++pos_;
+      } else if (c == '#') {
+        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  std::vector<ScriptAction> Token(int line) {
+    if (s_[pos_] == '"') return QuotedText(line);
+    size_t start = pos_;
+    while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '#') {
+      if (s_[pos_] == '"') throw KeyScriptError(line, "a quote inside a token; write \"text\" apart");
+      ++pos_;
+    }
+    std::string_view t = s_.substr(start, pos_ - start);
+    return {Word(t, line)};
+  }
+
+  ScriptAction Word(std::string_view t, int line) {
+    ScriptAction a;
+    for (const NamedKey& k : kNamedKeys) {
+      if (t == k.name) {
+        a.key = k.key;
+        return a;
+      }
+    }
+    if (t == "SPACE") {
+      a.key = " ";
+      return a;
+    }
+    if (t == "rclick") {
+      a.kind = ScriptAction::Kind::kRightPress;
+      return a;
+    }
+    if (t.starts_with("lclick:")) {
+      auto [col, row] = ParsePair(t.substr(7), 80, 1, 25, 1, t, line);
+      a.kind = ScriptAction::Kind::kLeftPress;
+      a.xPx = (col - 1) * 8 + 4;
+      a.yPx = (row - 1) * 16 + 8;
+      return a;
+    }
+    if (t.starts_with("lclickpx:")) {
+      auto [x, y] = ParsePair(t.substr(9), 639, 0, 399, 0, t, line);
+      a.kind = ScriptAction::Kind::kLeftPress;
+      a.xPx = x;
+      a.yPx = y;
+      return a;
+    }
+    if (t.starts_with("snap:")) {
+      if (t.size() == 5) throw KeyScriptError(line, "snap: needs a name");
+      a.kind = ScriptAction::Kind::kSnap;
+      a.name = std::string(t.substr(5));
+      return a;
+    }
+    // A single character.
+    size_t p = 0;
+    std::optional<char32_t> cp = DecodeUtf8(t, p);
+    if (!cp) throw KeyScriptError(line, "the script is not valid UTF-8");
+    if (p != t.size()) throw KeyScriptError(line, "unknown token '" + std::string(t) + "'");
+    a.key = KeyOf(*cp, line);
+    return a;
+  }
+
+  std::vector<ScriptAction> QuotedText(int line) {
+    ++pos_;  // opening quote
+    std::vector<ScriptAction> keys;
+    for (;;) {
+      if (pos_ >= s_.size() || s_[pos_] == '\n') throw KeyScriptError(line, "text without its closing quote");
+      char c = s_[pos_];
+      if (c == '"') {
+        ++pos_;
+        break;
+      }
+      char32_t cp = 0;
+      if (c == '\\') {
+        if (pos_ + 1 >= s_.size() || (s_[pos_ + 1] != '"' && s_[pos_ + 1] != '\\')) {
+          throw KeyScriptError(line, "unknown escape in text (only \\\" and \\\\)");
+        }
+        cp = static_cast<unsigned char>(s_[pos_ + 1]);
+        pos_ += 2;
+      } else {
+        std::optional<char32_t> d = DecodeUtf8(s_, pos_);
+        if (!d) throw KeyScriptError(line, "the script is not valid UTF-8");
+        cp = *d;
+      }
+      ScriptAction a;
+      a.key = KeyOf(cp, line);
+      keys.push_back(std::move(a));
+    }
+    if (keys.empty()) throw KeyScriptError(line, "empty text \"\"");
+    if (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '#') {
+      throw KeyScriptError(line, "text must be followed by a blank");
+    }
+    return keys;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  std::vector<ScriptGroup> groups_;
+};
+
+}  // namespace
+
+std::vector<ScriptGroup> ParseKeyScript(std::string_view script) { return Parser(script).Run(); }
+
+}  // namespace mz

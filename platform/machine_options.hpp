@@ -1,0 +1,48 @@
+// The options of the machine the program runs on (like an emulator's): front end, drives,
+// printer, mouse, key script, dumps, and the hidden fault injections used by tests.
+// Parsing is a pure function of the arguments; checking the host (folders, terminals) is the
+// entry point's job.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.hpp"
+
+namespace mz {
+
+enum class FrontEndKind { kAuto, kSdl, kTty, kHeadless };
+
+struct MachineOptions {
+  FrontEndKind frontEnd = FrontEndKind::kAuto;
+  std::vector<std::pair<char, std::string>> drives;  // upper-case letter, host folder as given
+  std::string printer = "none";                      // "none", a path, or "|command"
+  bool noMouse = false;
+  std::string keysFile;
+  std::string dumpScreen;
+  std::string dumpAttrs;
+  std::string dumpPlane;
+  int scale = 0;  // window scale of the SDL front end; 0: its own choice
+  bool help = false;
+  bool version = false;
+
+  // Test seams (--inject=...).
+  DosFaults faults;
+  int printerRefuseNext = 0;
+  long printerRefuseFrom = 0;
+};
+
+class OptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Throws OptionError with a message for the user.
+// --keys without --frontend selects the headless front end.
+MachineOptions ParseMachineOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string MachineOptionsHelp();
+
+}  // namespace mz
