@@ -1,0 +1,34 @@
+# Sourced by the scripts: installs Debian packages that are missing (apt-get, as root or
+# through sudo). Nothing is installed when every package is there already.
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "missing packages: ${missing[*]} (and no apt-get to install them)" >&2
+    return 1
+  fi
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "missing packages: ${missing[*]}; run as root or install sudo" >&2
+      return 1
+    fi
+  fi
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    "${missing[@]}"
+}
+
+# The packages of the build; the interactive front ends add theirs when they are in the tree.
+build_packages() {
+  local pkgs=(cmake ninja-build g++ libpng-dev)
+  [ -d platform/frontend/sdl ] && pkgs+=(libsdl2-dev)
+  echo "${pkgs[@]}"
+}
