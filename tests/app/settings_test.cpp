@@ -24,20 +24,31 @@ class NoWaitFrontEnd : public FrontEnd {
   void Idle() override { throw std::runtime_error("waited with no key left"); }
 };
 
+// The host's current directory for the life of the object (the machine takes it as its own
+// when it is built).
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~CurrentDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
 // A temporary folder that is drive C: and the current directory, with C:\DXF\ holding a
 // drawing and C:\OUT\ empty.
 class SettingsRig {
  public:
-  SettingsRig() : previous_(fs::current_path()) {
+  SettingsRig() {
     fs::create_directories(dir_.path() / "DXF");
     fs::create_directories(dir_.path() / "OUT");
     test::WriteFile(dir_.path() / "DXF" / "A.DXF", "  0\r\nEOF\r\n");
-    fs::current_path(dir_.path());
     machine_.dos.MapDrive('C', dir_.path());
     machine_.frontEnd = &frontEnd_;
     program_.loadSettings = &LoadSettings;
   }
-  ~SettingsRig() { fs::current_path(previous_); }
 
   void WriteSettings(const std::vector<std::string>& lines) const {
     std::string text;
@@ -64,7 +75,7 @@ class SettingsRig {
 
  private:
   test::TempDir dir_;
-  fs::path previous_;
+  CurrentDirectory current_{dir_.path()};
   Machine machine_;
   NoWaitFrontEnd frontEnd_;
   Console console_{machine_};

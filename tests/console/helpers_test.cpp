@@ -52,7 +52,7 @@ struct Rig {
 };
 
 TEST(ShowMessageLine, FillsColumnsTwoToSeventyOneAndKeepsTheColour) {
-  const std::string kFortyEight = "印刷・表示するＤＸＦファイルを指定して下さい。";  // 24 characters
+  const std::string kFortyEight = "ＤＸＦファイルを指定して下さい。＜ＥＳＣ＞で終了";  // 24 characters
   ASSERT_EQ(kFortyEight.size(), 48u);
   struct {
     int colour;
