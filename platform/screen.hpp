@@ -28,6 +28,7 @@ class TextScreen {
   int Colour() const { return colour_; }
 
   // Confines writing and scrolling to rows top..bottom (1 <= top <= bottom <= 25, else error 5).
+  // Both put the cursor at column 1 of the window's top row.
   void SetWindow(int top, int bottom);
   void ResetWindow();  // the whole screen
   int WindowTop() const { return top_; }
@@ -41,13 +42,16 @@ class TextScreen {
   // Writes Shift JIS bytes at the cursor in the current colour, without a line end. A
   // double-byte character takes two cells; one that would start in column 80 wraps to the next
   // row first. Past column 80 the next character wraps; past the window's bottom row the window
-  // scrolls up one row. Overwriting half of a double-byte character blanks its other half.
+  // scrolls up one row. Overwriting half of a double-byte character blanks its other half. A
+  // lead byte that ends the text is stored as a single cell. A cursor left outside a window
+  // that was narrowed later is first brought to the nearest row of the window.
   void Write(std::string_view sjis);
   // Line end: column 1 of the next row, scrolling the window when on its bottom row.
   void NewLine();
   // Blanks the rows of the window (colour 7) and puts the cursor at its top left.
   void ClearWindow();
 
+  // Row 1..25, column 1..80, else error 5.
   const TextCell& At(int row, int column) const;
   // The 80 bytes of a row as stored (for dumps and tests).
   std::string RowBytes(int row) const;
@@ -57,6 +61,9 @@ class TextScreen {
 
  private:
   void PutByte(uint8_t b, CellPart part);
+  void PutDouble(uint8_t lead, uint8_t trail);
+  void Blank(int row, int column);
+  void Wrap();  // column 1 of the next row, scrolling on the window's bottom row
   void ScrollUp();
   TextCell& CellAt(int row, int column);
 
@@ -78,7 +85,9 @@ class GraphicsPlane {
 
   // Maps the rectangle (x1, y1)-(x2, y2) onto the whole plane, with separate horizontal and
   // vertical scales. screenOrder: y grows downward; otherwise y grows upward. x1 == x2 or
-  // y1 == y2, or a non-finite corner: error 5.
+  // y1 == y2, or a non-finite corner: error 5. Pixel x = (x - x1) * 639 / (x2 - x1), pixel
+  // y = (y - y1) * 399 / (y2 - y1) in screen order, else (y2 - y) * 399 / (y2 - y1), rounded
+  // to the nearest pixel. At start the window is (0, 0)-(639, 399) in screen order.
   void SetWindow(float x1, float y1, float x2, float y2, bool screenOrder);
 
   void SetForeground(int colour) { foreground_ = colour & 7; }  // 7 at start
@@ -91,16 +100,19 @@ class GraphicsPlane {
   void Line(float x1, float y1, float x2, float y2, int colour, int style);
 
   // A full circle of radius r (window units measured along the horizontal axis; drawn round on
-  // the pixel grid). Negative r or colour < -1: error 5.
+  // the pixel grid: the midpoint circle). Negative r or colour < -1: error 5. Work is bounded
+  // by the plane, whatever the radius; a non-finite centre or radius draws nothing.
   void Circle(float x, float y, float r, int colour);
   // An arc counter-clockwise (in window coordinates) from start to end, radians. A negative
   // angle also draws the radius line to that end and its absolute value is used. |angle| > 2 pi
   // (compared with the double 2 pi), negative r or colour < -1: error 5. Equal start and end
-  // draw the full circle.
+  // draw the full circle. Angles follow the window's axes: in a y-up window the arc runs
+  // counter-clockwise on the screen, in a screen-order window clockwise.
   void Arc(float x, float y, float r, int colour, float start, float end);
 
-  // Span flood fill from (x, y) with paint, up to pixels of the border colour. A seed outside
-  // the plane or on a border pixel paints nothing. Colours: -1 foreground, else lowest 3 bits.
+  // Span flood fill from (x, y) with paint over the 4-connected pixels that are not of the
+  // border colour. A seed outside the plane, non-finite or on a border pixel paints nothing.
+  // Colours: -1 foreground, else lowest 3 bits.
   void Paint(float x, float y, int paint, int border);
 
   uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
@@ -108,9 +120,27 @@ class GraphicsPlane {
   uint64_t Generation() const { return generation_; }
 
  private:
+  struct PixelPoint {
+    double x = 0, y = 0;
+  };
+  // Angles in radians, in window orientation: from start, counter-clockwise over span.
+  struct ArcSpan {
+    bool full = true;
+    double start = 0, span = 0;
+  };
+  PixelPoint Map(float x, float y) const;  // window units to unrounded pixel coordinates
+  int Resolve(int colour) const { return colour == -1 ? foreground_ : colour & 7; }
+  void Plot(double x, double y, uint8_t colour);  // ignores pixels outside the plane
+  // A clipped, patterned line between unrounded pixel coordinates.
+  void LinePx(PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern);
+  // The midpoint circle's pixels around the rounded centre, only those on the plane, and of
+  // those only the ones whose angle lies in the arc.
+  void CirclePx(PixelPoint centre, double radiusPx, uint8_t colour, const ArcSpan& arc);
+
   std::vector<uint8_t> pixels_;
-  // Window mapping: pixel = (v - origin) * scale.
-  double originX_ = 0, originY_ = 0, scaleX_ = 1, scaleY_ = 1;
+  // Window corners (double) and orientation.
+  double x1_ = 0, y1_ = 0, x2_ = kWidth - 1, y2_ = kHeight - 1;
+  bool screenOrder_ = true;
   int foreground_ = 7;
   uint64_t generation_ = 0;
 };
