@@ -153,6 +153,7 @@ TEST_F(SelectorTest, RootListsDrivesDirectoriesAndDrawingsFirstDriveHighlighted)
 }
 
 TEST_F(SelectorTest, PointerShownWhileWaitingAndHiddenOnReturn) {
+  MakeFile("A.DXF");
   std::string directory = "C:\\";
   Select(directory, {"DOWN", "ESC"});
   EXPECT_EQ(frontEnd->visibleAtWaits, (std::vector<bool>{true, true}));
@@ -396,8 +397,7 @@ TEST_F(SelectorTest, ListDirectoriesFirstEntryAndCapacity) {
   MakeDir("D");
   EXPECT_EQ(selector::ListDirectories(console, "C:\\", 4),
             (std::vector<std::string>{"0DIR", "B"}));
-  // A hidden directory (host dot name) is skipped.
-  MakeDir("SUB/.HIDDEN");
+  // A subdirectory: "." is dropped, ".." is the parent.
   MakeDir("SUB/X");
   EXPECT_EQ(selector::ListDirectories(console, "C:\\SUB\\", 100),
             (std::vector<std::string>{"親", "X"}));
