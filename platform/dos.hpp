@@ -3,6 +3,11 @@
 // search with attributes and DOS dates, rename, drive probe and free space.
 // Paths are Shift JIS texts such as "C:\DXF\A.DXF" (walked as Shift JIS: a trail byte 5Ch is
 // no separator). A path without a drive letter is relative to the host's current directory.
+// Names resolve component by component: an existing host name equal without regard to ASCII
+// case wins (several differing only in case: the first in byte order), then an 8.3 alias; a
+// name that does not exist is taken as written. ".." stops at the drive root (for a relative
+// path at the current directory); symlinks leading outside the root are neither listed nor
+// followed (error 75). A drive letter that is not mapped counts as a missing path (76).
 // Every failure throws ProgramError with the number of the error table (platform/errors.hpp).
 #pragma once
 #include <cstdint>
@@ -44,13 +49,22 @@ struct DiskFreeInfo {
   uint32_t bytesPerSector = 0;
 };
 
-// Faults a test can inject (options of the headless machine, see README).
+// Faults a test can inject (options of the headless machine, see README). Keys are drive
+// letters in upper case; a path without a drive letter counts as the drive whose folder holds
+// the host's current directory.
 struct DosFaults {
-  std::map<char, uint64_t> freeBytes;  // drive letter -> reported free bytes
-  std::map<char, int64_t> diskFullAfter;  // drive -> bytes writable before error 61
-  std::map<char, bool> writeProtected;   // drive -> writes and creates fail with 70
-  bool renameFails = false;              // every rename fails with 70
-  std::map<char, bool> vanished;         // drive -> gone: probe false, access error 71
+  // Free bytes DiskFree reports for the drive instead of the host's figure (exact up to
+  // 2,147,483,647: one byte per sector, one sector per cluster).
+  std::map<char, uint64_t> freeBytes;
+  // Files opened for output or append on the drive while this entry is present share a budget
+  // of this many bytes; the write that goes beyond it writes what fits and fails with 61.
+  std::map<char, int64_t> diskFullAfter;
+  // Opening for output or append, rename and remove on the drive fail with 70.
+  std::map<char, bool> writeProtected;
+  // Every rename fails with 70.
+  bool renameFails = false;
+  // The drive is gone: DriveExists and DiskFree answer false, every access fails with 71.
+  std::map<char, bool> vanished;
 };
 
 class Dos {
@@ -58,11 +72,16 @@ class Dos {
   Dos();
   ~Dos();
 
-  // Drive letter (A-Z, either case) -> host folder. The default machine maps C: to the host's
-  // current directory.
+  // Drive letter (A-Z, either case) -> host folder (replacing an earlier mapping). A new Dos
+  // maps C: to the host's current directory.
   void MapDrive(char letter, const std::filesystem::path& root);
   bool DriveExists(int drive) const;  // 1 = A
   DosFaults& Faults() { return faults_; }
+
+  // Longest line ReadLine hands out, and the input buffer that holds it with its line end
+  // (read(2) fills it at the file's start; tests place line ends across that boundary).
+  static constexpr size_t kMaxLineBytes = size_t{1} << 20;
+  static constexpr size_t kReadBufferBytes = kMaxLineBytes + (size_t{64} << 10);
 
   // Sequential text files. Handles are small positive integers, at most 15 open (error 67).
   // Input: lines end at CR LF or a lone LF; a Ctrl-Z byte ends the file wherever it stands.
@@ -84,9 +103,13 @@ class Dos {
   void Remove(std::string_view path);
 
   // Directory search for a pattern such as "C:\DXF\*.DXF" (wildcards in the last component
-  // only, DOS matching on the 8.3 name) and an attribute mask: ordinary files always; hidden,
-  // system and directory entries only when their bit is in the mask. A subdirectory lists "."
-  // and ".." first, as DOS does; host dot-files are hidden. Entries in host byte order.
+  // only, DOS matching on the 8.3 name; a name without wildcards finds just the entry it
+  // resolves to) and an attribute mask: ordinary files always; hidden, system and directory
+  // entries only when their bit is in the mask. A subdirectory lists "." and ".." first, as DOS
+  // does, then the entries in byte order of their 8.3 names. A host folder answers attribute
+  // 16, a host file 32, or 33 when it has no write permission bit. Host dot-files are not
+  // listed at all, and they are the only hidden files: no entry has the hidden or system bit.
+  // A pattern whose folder does not exist simply matches nothing.
   bool FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& search, DirEntry& entry);
   bool FindNext(DirSearch& search, DirEntry& entry);
 
@@ -95,18 +118,34 @@ class Dos {
   bool DiskFree(int drive, DiskFreeInfo& info);
 
   // Host path of a DOS path (resolving existing names without regard to case; names that do
-  // not exist are taken as written). For the front ends' and tests' use; throws like Open.
+  // not exist are taken as written, converted to UTF-8). For the front ends' and tests' use;
+  // throws like Open (64 for a name that cannot be formed, 71 for a vanished drive, 75 through
+  // a symlink leading outside the drive root, 76 for a drive letter that is not mapped).
   std::filesystem::path HostPath(std::string_view path) const;
 
  private:
   struct File;
   struct Drive {
-    std::filesystem::path root;
+    std::filesystem::path root;  // canonical host folder
   };
-  File& FileOf(int handle);
+  struct Resolved;
+  struct HostEntry;
+  static constexpr int kMaxFiles = 15;
+
+  File& FileOf(int handle);  // error 52 for a handle that is not open
+  Resolved Resolve(std::string_view path, bool trailingSeparatorOk) const;
+  std::vector<HostEntry> ListHost(const std::filesystem::path& dir,
+                                  const std::filesystem::path& root) const;
+  const HostEntry* Match(const std::vector<HostEntry>& entries, std::string_view name) const;
+  char CwdDrive() const;
+  bool Flag(const std::map<char, bool>& faults, char drive) const;
+  void Refill(File& f);
+  void Flush(File& f);
 
   std::map<char, Drive> drives_;
-  std::map<int, std::unique_ptr<File>> files_;
+  std::filesystem::path cwd_;                 // canonical host current directory
+  std::vector<std::unique_ptr<File>> files_;  // index = handle (1..15); 0 unused
+  std::map<char, int64_t> faultWritten_;      // bytes written against diskFullAfter, per drive
   DosFaults faults_;
 };
 

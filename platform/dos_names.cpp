@@ -1,0 +1,255 @@
+#include "platform/dos_names.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "platform/sjis.hpp"
+
+namespace mz::dosname {
+namespace {
+
+constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// Single bytes DOS refuses in a name (the dot is handled by the callers).
+bool IsInvalidSingle(unsigned char b) {
+  if (b <= 0x20 || b == 0x7F || b == 0x80 || b == 0xA0 || b >= 0xFD) return true;
+  switch (b) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
+    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Length of the Shift JIS character at s[i] (2 for a complete double-byte character).
+size_t CharLength(std::string_view s, size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+// One iconv descriptor per direction and thread, opened on first use.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (Valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts `in`; on an unconvertible or incomplete sequence calls onBad(out, in-remaining),
+  // which returns how many input bytes to skip (0 = give up, nullopt result).
+  template <typename OnBad>
+  std::optional<std::string> Run(std::string_view in, OnBad onBad) {
+    if (!Valid()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string src(in);
+    std::string out;
+    char* inPtr = src.data();
+    size_t inLeft = src.size();
+    char chunk[256];
+    while (inLeft > 0) {
+      char* outPtr = chunk;
+      size_t outLeft = sizeof chunk;
+      size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(chunk, outPtr - chunk);
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        size_t skip = onBad(out, std::string_view(inPtr, inLeft));
+        if (skip == 0) return std::nullopt;
+        inPtr += skip;
+        inLeft -= skip;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& ToSjis() {
+  thread_local Converter c("CP932", "UTF-8");
+  return c;
+}
+Converter& ToUtf8() {
+  thread_local Converter c("UTF-8", "CP932");
+  return c;
+}
+
+size_t Utf8Length(unsigned char b) {
+  if (b >= 0xF0 && b <= 0xF7) return 4;
+  if (b >= 0xE0) return 3;
+  if (b >= 0xC0) return 2;
+  return 1;
+}
+
+// One part of an alias: invalid bytes (and dots, blanks) as "_", ASCII upper-cased, at most
+// maxBytes bytes without splitting a double-byte character.
+std::string AliasPart(std::string_view s, size_t maxBytes) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = CharLength(s, i);
+    if (n == 2 && !IsTrailByte(static_cast<unsigned char>(s[i + 1]))) n = 1;
+    std::string ch;
+    if (n == 2) {
+      ch.assign(s.substr(i, 2));
+    } else {
+      unsigned char b = static_cast<unsigned char>(s[i]);
+      ch = (IsInvalidSingle(b) || b == '.' || IsLeadByte(b)) ? std::string("_")
+                                                             : Fold(std::string_view(&s[i], 1));
+    }
+    if (out.size() + ch.size() > maxBytes) break;
+    out += ch;
+    i += n;
+  }
+  return out;
+}
+
+// Cuts a Shift JIS text to at most maxBytes without splitting a double-byte character.
+std::string CutSjis(std::string_view s, size_t maxBytes) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t n = CharLength(s, i);
+    if (i + n > maxBytes) break;
+    i += n;
+  }
+  return std::string(s.substr(0, i));
+}
+
+// The 11-byte form: base padded to 8, extension to 3, "*" filling the rest of its part.
+std::string ElevenByteForm(std::string_view name) {
+  std::string out(11, ' ');
+  if (name == "." || name == "..") {
+    out.replace(0, name.size(), name);
+    return out;
+  }
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  auto fill = [&out](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = part[i];
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+}  // namespace
+
+std::string Fold(std::string_view sjis) {
+  std::string out(sjis);
+  for (size_t i = 0; i < out.size();) {
+    size_t n = CharLength(out, i);
+    if (n == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    i += n;
+  }
+  return out;
+}
+
+bool IsValid83(std::string_view s) {
+  if (s.empty() || s[0] == '.') return false;
+  size_t base = 0, ext = 0;
+  bool dot = false;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t n = 1;
+    if (IsLeadByte(b)) {
+      if (i + 1 >= s.size() || !IsTrailByte(static_cast<unsigned char>(s[i + 1]))) return false;
+      n = 2;
+    } else if (b == '.') {
+      if (dot) return false;
+      dot = true;
+      ++i;
+      continue;
+    } else if (IsInvalidSingle(b)) {
+      return false;
+    }
+    (dot ? ext : base) += n;
+    i += n;
+  }
+  return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext >= 1);
+}
+
+bool HasWildcard(std::string_view s) {
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) {
+    if (CharLength(s, i) == 1 && (s[i] == '*' || s[i] == '?')) return true;
+  }
+  return false;
+}
+
+bool MatchPattern(std::string_view pattern, std::string_view name83) {
+  std::string p = ElevenByteForm(Fold(pattern));
+  std::string n = ElevenByteForm(Fold(name83));
+  for (size_t i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> views(hostNames.size());
+  std::set<std::string> taken;
+  std::vector<size_t> needAlias;
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    std::optional<std::string> sjis = Utf8ToSjis(hostNames[i]);
+    if (sjis && IsValid83(*sjis) && taken.insert(Fold(*sjis)).second) {
+      views[i] = Fold(*sjis);
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+  std::map<std::string, int> nextNumber;  // base6 "." ext3 -> next N to try
+  for (size_t i : needAlias) {
+    std::string sjis = Utf8ToSjisLossy(hostNames[i]);
+    size_t dot = std::string::npos;
+    for (size_t j = 0; j < sjis.size(); j += CharLength(sjis, j)) {
+      if (CharLength(sjis, j) == 1 && sjis[j] == '.') dot = j;
+    }
+    std::string base = AliasPart(sjis.substr(0, dot == 0 ? sjis.size() : dot), 6);
+    std::string ext = dot == std::string::npos || dot == 0 ? "" : AliasPart(sjis.substr(dot + 1), 3);
+    if (base.empty()) base = "_";
+    std::string key = base + "." + ext;
+    int& n = nextNumber.try_emplace(key, 1).first->second;
+    for (;; ++n) {
+      std::string tail = "~" + std::to_string(n);
+      std::string view = CutSjis(base, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
+      if (taken.insert(view).second) {
+        views[i] = view;
+        ++n;
+        break;
+      }
+    }
+  }
+  return views;
+}
+
+std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
+  return ToSjis().Run(utf8, [](std::string&, std::string_view) { return size_t{0}; });
+}
+
+std::string Utf8ToSjisLossy(std::string_view utf8) {
+  std::optional<std::string> out =
+      ToSjis().Run(utf8, [](std::string& o, std::string_view rest) {
+        o += '_';
+        size_t n = Utf8Length(static_cast<unsigned char>(rest[0]));
+        return n < rest.size() ? n : rest.size();
+      });
+  return out ? *out : std::string(utf8.size(), '_');
+}
+
+std::optional<std::string> SjisToUtf8(std::string_view sjis) {
+  return ToUtf8().Run(sjis, [](std::string&, std::string_view) { return size_t{0}; });
+}
+
+}  // namespace mz::dosname

@@ -1,0 +1,669 @@
+// DOS file services against small on-disk trees: name resolution and its tie-break, 8.3 names
+// and aliases, directory search, text files, errors and the injected faults.
+#include "platform/dos.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+
+#include "platform/dos_names.hpp"
+#include "platform/errors.hpp"
+#include "tests/support/support.hpp"
+
+namespace mz {
+namespace {
+namespace fs = std::filesystem;
+using test::ToUtf8;
+
+template <typename F>
+int ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ProgramError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::string Describe(const DirEntry& e) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%s %u %04X %04X %u", ToUtf8(e.name).c_str(), e.attribute, e.date,
+                e.time, e.size);
+  return b;
+}
+
+void SetMtime(const fs::path& p, int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() { dos.MapDrive('C', dir.path()); }
+
+  void Put(const std::string& relative, std::string_view bytes) {
+    test::WriteFile(dir.path() / relative, bytes);
+  }
+
+  // Every entry of a search, described.
+  std::vector<std::string> Search(std::string_view pattern, uint8_t mask) {
+    std::vector<std::string> out;
+    DirSearch s;
+    DirEntry e;
+    for (bool ok = dos.FindFirst(pattern, mask, s, e); ok; ok = dos.FindNext(s, e)) {
+      out.push_back(Describe(e));
+    }
+    EXPECT_EQ(e.name, "") << "an exhausted search leaves an empty name";
+    return out;
+  }
+  std::vector<std::string> Names(std::string_view pattern, uint8_t mask) {
+    std::vector<std::string> out;
+    DirSearch s;
+    DirEntry e;
+    for (bool ok = dos.FindFirst(pattern, mask, s, e); ok; ok = dos.FindNext(s, e)) {
+      out.push_back(ToUtf8(e.name));
+    }
+    return out;
+  }
+
+  // All lines of a file, then checks that a further read is error 62.
+  std::vector<std::string> Lines(std::string_view path) {
+    std::vector<std::string> lines;
+    int h = dos.Open(path, OpenMode::kInput);
+    std::string line;
+    while (!dos.AtEnd(h)) {
+      dos.ReadLine(h, line);
+      lines.push_back(line);
+    }
+    EXPECT_EQ(ErrorOf([&] { dos.ReadLine(h, line); }), err::kInputPastEnd);
+    dos.Close(h);
+    return lines;
+  }
+
+  std::string Slurp(std::string_view path) {
+    std::string all;
+    for (const std::string& l : Lines(path)) all += l + "|";
+    return all;
+  }
+
+  test::TempDir dir;
+  Dos dos;
+};
+
+// --- names ----------------------------------------------------------------------------------
+
+TEST(DosNames, WildcardMatchingFollowsTheElevenByteForm) {
+  struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } kCases[] = {
+      {"*.*", "A.DXF", true},        {"*.*", "README", true},      {"*.*", ".", true},
+      {"*.*", "..", true},           {"*.DXF", "A.DXF", true},     {"*.dxf", "A.DXF", true},
+      {"*.DXF", "README", false},    {"*.DXF", "..", false},       {"*.", "README", true},
+      {"*.", "A.DXF", false},        {"*", "README", true},        {"*", "A.DXF", false},
+      {"A?.DXF", "A.DXF", true},     {"A?.DXF", "AB.DXF", true},   {"A?.DXF", "ABC.DXF", false},
+      {"*.D*", "A.DXF", true},       {"B*.*", "A.DXF", false},     {"???.*", "ABCD.X", false},
+      {"DRAW*", "DRAWING1", true},   {"A.DXF", "A.DXF", true},     {"A.DXF", "A.DX", false},
+      {"*.ORG", "A.ORG", true},      {"図*.*", "図面.DXF", true},  {"*.*", "表.TXT", true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(dosname::MatchPattern(c.pattern, c.name), c.match)
+        << ToUtf8(c.pattern) << " vs " << ToUtf8(c.name);
+  }
+}
+
+TEST(DosNames, ValidEightDotThree) {
+  struct {
+    const char* name;
+    bool valid;
+  } kCases[] = {
+      {"A.DXF", true},          {"ABCDEFGH.DXF", true}, {"ABCDEFGHI.DXF", false},
+      {"A.DXFX", false},        {"A", true},            {".A", false},
+      {"A.", false},            {"A.B.C", false},       {"A B.TXT", false},
+      {"A+B.TXT", false},       {"", false},            {"図面.DXF", true},
+      {"図面図面図.DXF", false}, {"表.TXT", true},       {"\x95", false},
+      {"a~1.txt", true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(dosname::IsValid83(c.name), c.valid) << ToUtf8(c.name);
+  }
+}
+
+TEST(DosNames, ViewsAndAliasesOfOneDirectory) {
+  struct {
+    const char* what;
+    std::vector<std::string> hosts;  // UTF-8, byte order
+    std::vector<std::string> views;  // Shift JIS
+  } kCases[] = {
+      {"valid names are upper-cased", {"a.txt", "README"}, {"A.TXT", "README"}},
+      {"case twins: the first in byte order keeps the name",
+       {"ABC.TXT", "Abc.txt", "abc.txt"},
+       {"ABC.TXT", "ABC~1.TXT", "ABC~2.TXT"}},
+      {"long names share a base", {"LongDrawingName.dxf", "LongDrawingOther.dxf"},
+       {"LONGDR~1.DXF", "LONGDR~2.DXF"}},
+      {"an alias skips a view taken by a real name", {"LONGDR~1.DXF", "LongDrawingName.dxf"},
+       {"LONGDR~1.DXF", "LONGDR~2.DXF"}},
+      {"inner dots and blanks become _", {"archive.tar.gz", "my file.text"},
+       {"ARCHIV~1.GZ", "MY_FIL~1.TEX"}},
+      {"trailing dot", {"x."}, {"X~1"}},
+      {"Japanese names that fit are shown in Shift JIS",
+       {ToUtf8("図面.dxf"), ToUtf8("表.txt"), ToUtf8("ハ.txt")},
+       {"図面.DXF", "表.TXT", "ハ.TXT"}},
+      {"Japanese bases are cut between characters",
+       {ToUtf8("A図面データ.dxf"), ToUtf8("図面データ一覧.dxf")},
+       {"A図面~1.DXF", "図面デ~1.DXF"}},
+      {"unconvertible characters become _", {"\xF0\x9F\x98\x80.txt"}, {"_~1.TXT"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> views = dosname::ViewNames(c.hosts);
+    std::vector<std::string> shown, expected;
+    for (const auto& v : views) shown.push_back(ToUtf8(v));
+    for (const auto& v : c.views) expected.push_back(ToUtf8(v));
+    EXPECT_EQ(shown, expected) << c.what;
+  }
+}
+
+TEST(DosNames, TenthAliasShortensTheBase) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 10; ++i) hosts.push_back("LongName0" + std::to_string(i) + ".txt");
+  std::vector<std::string> views = dosname::ViewNames(hosts);
+  EXPECT_EQ(views[0], "LONGNA~1.TXT");
+  EXPECT_EQ(views[8], "LONGNA~9.TXT");
+  EXPECT_EQ(views[9], "LONGN~10.TXT");
+}
+
+// --- resolution -----------------------------------------------------------------------------
+
+TEST_F(DosTest, ResolvesWithoutRegardToCase) {
+  Put("Dxf/Sub/Drawing.Dxf", "x");
+  Put(ToUtf8("表") + "/a.txt", "x");
+  struct {
+    const char* dosPath;
+    std::string host;  // relative to the drive root
+  } kCases[] = {
+      {"C:\\DXF\\SUB\\DRAWING.DXF", "Dxf/Sub/Drawing.Dxf"},
+      {"c:/dxf/sub/drawing.dxf", "Dxf/Sub/Drawing.Dxf"},
+      {"C:\\DXF\\NEW.HED", "Dxf/NEW.HED"},
+      {"C:\\DXF\\SUB\\", "Dxf/Sub"},
+      {"C:\\表\\A.TXT", ToUtf8("表") + "/a.txt"},
+      {"C:\\表\\新規.TXT", ToUtf8("表") + "/" + ToUtf8("新規.TXT")},
+      {"C:\\DXF\\.\\SUB\\..\\NEW", "Dxf/NEW"},
+      {"C:\\..\\..\\DXF", "Dxf"},
+      {"C:\\DXF\\..\\..\\..\\X.TXT", "X.TXT"},
+      {"C:\\", ""},
+  };
+  for (const auto& c : kCases) {
+    fs::path expected = c.host.empty() ? dir.path() : dir.path() / c.host;
+    EXPECT_EQ(dos.HostPath(c.dosPath), fs::weakly_canonical(expected)) << ToUtf8(c.dosPath);
+  }
+}
+
+TEST_F(DosTest, CaseTwinsResolveToTheFirstInByteOrder) {
+  Put("abC.txt", "second\r\n");
+  Put("aBc.txt", "first\r\n");
+  EXPECT_EQ(Slurp("C:\\ABC.TXT"), "first|");
+  EXPECT_EQ(Slurp("C:\\abc.txt"), "first|");
+  EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"ABC.TXT", "ABC~1.TXT"}));
+  EXPECT_EQ(Slurp("C:\\ABC~1.TXT"), "second|");
+}
+
+TEST_F(DosTest, AliasesAreListedStablyAndResolveBack) {
+  Put("LongDrawingName.dxf", "one\r\n");
+  Put("LongDrawingOther.dxf", "two\r\n");
+  Put(ToUtf8("図面.dxf"), "three\r\n");
+  Put("my file.txt", "four\r\n");
+  std::vector<std::string> expected = {"LONGDR~1.DXF", "LONGDR~2.DXF", "MY_FIL~1.TXT",
+                                       ToUtf8("図面.DXF")};
+  EXPECT_EQ(Names("C:\\*.*", 0), expected);
+  EXPECT_EQ(Names("C:\\*.*", 0), expected) << "a second listing gives the same aliases";
+  EXPECT_EQ(Slurp("C:\\LONGDR~2.DXF"), "two|");
+  EXPECT_EQ(Slurp("C:\\my_fil~1.txt"), "four|");
+  EXPECT_EQ(Slurp("C:\\図面.DXF"), "three|");
+  EXPECT_EQ(Slurp("C:\\LongDrawingName.DXF"), "one|") << "the host name itself also resolves";
+  EXPECT_EQ(Names("C:\\LongDrawingName.dxf", 0x37), (std::vector<std::string>{"LONGDR~1.DXF"}));
+}
+
+TEST_F(DosTest, DotDotNeverLeavesTheRoot) {
+  Put("top.txt", "root file\r\n");
+  Put("Sub/top.txt", "sub file\r\n");
+  EXPECT_EQ(Slurp("C:\\SUB\\..\\..\\..\\TOP.TXT"), "root file|");
+  EXPECT_EQ(Slurp("C:..\\TOP.TXT"), "root file|");
+  EXPECT_EQ(Slurp("C:\\SUB\\.\\TOP.TXT"), "sub file|");
+}
+
+TEST_F(DosTest, RelativePathsStayInTheCurrentDirectory) {
+  Put("MIZARO.SET", "DXFPATH=C:\\\r\n");
+  fs::path saved = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    Dos fresh;  // takes the current directory as it is now, and maps C: to it
+    EXPECT_TRUE(fresh.DriveExists(3));
+    EXPECT_EQ(fresh.HostPath("mizaro.set"), fs::weakly_canonical(dir.path() / "MIZARO.SET"));
+    EXPECT_EQ(fresh.HostPath("..\\..\\MIZARO.SET"),
+              fs::weakly_canonical(dir.path() / "MIZARO.SET"));
+    int h = fresh.Open("MIZARO.SET", OpenMode::kAppend);
+    fresh.Close(h);
+    fresh.Faults().writeProtected['C'] = true;
+    EXPECT_EQ(ErrorOf([&] { fresh.Open("MIZARO.SET", OpenMode::kAppend); }), err::kWriteProtected)
+        << "a relative path lies on the drive that holds the current directory";
+  }
+  fs::current_path(saved);
+}
+
+TEST_F(DosTest, SymlinksLeadingOutsideTheRootAreNotFollowed) {
+  test::TempDir outside;
+  test::WriteFile(outside.path() / "secret.txt", "secret");
+  Put("real.txt", "inside\r\n");
+  fs::create_directory_symlink(outside.path(), dir.path() / "Out");
+  fs::create_symlink(outside.path() / "secret.txt", dir.path() / "link.txt");
+  fs::create_symlink("real.txt", dir.path() / "in.txt");
+
+  EXPECT_EQ(Names("C:\\*.*", 0x16), (std::vector<std::string>{"IN.TXT", "REAL.TXT"}));
+  EXPECT_EQ(Slurp("C:\\IN.TXT"), "inside|") << "a link inside the root is followed";
+  struct {
+    const char* path;
+    OpenMode mode;
+  } kCases[] = {
+      {"C:\\LINK.TXT", OpenMode::kInput},      {"C:\\LINK.TXT", OpenMode::kOutput},
+      {"C:\\LINK.TXT", OpenMode::kAppend},     {"C:\\OUT\\SECRET.TXT", OpenMode::kInput},
+      {"C:\\OUT\\NEW.TXT", OpenMode::kOutput},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ErrorOf([&] { dos.Open(c.path, c.mode); }), err::kPathAccess) << c.path;
+  }
+  EXPECT_FALSE(Names("C:\\OUT\\*.*", 0x3F).size());
+  EXPECT_EQ(test::ReadFile(outside.path() / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside.path() / "NEW.TXT"));
+}
+
+// --- directory search -----------------------------------------------------------------------
+
+TEST_F(DosTest, AttributesMasksAndTheDotEntries) {
+  Put("rw.txt", "12345");
+  Put("ro.txt", "1");
+  fs::permissions(dir.path() / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+  Put("Sub/f.txt", "abc");
+  Put(".hidden", "h");
+  Put(".hiddendir/x.txt", "h");
+  for (const char* p : {"rw.txt", "ro.txt", "Sub", "Sub/f.txt"}) {
+    SetMtime(dir.path() / p, 1992, 5, 7, 13, 45, 58);
+  }
+  const std::string d = " 18A7 6DBD";  // 1992-05-07, 13:45:58
+  EXPECT_EQ(Search("C:\\*.*", 0x3F),
+            (std::vector<std::string>{"RO.TXT 33" + d + " 1", "RW.TXT 32" + d + " 5",
+                                      "SUB 16" + d + " 0"}));
+  EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"RO.TXT", "RW.TXT"}));
+  EXPECT_EQ(Names("C:\\*.*", 0x06), (std::vector<std::string>{"RO.TXT", "RW.TXT"}))
+      << "no host file is hidden or system";
+  EXPECT_EQ(Names("C:\\SUB\\*.*", 22), (std::vector<std::string>{".", "..", "F.TXT"}));
+  EXPECT_EQ(Search("C:\\SUB\\*.*", 16)[0], ". 16" + d + " 0");
+  EXPECT_EQ(Names("C:\\SUB\\*.*", 0), (std::vector<std::string>{"F.TXT"}));
+  EXPECT_EQ(Names("C:\\SUB\\*.TXT", 16), (std::vector<std::string>{"F.TXT"}));
+  EXPECT_EQ(Names("C:\\*.TXT", 16), (std::vector<std::string>{"RO.TXT", "RW.TXT"}));
+  EXPECT_EQ(Names("C:\\*.", 16), (std::vector<std::string>{"SUB"}));
+}
+
+TEST_F(DosTest, ExactNamesMissingFoldersAndSizes) {
+  Put("Dxf/Plan.dxf", std::string(1234, 'x'));
+  EXPECT_EQ(Search("C:\\DXF\\PLAN.DXF", 0x37).size(), 1u);
+  EXPECT_EQ(Search("C:\\DXF\\PLAN.DXF", 0x37)[0].substr(0, 11), "PLAN.DXF 32");
+  EXPECT_EQ(Search("C:\\DXF\\PLAN.DXF", 0x37)[0].substr(22), "1234");
+  EXPECT_TRUE(Names("C:\\DXF\\MISSING.DXF", 0x37).empty());
+  EXPECT_TRUE(Names("C:\\NOPE\\*.*", 0x16).empty());
+  EXPECT_TRUE(Names("C:\\DXF\\PLAN.DXF\\*.*", 0x16).empty()) << "a file is no folder";
+  EXPECT_TRUE(Names("Q:\\*.*", 0x16).empty()) << "unmapped drive";
+  EXPECT_TRUE(Names("C:\\DXF\\", 0x16).empty()) << "no name at all";
+  EXPECT_EQ(Names("C:\\DXF\\*.*", 0x16), (std::vector<std::string>{".", "..", "PLAN.DXF"}));
+}
+
+TEST_F(DosTest, DatesAreLocalTimeClampedToTheDosRange) {
+  struct {
+    int year, month, day, hour, minute, second;
+    uint16_t date, time;
+  } kCases[] = {
+      {1992, 5, 7, 13, 45, 58, 12 << 9 | 5 << 5 | 7, 13 << 11 | 45 << 5 | 29},
+      {2000, 1, 1, 0, 0, 1, 20 << 9 | 1 << 5 | 1, 0},
+      {2026, 12, 31, 23, 59, 59, 46 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+      {1975, 6, 1, 12, 0, 0, 1 << 5 | 1, 0},
+      {2150, 6, 1, 12, 0, 0, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+  };
+  for (const auto& c : kCases) {
+    Put("d.txt", "");
+    SetMtime(dir.path() / "d.txt", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    DirSearch s;
+    DirEntry e;
+    ASSERT_TRUE(dos.FindFirst("C:\\D.TXT", 0, s, e));
+    EXPECT_EQ(e.date, c.date) << c.year;
+    EXPECT_EQ(e.time, c.time) << c.year;
+  }
+}
+
+// --- text files -----------------------------------------------------------------------------
+
+TEST_F(DosTest, LineEndsAndTheCtrlZEnd) {
+  struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"CR LF and lone LF", "A\r\nB\nC\r\n", {"A", "B", "C"}},
+      {"a lone CR is an ordinary byte", "C\rD\r\nE\r\r\n", {"C\rD", "E\r"}},
+      {"Ctrl-Z in the middle ends the file", std::string("A\r\nB\x1A" "C\r\nD\r\n"), {"A", "B"}},
+      {"Ctrl-Z after the last line end", "A\r\n\x1A", {"A"}},
+      {"last line without line end", "A\r\nlast", {"A", "last"}},
+      {"last line ending in a lone CR", "A\r", {"A\r"}},
+      {"empty lines", "\r\n\n\r\n", {"", "", ""}},
+      {"empty file", "", {}},
+      {"only a Ctrl-Z", "\x1A", {}},
+      {"NUL bytes are kept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const auto& c : kCases) {
+    Put("t.txt", c.bytes);
+    EXPECT_EQ(Lines("C:\\T.TXT"), c.lines) << c.what;
+  }
+}
+
+TEST_F(DosTest, EmptyFileIsAtEndAtOnce) {
+  Put("e.txt", "");
+  int h = dos.Open("C:\\E.TXT", OpenMode::kInput);
+  EXPECT_TRUE(dos.AtEnd(h));
+  std::string line = "old";
+  EXPECT_EQ(ErrorOf([&] { dos.ReadLine(h, line); }), err::kInputPastEnd);
+  EXPECT_EQ(dos.Length(h), 0);
+  dos.Close(h);
+}
+
+TEST_F(DosTest, LinesAcrossTheBufferBoundary) {
+  // Random lines around a CR LF split by the first read, then a few megabytes more.
+  std::mt19937 rng(7);
+  std::string bytes;
+  std::vector<std::string> expected;
+  auto add = [&](std::string line, const char* end) {
+    bytes += line;
+    bytes += end;
+    expected.push_back(std::move(line));
+  };
+  auto randomLine = [&] { return std::string(rng() % 90, static_cast<char>('a' + rng() % 26)); };
+  while (bytes.size() + 200 < Dos::kReadBufferBytes) add(randomLine(), rng() % 3 ? "\r\n" : "\n");
+  add(std::string(Dos::kReadBufferBytes - 1 - bytes.size(), 'P'), "\r\n");
+  ASSERT_EQ(bytes[Dos::kReadBufferBytes - 1], '\r');
+  while (bytes.size() < 3 * Dos::kReadBufferBytes) add(randomLine(), rng() % 3 ? "\r\n" : "\n");
+  Put("big.txt", bytes);
+
+  std::vector<std::string> lines = Lines("C:\\BIG.TXT");
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+  }
+}
+
+TEST_F(DosTest, CtrlZAsTheFirstByteOfTheSecondRead) {
+  const std::string line(1022, 'x');
+  std::string bytes;
+  while (bytes.size() < Dos::kReadBufferBytes) bytes += line + "\r\n";
+  ASSERT_EQ(bytes.size(), Dos::kReadBufferBytes);
+  Put("z.txt", bytes + "\x1Anever\r\n");
+  std::vector<std::string> lines = Lines("C:\\Z.TXT");
+  EXPECT_EQ(lines.size(), Dos::kReadBufferBytes / 1024);
+  EXPECT_EQ(lines.back(), line);
+}
+
+TEST_F(DosTest, LineLengthLimit) {
+  const size_t max = Dos::kMaxLineBytes;
+  struct {
+    const char* what;
+    std::string bytes;
+    int error;
+  } kCases[] = {
+      {"1 MiB with CR LF", std::string(max, 'x') + "\r\nnext", 0},
+      {"1 MiB with LF", std::string(max, 'x') + "\nnext", 0},
+      {"1 MiB as the last line", std::string(max, 'x'), 0},
+      {"1 MiB + 1 with CR LF", std::string(max + 1, 'x') + "\r\nnext", err::kOutOfTextStorage},
+      {"1 MiB + 1 as the last line", std::string(max + 1, 'x'), err::kOutOfTextStorage},
+      {"1 MiB and a lone CR at the end", std::string(max, 'x') + "\r", err::kOutOfTextStorage},
+      {"3 MiB without a line end", std::string(3 * max, 'x'), err::kOutOfTextStorage},
+  };
+  for (const auto& c : kCases) {
+    Put("long.txt", c.bytes);
+    int h = dos.Open("C:\\LONG.TXT", OpenMode::kInput);
+    std::string line;
+    EXPECT_EQ(ErrorOf([&] { dos.ReadLine(h, line); }), c.error) << c.what;
+    if (c.error == 0) {
+      EXPECT_EQ(line.size(), max) << c.what;
+    } else {
+      EXPECT_LE(line.capacity(), max + 64) << c.what << ": the line was not grown";
+    }
+    dos.Close(h);
+  }
+}
+
+TEST_F(DosTest, ReadLineReusesTheCallersString) {
+  Put("r.txt", "first line, the longest\r\nb\r\nc\r\n");
+  int h = dos.Open("C:\\R.TXT", OpenMode::kInput);
+  std::string line;
+  dos.ReadLine(h, line);
+  const char* storage = line.data();
+  dos.ReadLine(h, line);
+  dos.ReadLine(h, line);
+  EXPECT_EQ(line, "c");
+  EXPECT_EQ(line.data(), storage);
+  dos.Close(h);
+}
+
+TEST_F(DosTest, PositionInBlocksAndLength) {
+  Put("p.txt", std::string(200, 'X') + "\r\n" + std::string(100, 'Y') + "\r\n" +
+                   std::string(60, 'Z') + "\x1A" + std::string(1000, '-'));
+  int h = dos.Open("C:\\P.TXT", OpenMode::kInput);
+  std::string line;
+  std::vector<int32_t> positions = {dos.Position128(h)};
+  while (!dos.AtEnd(h)) {
+    dos.ReadLine(h, line);
+    positions.push_back(dos.Position128(h));
+  }
+  EXPECT_EQ(positions, (std::vector<int32_t>{0, 202 / 128, 304 / 128, 364 / 128}));
+  EXPECT_EQ(dos.Length(h), 1365) << "the length counts every byte, also after the Ctrl-Z";
+  dos.Close(h);
+}
+
+TEST_F(DosTest, OutputAndAppendWriteExactlyTheBytes) {
+  Put("old.txt", "previous");
+  int h = dos.Open("C:\\OLD.TXT", OpenMode::kOutput);
+  dos.WriteLine(h, "A");
+  dos.WriteLine(h, "");
+  dos.Write(h, "B");
+  EXPECT_EQ(dos.Length(h), 6);
+  EXPECT_EQ(dos.Position128(h), 0);
+  dos.Close(h);
+  EXPECT_EQ(test::Hex(test::ReadFile(dir.path() / "old.txt")), "41 0D 0A 0D 0A 42");
+
+  h = dos.Open("C:\\old.txt", OpenMode::kAppend);
+  dos.WriteLine(h, "表");
+  dos.Close(h);
+  EXPECT_EQ(test::Hex(test::ReadFile(dir.path() / "old.txt")),
+            "41 0D 0A 0D 0A 42 95 5C 0D 0A");
+
+  h = dos.Open("C:\\NEW.HED", OpenMode::kAppend);
+  dos.Write(h, std::string(100000, 'n'));
+  dos.Close(h);
+  EXPECT_EQ(fs::file_size(dir.path() / "NEW.HED"), 100000u) << "created as written";
+}
+
+TEST_F(DosTest, HandlesAreSmallAndReused) {
+  Put("a.txt", "a");
+  int first = dos.Open("C:\\A.TXT", OpenMode::kInput);
+  int second = dos.Open("C:\\A.TXT", OpenMode::kInput);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  dos.Close(first);
+  EXPECT_EQ(dos.Open("C:\\A.TXT", OpenMode::kInput), 1);
+  for (int i = 3; i <= 15; ++i) EXPECT_EQ(dos.Open("C:\\A.TXT", OpenMode::kInput), i);
+  EXPECT_EQ(ErrorOf([&] { dos.Open("C:\\A.TXT", OpenMode::kInput); }), err::kTooManyFiles);
+  dos.CloseAll();
+  EXPECT_EQ(dos.Open("C:\\A.TXT", OpenMode::kInput), 1);
+}
+
+// --- errors and faults ----------------------------------------------------------------------
+
+TEST_F(DosTest, ErrorNumbers) {
+  Put("a.txt", "a\r\n");
+  Put("b.txt", "b\r\n");
+  Put("Dxf/x.txt", "x");
+  test::TempDir other;
+  dos.MapDrive('D', other.path());
+  test::WriteFile(other.path() / "d.txt", "d");
+  struct {
+    const char* what;
+    std::function<void(Dos&)> op;
+    int error;
+  } kCases[] = {
+      {"missing file", [](Dos& d) { d.Open("C:\\NONE.TXT", OpenMode::kInput); }, 53},
+      {"missing folder", [](Dos& d) { d.Open("C:\\NOPE\\A.TXT", OpenMode::kInput); }, 76},
+      {"missing folder, output", [](Dos& d) { d.Open("C:\\NOPE\\A.TXT", OpenMode::kOutput); }, 76},
+      {"a file as folder", [](Dos& d) { d.Open("C:\\A.TXT\\B.TXT", OpenMode::kInput); }, 76},
+      {"unmapped drive", [](Dos& d) { d.Open("Q:\\A.TXT", OpenMode::kInput); }, 76},
+      {"folder opened for input", [](Dos& d) { d.Open("C:\\DXF", OpenMode::kInput); }, 75},
+      {"folder opened for output", [](Dos& d) { d.Open("C:\\DXF", OpenMode::kOutput); }, 75},
+      {"wildcard in a name", [](Dos& d) { d.Open("C:\\A*.TXT", OpenMode::kOutput); }, 64},
+      {"empty name", [](Dos& d) { d.Open("C:\\", OpenMode::kOutput); }, 64},
+      {"empty path", [](Dos& d) { d.Open("", OpenMode::kInput); }, 64},
+      {"empty component", [](Dos& d) { d.Open("C:\\\\A.TXT", OpenMode::kInput); }, 64},
+      {"dot-name", [](Dos& d) { d.Open("C:\\.PROFILE", OpenMode::kOutput); }, 64},
+      {"control character", [](Dos& d) { d.Open("C:\\A\tB.TXT", OpenMode::kOutput); }, 64},
+      {"incomplete double-byte", [](Dos& d) { d.Open("C:\\A\x95", OpenMode::kOutput); }, 64},
+      {"rename onto an existing file",
+       [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\B.TXT"); }, 58},
+      {"rename onto the same file in other case",
+       [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\a.txt"); }, 58},
+      {"rename a missing file", [](Dos& d) { d.Rename("C:\\NONE.TXT", "C:\\C.TXT"); }, 53},
+      {"rename across drives", [](Dos& d) { d.Rename("C:\\A.TXT", "D:\\A.TXT"); }, 74},
+      {"rename into a missing folder",
+       [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\NOPE\\A.TXT"); }, 76},
+      {"remove a missing file", [](Dos& d) { d.Remove("C:\\NONE.TXT"); }, 53},
+      {"remove a folder", [](Dos& d) { d.Remove("C:\\DXF"); }, 75},
+      {"read a handle never opened",
+       [](Dos& d) {
+         std::string l;
+         d.ReadLine(9, l);
+       },
+       52},
+      {"read a file open for output",
+       [](Dos& d) {
+         std::string l;
+         d.ReadLine(d.Open("C:\\OUT.TXT", OpenMode::kOutput), l);
+       },
+       54},
+      {"end test on output", [](Dos& d) { d.AtEnd(d.Open("C:\\OUT.TXT", OpenMode::kOutput)); }, 54},
+      {"write a file open for input",
+       [](Dos& d) { d.Write(d.Open("C:\\A.TXT", OpenMode::kInput), "x"); }, 54},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ErrorOf([&] { c.op(dos); }), c.error) << c.what;
+    dos.CloseAll();
+  }
+  EXPECT_EQ(test::ReadFile(dir.path() / "a.txt"), "a\r\n");
+  EXPECT_EQ(test::ReadFile(dir.path() / "b.txt"), "b\r\n");
+  EXPECT_EQ(test::ReadFile(other.path() / "d.txt"), "d");
+}
+
+TEST_F(DosTest, RenameMovesToTheNameAsWritten) {
+  Put("Dxf/plan.dxf", "drawing");
+  dos.Rename("C:\\DXF\\PLAN.DXF", "C:\\DXF\\PLAN.ORG");
+  EXPECT_FALSE(fs::exists(dir.path() / "Dxf/plan.dxf"));
+  EXPECT_EQ(test::ReadFile(dir.path() / "Dxf/PLAN.ORG"), "drawing");
+  dos.Remove("C:\\dxf\\plan.org");
+  EXPECT_FALSE(fs::exists(dir.path() / "Dxf/PLAN.ORG"));
+}
+
+TEST_F(DosTest, DiskFullAfterABudgetOfBytes) {
+  dos.Faults().diskFullAfter['C'] = 10;
+  int h = dos.Open("C:\\OUT.TXT", OpenMode::kOutput);
+  dos.Write(h, "123456");
+  EXPECT_EQ(ErrorOf([&] { dos.Write(h, "789ABC"); }), err::kDiskFull);
+  dos.Close(h);
+  EXPECT_EQ(test::ReadFile(dir.path() / "OUT.TXT"), "123456789A") << "what fitted was written";
+  h = dos.Open("C:\\MORE.TXT", OpenMode::kAppend);
+  EXPECT_EQ(ErrorOf([&] { dos.WriteLine(h, ""); }), err::kDiskFull) << "the budget is shared";
+  dos.Close(h);
+}
+
+TEST_F(DosTest, WriteProtectionAndFailingRenames) {
+  Put("a.txt", "a");
+  dos.Faults().writeProtected['C'] = true;
+  EXPECT_EQ(ErrorOf([&] { dos.Open("C:\\A.TXT", OpenMode::kOutput); }), 70);
+  EXPECT_EQ(ErrorOf([&] { dos.Open("C:\\N.TXT", OpenMode::kAppend); }), 70);
+  EXPECT_EQ(ErrorOf([&] { dos.Rename("C:\\A.TXT", "C:\\A.ORG"); }), 70);
+  EXPECT_EQ(ErrorOf([&] { dos.Remove("C:\\A.TXT"); }), 70);
+  EXPECT_EQ(Slurp("C:\\A.TXT"), "a|") << "reading is allowed";
+  dos.Faults().writeProtected['C'] = false;
+  dos.Faults().renameFails = true;
+  EXPECT_EQ(ErrorOf([&] { dos.Rename("C:\\A.TXT", "C:\\A.ORG"); }), 70);
+  EXPECT_EQ(test::ReadFile(dir.path() / "a.txt"), "a");
+  EXPECT_FALSE(fs::exists(dir.path() / "N.TXT"));
+}
+
+TEST_F(DosTest, DrivesAndVanishedDrives) {
+  Put("a.txt", "a");
+  EXPECT_TRUE(dos.DriveExists(3));
+  EXPECT_FALSE(dos.DriveExists(1));
+  EXPECT_FALSE(dos.DriveExists(0));
+  EXPECT_FALSE(dos.DriveExists(27));
+  test::TempDir other;
+  dos.MapDrive('a', other.path());
+  EXPECT_TRUE(dos.DriveExists(1));
+
+  dos.Faults().vanished['C'] = true;
+  EXPECT_FALSE(dos.DriveExists(3));
+  DiskFreeInfo info;
+  EXPECT_FALSE(dos.DiskFree(3, info));
+  DirSearch s;
+  DirEntry e;
+  EXPECT_EQ(ErrorOf([&] { dos.Open("C:\\A.TXT", OpenMode::kInput); }), err::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { dos.FindFirst("C:\\*.*", 0, s, e); }), err::kDiskNotReady);
+  EXPECT_EQ(ErrorOf([&] { dos.Rename("C:\\A.TXT", "C:\\B.TXT"); }), err::kDiskNotReady);
+}
+
+TEST_F(DosTest, FreeSpace) {
+  struct {
+    uint64_t forced;
+    uint64_t reported;
+  } kCases[] = {
+      {0, 0},
+      {999999, 999999},
+      {1000000, 1000000},
+      {2147483647, 2147483647},
+      {2147483648, 2147483647},
+      {5000000000, 2147483647},
+  };
+  for (const auto& c : kCases) {
+    dos.Faults().freeBytes['C'] = c.forced;
+    DiskFreeInfo info;
+    ASSERT_TRUE(dos.DiskFree(3, info));
+    EXPECT_EQ(uint64_t{info.freeClusters} * info.sectorsPerCluster * info.bytesPerSector,
+              c.reported);
+  }
+  dos.Faults().freeBytes.clear();
+  DiskFreeInfo info;
+  ASSERT_TRUE(dos.DiskFree(3, info));
+  EXPECT_EQ(info.bytesPerSector, 512u);
+  EXPECT_LE(uint64_t{info.freeClusters} * info.sectorsPerCluster * info.bytesPerSector,
+            2147483647u);
+  EXPECT_FALSE(dos.DiskFree(17, info)) << "Q: is not mapped";
+}
+
+}  // namespace
+}  // namespace mz
