@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+// <chrono> itself is left out: under -fexec-charset=CP932 its C++20 unit suffix "\u00b5s"
+// cannot be converted; <thread> brings the clocks.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
