@@ -123,15 +123,12 @@ void CheckListing(Console& console, std::string_view pattern, int row) {
     }
   } catch (const ProgramError& e) {
     // A directory that cannot be reached lists nothing, like an empty match.
-    if (e.number != err::kPathNotFound && e.number != err::kFileNotFound) {
-      console.ResetTextWindow();
-      console.SetTextColour(7);
-      throw;
-    }
+    if (e.number != err::kPathNotFound && e.number != err::kFileNotFound) throw;
   }
+  // A failure leaves the narrowed window to the error handler, which restores the screen.
+  if (!found) throw ProgramError{err::kFileNotFound};
   console.ResetTextWindow();
   console.SetTextColour(7);
-  if (!found) throw ProgramError{err::kFileNotFound};
 }
 
 void PrepareJobScreen(Console& console) {

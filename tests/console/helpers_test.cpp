@@ -237,7 +237,7 @@ TEST(PrepareJobScreen, SelectsTheJobScreenAndClearsIt) {
   EXPECT_EQ(rig.console.TextColour(), 4);
 }
 
-TEST(CheckListing, ListsInvisiblyInItsRowAndRestoresTheWholeScreen) {
+TEST(CheckListing, ListsInvisiblyInItsRow) {
   test::TempDir dir;
   test::WriteFile(dir.path() / "DXF" / "A.DXF", "0\r\nEOF\r\n");
   std::filesystem::create_directories(dir.path() / "EMPTY");
@@ -259,9 +259,10 @@ TEST(CheckListing, ListsInvisiblyInItsRowAndRestoresTheWholeScreen) {
       error = e.number;
     }
     EXPECT_EQ(error, c.error) << c.pattern;
-    EXPECT_EQ(rig.machine.text.WindowTop(), 1) << c.pattern;
-    EXPECT_EQ(rig.machine.text.WindowBottom(), 25) << c.pattern;
-    EXPECT_EQ(rig.console.TextColour(), 7) << c.pattern;
+    // Passed: the whole screen in white; failed: still inside the listing row.
+    EXPECT_EQ(rig.machine.text.WindowTop(), c.error ? 24 : 1) << c.pattern;
+    EXPECT_EQ(rig.machine.text.WindowBottom(), c.error ? 24 : 25) << c.pattern;
+    EXPECT_EQ(rig.console.TextColour(), c.error ? 0 : 7) << c.pattern;
     for (int row = 1; row <= 25; ++row) {
       if (row == 24) continue;
       EXPECT_EQ(rig.machine.text.RowBytes(row), std::string(80, ' ')) << c.pattern << row;
