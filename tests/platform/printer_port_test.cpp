@@ -1,0 +1,142 @@
+#include "platform/printer_port.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/support.hpp"
+
+namespace mz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterPortTest : public ::testing::Test {
+ protected:
+  // As the entry point does: a reader that went away makes the write fail.
+  static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+
+  // Status words of offering each byte of `bytes`, space-separated.
+  static std::string Offer(PrinterPort& port, std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(port.OutputByte(b));
+    }
+    return out;
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(PrinterPortTest, NoPrinterAnswersZeroToInitialiseAndRefusesBytes) {
+  for (const char* spec : {"none", "", "|"}) {
+    SCOPED_TRACE(spec);
+    EXPECT_EQ(MakePrinterSink(spec), nullptr);
+  }
+  PrinterPort port;
+  EXPECT_FALSE(port.HasSink());
+  EXPECT_EQ(port.Initialise(), 0);
+  EXPECT_EQ(Offer(port, "ab"), "510 510");
+}
+
+TEST_F(PrinterPortTest, FileIsAppendedToAndFlushedOnRequest) {
+  fs::path file = dir.path() / "lp.bin";
+  test::WriteFile(file, "OLD");
+  PrinterPort port(MakePrinterSink(file.string()));
+  EXPECT_EQ(port.Initialise(), 255);
+  EXPECT_EQ(Offer(port, std::string("\x1b" "c\0\xff", 4)), "0 0 0 0");
+  port.Flush();
+  EXPECT_EQ(test::Hex(test::ReadFile(file)), "4F 4C 44 1B 63 00 FF");
+  // A second job on the same port appends after the first.
+  EXPECT_EQ(port.Initialise(), 255);
+  EXPECT_EQ(Offer(port, "Z"), "0");
+  port.Close();
+  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b" "c\0\xffZ", 8));
+  // After Close the next job opens the file again, still appending.
+  EXPECT_EQ(port.Initialise(), 255);
+  EXPECT_EQ(Offer(port, "!"), "0");
+  port.Close();
+  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b" "c\0\xffZ!", 9));
+}
+
+TEST_F(PrinterPortTest, FileThatCannotBeOpenedIsNoPrinter) {
+  PrinterPort port(MakePrinterSink((dir.path() / "missing" / "lp.bin").string()));
+  EXPECT_TRUE(port.HasSink());
+  EXPECT_EQ(port.Initialise(), 0);
+  EXPECT_EQ(Offer(port, "a"), "510");
+}
+
+TEST_F(PrinterPortTest, DeviceThatFailsRefusesTheByteThatFindsTheBufferFull) {
+  // /dev/full takes the open and fails every write with ENOSPC; bytes are gathered 64 KiB at
+  // a time, so the failure shows at the first byte that needs a flush.
+  PrinterPort port(MakePrinterSink("/dev/full"));
+  ASSERT_EQ(port.Initialise(), 255);
+  long firstRefused = 0;
+  for (long n = 1; n <= 70000 && firstRefused == 0; ++n) {
+    if (port.OutputByte('x') == 510) firstRefused = n;
+  }
+  EXPECT_EQ(firstRefused, 65537);
+  EXPECT_EQ(port.OutputByte('x'), 510);
+  port.Close();
+}
+
+TEST_F(PrinterPortTest, CommandGetsTheBytesOnItsStandardInputAcrossJobs) {
+  fs::path file = dir.path() / "out.bin";
+  PrinterPort port(MakePrinterSink("|cat > '" + file.string() + "'"));
+  EXPECT_EQ(port.Initialise(), 255);
+  EXPECT_EQ(Offer(port, "PU1,2;"), "0 0 0 0 0 0");
+  // A second initialise keeps the same command running.
+  EXPECT_EQ(port.Initialise(), 255);
+  EXPECT_EQ(Offer(port, std::string("\0\x1b", 2)), "0 0");
+  port.Close();  // waits for the command, so its output is complete here
+  EXPECT_EQ(test::Hex(test::ReadFile(file)), "50 55 31 2C 32 3B 00 1B");
+}
+
+TEST_F(PrinterPortTest, CommandWhoseReaderExitsRefusesBytesInsteadOfEndingTheProgram) {
+  fs::path file = dir.path() / "head.bin";
+  PrinterPort port(MakePrinterSink("|head -c 3 > '" + file.string() + "'"));
+  ASSERT_EQ(port.Initialise(), 255);
+  // The pipe holds some bytes after the reader has gone; then every write fails.
+  long taken = 0;
+  uint16_t status = 0;
+  while (taken < (1L << 22) && (status = port.OutputByte('a' + taken % 3)) == 0) ++taken;
+  EXPECT_EQ(status, 510);
+  EXPECT_GE(taken, 3);
+  EXPECT_EQ(port.OutputByte('z'), 510);
+  port.Close();
+  EXPECT_EQ(test::ReadFile(file), "abc");
+}
+
+TEST_F(PrinterPortTest, RefusalSeamsCountEveryByteOffered) {
+  struct {
+    int refuseNext;
+    long refuseFrom;
+    const char* statuses;  // for the bytes 1..6
+    const char* reached;   // what the sink got
+  } kCases[] = {
+      {0, 0, "0 0 0 0 0 0", "123456"},
+      {1, 0, "510 0 0 0 0 0", "23456"},
+      {2, 0, "510 510 0 0 0 0", "3456"},
+      {0, 1, "510 510 510 510 510 510", ""},
+      {0, 4, "0 0 0 510 510 510", "123"},
+      // Both: the refused first bytes count towards the n-th.
+      {2, 4, "510 510 0 510 510 510", "3"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.refuseNext << " " << c.refuseFrom);
+    fs::path file = dir.path() / ("seam" + std::to_string(c.refuseNext) + std::to_string(c.refuseFrom));
+    PrinterPort port(MakePrinterSink(file.string()));
+    port.RefuseNext(c.refuseNext);
+    port.RefuseFrom(c.refuseFrom);
+    EXPECT_EQ(port.Initialise(), 255);
+    EXPECT_EQ(Offer(port, "123456"), c.statuses);
+    port.Close();
+    EXPECT_EQ(test::ReadFile(file), c.reached);
+  }
+}
+
+}  // namespace
+}  // namespace mz
