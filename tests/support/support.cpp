@@ -15,7 +15,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+#include <ctime>
 
 namespace mz::test {
 namespace fs = std::filesystem;
@@ -167,19 +167,25 @@ RunResult Scenario::Run(std::string_view keyScript, int timeoutSeconds) const {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  // <chrono> does not compile under the Shift JIS execution charset, hence the C clock.
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+  };
+  const double deadline = now() + timeoutSeconds;
   int status = 0;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       result.exitCode = -9;
       result.err = "killed after timeout";
       return result;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    usleep(2000);
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (fs::exists(screen)) result.screen = ReadFile(screen);
