@@ -269,8 +269,7 @@ std::string SelectFile(Console& console, PointerFlags& flags, std::string& direc
   std::string result;
   for (;;) {
     WriteStatusLine(console, directory);
-    std::vector<std::string> directories =
-        ListDirectories(console, directory, kDirectoryCapacity);
+    std::vector<std::string> directories = ListDirectories(console, directory, kDirectoryCapacity);
     SortTexts(directories);
     std::vector<FileItem> files = ListFiles(console.dos(), directory, extension, kFileCapacity);
     SortFiles(files);
@@ -285,8 +284,7 @@ std::string SelectFile(Console& console, PointerFlags& flags, std::string& direc
     }
     if (index < drives.size()) {
       directory = drives[index] + "\\";
-    } else if (const std::string& name = directories[index - drives.size()];
-               name == kParentName) {
+    } else if (const std::string& name = directories[index - drives.size()]; name == kParentName) {
       directory = ParentDirectory(directory);
     } else {
       directory += name + "\\";

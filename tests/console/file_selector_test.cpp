@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <random>
@@ -14,6 +13,7 @@
 
 #include "console/file_selector_internal.hpp"
 #include "platform/errors.hpp"
+#include "tests/console/file_selector_rig.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -47,9 +47,9 @@ class ScriptFrontEnd : public FrontEnd {
  private:
   void Deliver(const std::string& t) {
     static const std::pair<const char*, std::string> kKeys[] = {
-        {"UP", key::kUp},       {"DOWN", key::kDown}, {"PGUP", key::kPageUp},
+        {"UP", key::kUp},         {"DOWN", key::kDown},   {"PGUP", key::kPageUp},
         {"PGDN", key::kPageDown}, {"ENTER", key::kEnter}, {"ESC", key::kEsc},
-        {"F9", key::kF9},       {"CTRLZ", key::kCtrlZ}, {"X", "X"}};
+        {"F9", key::kF9},         {"CTRLZ", key::kCtrlZ}, {"X", "X"}};
     for (const auto& [name, text] : kKeys) {
       if (t == name) return m_.keyboard.Push(text);
     }
@@ -65,25 +65,6 @@ class ScriptFrontEnd : public FrontEnd {
   std::deque<std::string> tokens_;
 };
 
-// A DOS date for the host clock: noon local time of that day.
-void SetDate(const fs::path& path, int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  auto t = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-  fs::last_write_time(path, fs::file_time_type::clock::now() +
-                                (t - std::chrono::system_clock::now()));
-}
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
-
 class SelectorTest : public ::testing::Test {
  protected:
   SelectorTest() { machine.dos.MapDrive('C', drive.path()); }
@@ -92,7 +73,7 @@ class SelectorTest : public ::testing::Test {
     fs::path p = drive.path() / relative;
     fs::create_directories(p.parent_path());
     test::WriteFile(p, "0\r\nEOF\r\n");
-    SetDate(p, year, month, day);
+    test::SetFileDate(p, year, month, day);
   }
   void MakeDir(const std::string& relative) { fs::create_directories(drive.path() / relative); }
 
@@ -112,7 +93,8 @@ class SelectorTest : public ::testing::Test {
   void ExpectRows(int from, const std::vector<std::string>& expected) {
     for (size_t i = 0; i < expected.size(); ++i) {
       int row = from + static_cast<int>(i);
-      EXPECT_EQ(ToUtf8(machine.text.RowBytes(row)), ToUtf8(Row(expected[i]))) << "row " << row;
+      EXPECT_EQ(ToUtf8(machine.text.RowBytes(row)), ToUtf8(test::ScreenRow(expected[i])))
+          << "row " << row;
     }
   }
   int ColourAt(int row) const { return machine.text.At(row, 1).colour; }
@@ -305,7 +287,7 @@ std::vector<std::string> NumberedLines(int count) {
   char text[16];
   for (int i = 1; i <= count; ++i) {
     std::snprintf(text, sizeof text, "L%02d", i);
-    lines.push_back(Row(text).substr(0, 50));
+    lines.push_back(test::ScreenRow(text).substr(0, 50));
   }
   return lines;
 }
@@ -333,22 +315,25 @@ TEST_F(SelectorTest, PickLineKeysAndClicks) {
       {"down past row 20 scrolls", 25, Then(Times("DOWN", 21), "ENTER"), 22, 3, 20},
       {"page down over 25 lines", 25, {"PGDN", "ENTER"}, 6, 6, 1},
       {"page down over 40 lines", 40, {"PGDN", "ENTER"}, 11, 11, 1},
-      {"a third page down over 40 lines does nothing", 40, {"PGDN", "PGDN", "PGDN", "ENTER"}, 21, 21, 1},
+      {"a third page down over 40 lines does nothing",
+       40,
+       {"PGDN", "PGDN", "PGDN", "ENTER"},
+       21,
+       21,
+       1},
       {"page down over 20 lines does nothing", 20, {"PGDN", "ENTER"}, 1, 1, 1},
       {"page down keeps the row", 25, {"DOWN", "DOWN", "PGDN", "ENTER"}, 8, 6, 3},
       {"page up by ten", 40, {"PGDN", "PGDN", "PGUP", "ENTER"}, 11, 11, 1},
       {"page up to the top", 25, {"PGDN", "PGUP", "PGUP", "ENTER"}, 1, 1, 1},
       {"up on row 1 scrolls back", 25, {"PGDN", "UP", "ENTER"}, 5, 5, 1},
-      {"down on the last line after paging", 25,
-       {"PGDN", "L:1,20", "DOWN", "ENTER"}, 25, 6, 20},
+      {"down on the last line after paging", 25, {"PGDN", "L:1,20", "DOWN", "ENTER"}, 25, 6, 20},
       {"click on another line moves", 5, {"L:40,3", "ENTER"}, 3, 1, 3},
       {"click on the highlighted line chooses", 5, {"DOWN", "L:80,2"}, 2, 1, 2},
       {"click below the last line is ignored", 5, {"L:1,6", "ENTER"}, 1, 1, 1},
       {"click on row 21 is ignored", 30, {"L:1,21", "ENTER"}, 1, 1, 1},
       {"click on row 24 column 66 chooses", 5, {"DOWN", "L:66,24"}, 2, 1, 2},
       {"click on row 24 column 71 chooses", 5, {"L:71,24"}, 1, 1, 1},
-      {"click on row 24 column 65 is ignored", 5, {"L:65,24", "L:72,24", "DOWN", "ENTER"}, 2,
-       1, 2},
+      {"click on row 24 column 65 is ignored", 5, {"L:65,24", "L:72,24", "DOWN", "ENTER"}, 2, 1, 2},
       {"escape cancels", 5, {"DOWN", "ESC"}, 0, 1, 2},
       {"right button cancels", 5, {"DOWN", "R"}, 0, 1, 2},
       {"a key typed during the redraw is discarded", 5, {"DOWN", "+DOWN", "ENTER"}, 2, 1, 2},
@@ -362,7 +347,8 @@ TEST_F(SelectorTest, PickLineKeysAndClicks) {
     const int visible = std::min(c.count, 20);
     for (int row = 1; row <= 21; ++row) {
       std::string expected = row <= visible ? lines[c.top + row - 2] : "";
-      EXPECT_EQ(ToUtf8(machine.text.RowBytes(row)), ToUtf8(Row(expected))) << "row " << row;
+      EXPECT_EQ(ToUtf8(machine.text.RowBytes(row)), ToUtf8(test::ScreenRow(expected)))
+          << "row " << row;
       if (row <= visible) {
         EXPECT_EQ(ColourAt(row), row == c.row ? 15 : 7) << "row " << row;
       }
@@ -395,8 +381,7 @@ TEST_F(SelectorTest, ListDirectoriesFirstEntryAndCapacity) {
   // Files count towards the capacity: 0DIR, A.DXF, B and C.DXF are four looks, D is not seen.
   MakeFile("C.DXF");
   MakeDir("D");
-  EXPECT_EQ(selector::ListDirectories(console, "C:\\", 4),
-            (std::vector<std::string>{"0DIR", "B"}));
+  EXPECT_EQ(selector::ListDirectories(console, "C:\\", 4), (std::vector<std::string>{"0DIR", "B"}));
   // A subdirectory: "." is dropped, ".." is the parent.
   MakeDir("SUB/X");
   EXPECT_EQ(selector::ListDirectories(console, "C:\\SUB\\", 100),
@@ -423,9 +408,12 @@ TEST(SelectorDateText, FromDosDateWord) {
     uint16_t date;
     const char* text;
   } kCases[] = {
-      {(12 << 9) | (5 << 5) | 7, "92/ 5/ 7"},  {(20 << 9) | (1 << 5) | 31, "00/ 1/31"},
-      {(0 << 9) | (12 << 5) | 1, "80/12/ 1"},  {(19 << 9) | (10 << 5) | 10, "99/10/10"},
-      {0xFFFF, "07/15/31"},                     {0, "80/ 0/ 0"},
+      {(12 << 9) | (5 << 5) | 7, "92/ 5/ 7"},
+      {(20 << 9) | (1 << 5) | 31, "00/ 1/31"},
+      {(0 << 9) | (12 << 5) | 1, "80/12/ 1"},
+      {(19 << 9) | (10 << 5) | 10, "99/10/10"},
+      {0xFFFF, "07/15/31"},
+      {0, "80/ 0/ 0"},
   };
   for (const auto& c : kCases) EXPECT_EQ(selector::DateText(c.date), c.text) << c.date;
 }
@@ -460,13 +448,13 @@ TEST(SelectorSort, DatesStayWithNames) {
   selector::SortFiles(files);
   std::vector<std::string> joined;
   for (const auto& f : files) joined.push_back(f.name + " " + f.date);
-  EXPECT_EQ(joined, (std::vector<std::string>{"A 92/ 2/ 2", "B 94/ 4/ 4", "M 93/ 3/ 3",
-                                              "PLAN 91/ 1/ 1"}));
+  EXPECT_EQ(joined,
+            (std::vector<std::string>{"A 92/ 2/ 2", "B 94/ 4/ 4", "M 93/ 3/ 3", "PLAN 91/ 1/ 1"}));
 }
 
 TEST(SelectorDisplayLines, EveryKindIn50Columns) {
-  std::vector<std::string> lines = selector::DisplayLines(
-      {"A:"}, {"ABCDEFGH.XYZ", "親"}, {{"DRAWING1", "92/ 5/ 7"}});
+  std::vector<std::string> lines =
+      selector::DisplayLines({"A:"}, {"ABCDEFGH.XYZ", "親"}, {{"DRAWING1", "92/ 5/ 7"}});
   std::vector<std::string> expected = {
       "<< A: >>            ドライブ",
       "<ABCDEFGH.XYZ>      ディレクトリー",
@@ -509,9 +497,9 @@ TEST(SelectorParentDirectory, CutsAfterThePreviousSeparator) {
       {"A:\\DXF\\SUB\\", "A:\\DXF\\"},
       {"A:\\DXF\\", "A:\\"},
       {"A:\\", "A:\\"},
-      {"C:\\表\\", "C:\\"},          // 表 ends in byte 5Ch
+      {"C:\\表\\", "C:\\"},  // 表 ends in byte 5Ch
       {"C:\\表\\SUB\\", "C:\\表\\"},
-      {"C:\\X\\ソ\\", "C:\\X\\"},    // ソ ends in byte 5Ch too
+      {"C:\\X\\ソ\\", "C:\\X\\"},  // ソ ends in byte 5Ch too
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(selector::ParentDirectory(c.directory), c.parent) << ToUtf8(c.directory);
