@@ -28,7 +28,10 @@ int ItemRow(int item) { return 2 * item + 5; }
 class Menu {
  public:
   Menu(Program& program, int16_t& selection, int16_t count, const std::vector<std::string>& items)
-      : program_(program), console_(program.console), selection_(selection), count_(count),
+      : program_(program),
+        console_(program.console),
+        selection_(selection),
+        count_(count),
         items_(items) {}
 
   void Draw() {

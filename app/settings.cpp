@@ -49,7 +49,8 @@ size_t FindCharacter(std::string_view text, char c) {
 // Closes the settings file however the reading ends.
 class InputFile {
  public:
-  InputFile(Dos& dos, std::string_view path) : dos_(dos), handle_(dos.Open(path, OpenMode::kInput)) {}
+  InputFile(Dos& dos, std::string_view path)
+      : dos_(dos), handle_(dos.Open(path, OpenMode::kInput)) {}
   ~InputFile() {
     try {
       dos_.Close(handle_);
@@ -161,7 +162,8 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
   s.outputDirectory = outputPath;
 
   CheckListing(console, ListingPattern(s.drawingDirectory), kListingRow);
-  if (checkOutputDirectory == 1) CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
+  if (checkOutputDirectory == 1)
+    CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
   s.drawingExtension =
       drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
 

@@ -22,8 +22,8 @@ constexpr int16_t kVerticalRange = 8;
 // Directory entries, hidden and system files as well as ordinary ones.
 constexpr uint8_t kListingMask = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-Console::PointerRegisters Request(Console& console, int16_t request, int16_t b = 0,
-                                  int16_t c = 0, int16_t d = 0) {
+Console::PointerRegisters Request(Console& console, int16_t request, int16_t b = 0, int16_t c = 0,
+                                  int16_t d = 0) {
   return console.PointerDriver({request, b, c, d});
 }
 
@@ -43,7 +43,8 @@ void ShowMessageLine(Console& console, int colour, std::string_view text) {
   console.SetTextColour(colour);
   console.MoveCursor(kMessageRow, kMessageColumn);
   std::string line(text);
-  if (line.size() < static_cast<size_t>(kMessageWidth)) line.append(kMessageWidth - line.size(), ' ');
+  if (line.size() < static_cast<size_t>(kMessageWidth))
+    line.append(kMessageWidth - line.size(), ' ');
   console.WriteText(line);
 }
 

@@ -37,7 +37,8 @@ TEST(ErrorMessage, KnownAndUnknownNumbers) {
       {-1, "その他のエラー発生"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(ErrorMessage(c.number), c.message) << c.number << ": " << ToUtf8(ErrorMessage(c.number));
+    EXPECT_EQ(ErrorMessage(c.number), c.message)
+        << c.number << ": " << ToUtf8(ErrorMessage(c.number));
   }
 }
 
@@ -46,9 +47,9 @@ std::string Frame(const std::string& message) {
   std::string line2 = " " + message + "。" + std::string(10, ' ');
   const std::string kKey = "何かキーを押して下さい。";
   return std::string(60, ' ') + std::string(20, '.') + "\n" + line2 +
-         std::string(80 - line2.size(), '.') + "\n" + std::string(60, ' ') +
-         std::string(20, '.') + "\n" + kKey + std::string(80 - kKey.size(), '.') + "\n" +
-         std::string(60, ' ') + std::string(20, '.') + "\n";
+         std::string(80 - line2.size(), '.') + "\n" + std::string(60, ' ') + std::string(20, '.') +
+         "\n" + kKey + std::string(80 - kKey.size(), '.') + "\n" + std::string(60, ' ') +
+         std::string(20, '.') + "\n";
 }
 
 TEST(HandleError, FiveLinesWhereTheyCanBeReadInAWholeWindow) {
@@ -58,14 +59,10 @@ TEST(HandleError, FiveLinesWhereTheyCanBeReadInAWholeWindow) {
     int row, column;  // its cursor
     int frameRow;     // the first row of the frame
   } kCases[] = {
-      {"whole screen, column 1", 1, 25, 5, 1, 5},
-      {"whole screen, in a row", 1, 25, 5, 30, 6},
-      {"row 20 still fits", 1, 25, 20, 1, 20},
-      {"low on the screen", 1, 25, 23, 72, 20},
-      {"listing row 24", 24, 24, 24, 1, 20},
-      {"report window", 1, 22, 12, 1, 12},
-      {"printer prompt window", 5, 17, 9, 40, 10},
-      {"selector row 25", 25, 25, 25, 1, 20},
+      {"whole screen, column 1", 1, 25, 5, 1, 5},  {"whole screen, in a row", 1, 25, 5, 30, 6},
+      {"row 20 still fits", 1, 25, 20, 1, 20},     {"low on the screen", 1, 25, 23, 72, 20},
+      {"listing row 24", 24, 24, 24, 1, 20},       {"report window", 1, 22, 12, 1, 12},
+      {"printer prompt window", 5, 17, 9, 40, 10}, {"selector row 25", 25, 25, 25, 1, 20},
   };
   for (const auto& c : kCases) {
     Machine machine;
@@ -85,8 +82,10 @@ TEST(HandleError, FiveLinesWhereTheyCanBeReadInAWholeWindow) {
     std::string frame, expected;
     for (int row = 1; row <= 25; ++row) {
       std::string bytes = machine.text.RowBytes(row);
-      if (row >= c.frameRow && row < c.frameRow + 5) frame += bytes + "\n";
-      else EXPECT_EQ(bytes, std::string(80, '.')) << c.name << " row " << row;
+      if (row >= c.frameRow && row < c.frameRow + 5)
+        frame += bytes + "\n";
+      else
+        EXPECT_EQ(bytes, std::string(80, '.')) << c.name << " row " << row;
     }
     EXPECT_EQ(ToUtf8(frame), ToUtf8(Frame("ファイルが見つかりません"))) << c.name;
     // Colours: red for the first three lines, white for the last two (where written).

@@ -89,8 +89,8 @@ std::string Describe(const Settings& s) {
   std::ostringstream o;
   o << "path=" << ToUtf8(s.drawingDirectory) << " ext=" << ToUtf8(s.drawingExtension)
     << " printer=" << s.printer << " paper=" << s.paperWidth << "x" << s.paperHeight
-    << " origin=" << s.paperOriginX << "," << s.paperOriginY
-    << " out=" << ToUtf8(s.outputDirectory) << " cut=" << s.textCut << " len=" << s.textLength;
+    << " origin=" << s.paperOriginX << "," << s.paperOriginY << " out=" << ToUtf8(s.outputDirectory)
+    << " cut=" << s.textCut << " len=" << s.textLength;
   return o.str();
 }
 
@@ -121,7 +121,8 @@ Settings Make(std::string dir, std::string ext, std::string printer, int32_t w, 
 
 std::vector<std::string> Fillers(int n) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= n; ++i) lines.push_back("FILL" + std::to_string(i) + "=" + std::to_string(i));
+  for (int i = 1; i <= n; ++i)
+    lines.push_back("FILL" + std::to_string(i) + "=" + std::to_string(i));
   return lines;
 }
 
@@ -138,55 +139,62 @@ TEST(LoadSettings, TableOfFiles) {
       {"lower case and blanks",
        {"dxfpath = c:\\dxf\\", "  DxfFile=　*.dxf　", "printer=lips", "paper=a3",
         "outpath=c:\\out\\", "textcut=1", "textlen=20"},
-       1, 0, kBase},
-      {"comments and a # not in column 1",
-       With({"#DXFPATH=C:\\NONE\\", " #DXFFILE=*.TXT", "no equals sign", ""}, kValid), 1, 0,
+       1,
+       0,
        kBase},
-      {"first occurrence counts",
-       With(kValid, {"DXFPATH=C:\\NONE\\", "PAPER=A4", "TEXTLEN=99"}), 1, 0, kBase},
-      {"a hundred entries are read",
-       With(Fillers(93), kValid), 1, 0, kBase},
+      {"comments and a # not in column 1",
+       With({"#DXFPATH=C:\\NONE\\", " #DXFFILE=*.TXT", "no equals sign", ""}, kValid), 1, 0, kBase},
+      {"first occurrence counts", With(kValid, {"DXFPATH=C:\\NONE\\", "PAPER=A4", "TEXTLEN=99"}), 1,
+       0, kBase},
+      {"a hundred entries are read", With(Fillers(93), kValid), 1, 0, kBase},
       {"the 101st entry is not seen",
-       With(With(Fillers(94), {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=LIPS",
-                               "PAPER=A3", "OUTPATH=C:\\OUT\\", "TEXTCUT=1"}),
+       With(With(Fillers(94), {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=LIPS", "PAPER=A3",
+                               "OUTPATH=C:\\OUT\\", "TEXTCUT=1"}),
             {"TEXTLEN=20"}),
        1, 0, Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 1, 0)},
       {"comments and lines without = do not count",
        With(With(Fillers(93), {"# comment=1", "nothing", ""}), kValid), 1, 0, kBase},
-      {"150 entries, the keys after the hundredth",
-       With(Fillers(150), kValid), 1, -1, Settings{}},
+      {"150 entries, the keys after the hundredth", With(Fillers(150), kValid), 1, -1, Settings{}},
       {"printer kinds",
-       {"DXFPATH=C:\\DXF\\", "DXFFILE=DXF", "PRINTER=nec", "PAPER=B4", "OUTPATH=C:\\OUT\\"}, 1,
-       0, Make("C:\\DXF\\", "DXF", "NEC", 30000, 23000, "C:\\OUT\\", 0, 0)},
+       {"DXFPATH=C:\\DXF\\", "DXFFILE=DXF", "PRINTER=nec", "PAPER=B4", "OUTPATH=C:\\OUT\\"},
+       1,
+       0,
+       Make("C:\\DXF\\", "DXF", "NEC", 30000, 23000, "C:\\OUT\\", 0, 0)},
       {"other printer",
        {"DXFPATH=C:\\DXF\\", "DXFFILE=X", "PRINTER=POSTSCRIPT", "PAPER=A4", "OUTPATH=C:\\OUT\\"},
-       1, 0, Make("C:\\DXF\\", "X", "NUL", 27500, 17500, "C:\\OUT\\", 0, 0)},
+       1,
+       0,
+       Make("C:\\DXF\\", "X", "NUL", 27500, 17500, "C:\\OUT\\", 0, 0)},
       {"printer NUL, paper B5",
-       {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=B5", "OUTPATH=C:\\OUT\\"}, 1,
-       0, Make("C:\\DXF\\", "DXF", "NUL", 23000, 15000, "C:\\OUT\\", 0, 0)},
+       {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=B5", "OUTPATH=C:\\OUT\\"},
+       1,
+       0,
+       Make("C:\\DXF\\", "DXF", "NUL", 23000, 15000, "C:\\OUT\\", 0, 0)},
       {"no printer line; a directory without \\",
-       {"DXFPATH=C:\\DXF", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT"}, 1, 0,
+       {"DXFPATH=C:\\DXF", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT"},
+       1,
+       0,
        Make("C:\\DXF", "DXF", "NUL", 35000, 27500, "C:\\OUT", 0, 0)},
-      {"numbers rounded half to even",
-       With({"TEXTCUT=2.5", "TEXTLEN= 3.5xyz"}, kValid), 1, 0,
+      {"numbers rounded half to even", With({"TEXTCUT=2.5", "TEXTLEN= 3.5xyz"}, kValid), 1, 0,
        Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 2, 4)},
-      {"numbers at the ends of 16 bits",
-       With({"TEXTCUT=-32768", "TEXTLEN=32767.4"}, kValid), 1, 0,
+      {"numbers at the ends of 16 bits", With({"TEXTCUT=-32768", "TEXTLEN=32767.4"}, kValid), 1, 0,
        Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", -32768, 32767)},
       {"no number", With({"TEXTCUT=ON", "TEXTLEN="}, kValid), 1, 0,
        Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 0, 0)},
       {"TEXTLEN beyond 16 bits", With({"TEXTLEN=32768"}, kValid), 1, 6, Settings{}},
       {"TEXTCUT below 16 bits", With({"TEXTCUT=-32768.6"}, kValid), 1, 6, Settings{}},
       {"drawing directory missing", With({"DXFPATH=C:\\NONE\\"}, kValid), 0, 53, Settings{}},
-      {"output directory missing, tested", With({"OUTPATH=C:\\NONE\\"}, kValid), 1, 53,
-       Settings{}},
+      {"output directory missing, tested", With({"OUTPATH=C:\\NONE\\"}, kValid), 1, 53, Settings{}},
       {"output directory missing, not tested", With({"OUTPATH=C:\\NONE\\"}, kValid), 0, 0,
        Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\NONE\\", 1, 20)},
       {"PAPER=A2", With({"PAPER=A2"}, kValid), 1, -1, Settings{}},
       {"no DXFPATH", {"DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT\\"}, 1, -1, Settings{}},
       {"no DXFFILE", {"DXFPATH=C:\\DXF\\", "PAPER=A3", "OUTPATH=C:\\OUT\\"}, 1, -1, Settings{}},
-      {"no OUTPATH, also for the hard copy", {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3"},
-       0, -1, Settings{}},
+      {"no OUTPATH, also for the hard copy",
+       {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3"},
+       0,
+       -1,
+       Settings{}},
       {"empty file", {}, 0, -1, Settings{}},
   };
   for (const auto& c : kCases) {
@@ -256,9 +264,11 @@ TEST(LoadSettings, ClosesFilesLeftOpen) {
   SettingsRig rig;
   rig.WriteSettings(kValid);
   // A job abandoned with files open: the next loading still works and frees every handle.
-  for (int i = 0; i < 15; ++i) rig.machine().dos.Open("C:\\OUT\\F" + std::to_string(i), OpenMode::kOutput);
+  for (int i = 0; i < 15; ++i)
+    rig.machine().dos.Open("C:\\OUT\\F" + std::to_string(i), OpenMode::kOutput);
   ASSERT_EQ(rig.Load(1), 0);
-  for (int i = 0; i < 15; ++i) rig.machine().dos.Open("C:\\OUT\\G" + std::to_string(i), OpenMode::kOutput);
+  for (int i = 0; i < 15; ++i)
+    rig.machine().dos.Open("C:\\OUT\\G" + std::to_string(i), OpenMode::kOutput);
 }
 
 TEST(ReadSettingsFile, NamesAndValuesAsCharacters) {
@@ -310,13 +320,9 @@ TEST(ListingPattern, WalksTheDirectoryAsShiftJis) {
     std::string directory;
     std::string pattern;
   } kCases[] = {
-      {"C:\\DXF\\", "C:\\DXF\\*.*"},
-      {"C:\\DXF", "C:\\DXF"},
-      {"C:\\", "C:\\*.*"},
-      {"", "*.*"},
+      {"C:\\DXF\\", "C:\\DXF\\*.*"}, {"C:\\DXF", "C:\\DXF"},     {"C:\\", "C:\\*.*"}, {"", "*.*"},
       {"C:\\表", "C:\\表"},  // 95 5C: the last byte is a trail byte
-      {"C:\\表\\", "C:\\表\\*.*"},
-      {"C:\\*.DXF", "C:\\*.DXF"},
+      {"C:\\表\\", "C:\\表\\*.*"},   {"C:\\*.DXF", "C:\\*.DXF"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ListingPattern(c.directory), c.pattern) << ToUtf8(c.directory);

@@ -55,10 +55,10 @@ std::string Normalised(const std::string& dump) {
   return out;
 }
 
-#define EXPECT_SCREEN(result, image, what)                                   \
-  do {                                                                       \
-    EXPECT_EQ(Normalised((result).screen), (image).Text()) << (what);        \
-    EXPECT_EQ(Normalised((result).attrs), (image).Attrs()) << (what);        \
+#define EXPECT_SCREEN(result, image, what)                            \
+  do {                                                                \
+    EXPECT_EQ(Normalised((result).screen), (image).Text()) << (what); \
+    EXPECT_EQ(Normalised((result).attrs), (image).Attrs()) << (what); \
   } while (0)
 
 const std::vector<std::string> kMainItems = {
@@ -164,7 +164,7 @@ TEST(MainMenu, KeysAndClicksMoveTheHighlight) {
       {"lclick:30,13", 4},  // the end item's row gives "9"
       {"lclick:27,9", 1},   // left of the hit area
       {"lclick:48,9", 1},
-      {"lclick:50,9", 1},  // the item text reaches column 51, the hit area does not
+      {"lclick:50,9", 1},   // the item text reaches column 51, the hit area does not
       {"lclick:30,15", 1},  // below the items
       {"lclick:30,8", 1},   // between items
       {"lclick:30,3", 1},   // the banner
@@ -183,8 +183,8 @@ TEST(MainMenu, KeysAndClicksMoveTheHighlight) {
 }
 
 TEST(MainMenu, EndItemEndsTheProgram) {
-  for (const char* script : {"9 ENTER", "UP ENTER", "lclick:30,13 lclick:30,13",
-                             "9 lclick:40,13", "DOWN DOWN DOWN lclick:47,13"}) {
+  for (const char* script : {"9 ENTER", "UP ENTER", "lclick:30,13 lclick:30,13", "9 lclick:40,13",
+                             "DOWN DOWN DOWN lclick:47,13"}) {
     ShellScenario run;
     test::RunResult r = run.Run(script);
     EXPECT_EQ(r.exitCode, 0) << script << r.err;
@@ -219,8 +219,9 @@ TEST(AutoFixMenu, ReachedFromItem3AndMovedLikeTheMainMenu) {
 }
 
 TEST(AutoFixMenu, EndItemReturnsToTheMainMenuWithItem3) {
-  for (const char* script : {"3 ENTER 9 ENTER", "3 ENTER UP ENTER", "3 ENTER lclick:30,11 "
-                                                                    "lclick:30,11"}) {
+  for (const char* script : {"3 ENTER 9 ENTER", "3 ENTER UP ENTER",
+                             "3 ENTER lclick:30,11 "
+                             "lclick:30,11"}) {
     ShellScenario run;
     test::RunResult r = run.Run(script);
     EXPECT_EQ(r.exitCode, kScriptUsedUp) << script << r.err;
@@ -266,8 +267,7 @@ TEST(ErrorHandler, FailureInsideTheReportWindowLeavesLaterScreensWorking) {
   // header fails there with error 62.
   ShellScenario run;
   run.s.Write("DXF/A.DXF", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$EXTMIN\r\n");
-  test::RunResult r =
-      run.Run("2 ENTER DOWN DOWN ENTER snap:.run/handler x snap:.run/menu 2 ENTER");
+  test::RunResult r = run.Run("2 ENTER DOWN DOWN ENTER snap:.run/handler x snap:.run/menu 2 ENTER");
   EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
 
   // The frame in view below the report's first lines, in red and white.
@@ -299,8 +299,7 @@ TEST(Settings, MissingValuesShowTheMessageAndEndAfterAKey) {
       {"PAPER=A2",
        {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A2", "OUTPATH=C:\\OUT\\"},
        "1 ENTER"},
-      {"no OUTPATH for the hard copy", {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3"},
-       "ENTER"},
+      {"no OUTPATH for the hard copy", {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3"}, "ENTER"},
       {"empty file", {}, "2 ENTER"},
   };
   const std::string kMessage = "環境変数を確認して下さい。プログラムを終了します。";

@@ -52,7 +52,8 @@ struct Rig {
 };
 
 TEST(ShowMessageLine, FillsColumnsTwoToSeventyOneAndKeepsTheColour) {
-  const std::string kFortyEight = "ＤＸＦファイルを指定して下さい。＜ＥＳＣ＞で終了";  // 24 characters
+  const std::string kFortyEight =
+      "ＤＸＦファイルを指定して下さい。＜ＥＳＣ＞で終了";  // 24 characters
   ASSERT_EQ(kFortyEight.size(), 48u);
   struct {
     int colour;
@@ -90,9 +91,9 @@ TEST(WaitKeyOrClick, LeftPressGivesTheTextCellOfItsPixel) {
     int x, y;
     int16_t column, row;
   } kCases[] = {
-      {0, 0, 1, 1},     {639, 399, 80, 25}, {8, 16, 1, 1},   {9, 17, 2, 2},
-      {7, 15, 1, 1},    {1, 1, 1, 1},       {16, 32, 2, 2},  {17, 33, 3, 3},
-      {320, 200, 40, 13}, {0, 399, 1, 25},  {639, 0, 80, 1},
+      {0, 0, 1, 1},       {639, 399, 80, 25}, {8, 16, 1, 1},   {9, 17, 2, 2},
+      {7, 15, 1, 1},      {1, 1, 1, 1},       {16, 32, 2, 2},  {17, 33, 3, 3},
+      {320, 200, 40, 13}, {0, 399, 1, 25},    {639, 0, 80, 1},
   };
   for (const auto& c : kCases) {
     Rig rig;
@@ -245,7 +246,7 @@ TEST(CheckListing, ListsInvisiblyInItsRow) {
     std::string pattern;
     int error;  // 0: passes
   } kCases[] = {
-      {"C:\\DXF\\*.*", 0},     {"C:\\DXF", 0},     {"C:\\DXF\\*.DXF", 0},
+      {"C:\\DXF\\*.*", 0},      {"C:\\DXF", 0},        {"C:\\DXF\\*.DXF", 0},
       {"C:\\EMPTY\\*.DXF", 53}, {"C:\\NONE\\*.*", 53}, {"C:\\DXF\\*.TXT", 53},
   };
   for (const auto& c : kCases) {
