@@ -32,25 +32,37 @@ enum class Access { kRead, kWrite };
 // access error otherwise.
 int MapErrno(int e, Access access) {
   switch (e) {
-    case ENOENT: return err::kFileNotFound;
-    case ENOTDIR: return err::kPathNotFound;
+    case ENOENT:
+      return err::kFileNotFound;
+    case ENOTDIR:
+      return err::kPathNotFound;
     case EACCES:
-    case EPERM: return access == Access::kWrite ? err::kWriteProtected : err::kPathAccess;
-    case EROFS: return err::kWriteProtected;
+    case EPERM:
+      return access == Access::kWrite ? err::kWriteProtected : err::kPathAccess;
+    case EROFS:
+      return err::kWriteProtected;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return err::kDiskFull;
+    case EFBIG:
+      return err::kDiskFull;
     case EEXIST:
-    case ENOTEMPTY: return err::kFileExists;
-    case EXDEV: return err::kRenameAcrossDisks;
+    case ENOTEMPTY:
+      return err::kFileExists;
+    case EXDEV:
+      return err::kRenameAcrossDisks;
     case EISDIR:
-    case ELOOP: return err::kPathAccess;
+    case ELOOP:
+      return err::kPathAccess;
     case ENAMETOOLONG:
-    case EILSEQ: return err::kBadFileName;
+    case EILSEQ:
+      return err::kBadFileName;
     case EMFILE:
-    case ENFILE: return err::kTooManyFiles;
-    case ENOMEM: return err::kOutOfMemory;
-    default: return err::kDeviceIo;  // EIO and anything unknown
+    case ENFILE:
+      return err::kTooManyFiles;
+    case ENOMEM:
+      return err::kOutOfMemory;
+    default:
+      return err::kDeviceIo;  // EIO and anything unknown
   }
 }
 
@@ -175,13 +187,13 @@ struct Dos::File {
 };
 
 struct Dos::Resolved {
-  char drive = 0;             // drive the path lies on (0: outside every mapped drive)
-  bool driveMissing = false;  // names a drive letter that is not mapped
-  bool parentMissing = false; // a folder on the way does not exist or is no folder
-  bool outside = false;       // reaches through a symlink leading outside the root
-  bool exists = false;        // the last component exists
+  char drive = 0;              // drive the path lies on (0: outside every mapped drive)
+  bool driveMissing = false;   // names a drive letter that is not mapped
+  bool parentMissing = false;  // a folder on the way does not exist or is no folder
+  bool outside = false;        // reaches through a symlink leading outside the root
+  bool exists = false;         // the last component exists
   bool isDir = false;
-  size_t depth = 0;           // components below the root
+  size_t depth = 0;  // components below the root
   fs::path root;
   fs::path host;
 };
@@ -683,8 +695,7 @@ bool Dos::DiskFree(int drive, DiskFreeInfo& info) {
   if (forced != faults_.freeBytes.end()) {
     info.bytesPerSector = 1;
     info.sectorsPerCluster = 1;
-    info.freeClusters =
-        static_cast<uint32_t>(std::min<uint64_t>(forced->second, kMaxReportedFree));
+    info.freeClusters = static_cast<uint32_t>(std::min<uint64_t>(forced->second, kMaxReportedFree));
     return true;
   }
   struct statvfs vfs {};

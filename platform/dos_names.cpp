@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -16,13 +17,7 @@ constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b
 // Single bytes DOS refuses in a name (the dot is handled by the callers).
 bool IsInvalidSingle(unsigned char b) {
   if (b <= 0x20 || b == 0x7F || b == 0x80 || b == 0xA0 || b >= 0xFD) return true;
-  switch (b) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
-    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
-      return true;
-    default:
-      return false;
-  }
+  return std::strchr("\"*+,/:;<=>?[\\]|", b) != nullptr;
 }
 
 // Length of the Shift JIS character at s[i] (2 for a complete double-byte character).
@@ -79,6 +74,14 @@ Converter& ToSjis() {
 Converter& ToUtf8() {
   thread_local Converter c("UTF-8", "CP932");
   return c;
+}
+
+// ASCII converts to itself both ways (CP932 keeps 5Ch and 7Eh as backslash and tilde).
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 size_t Utf8Length(unsigned char b) {
@@ -217,7 +220,8 @@ std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
       if (CharLength(sjis, j) == 1 && sjis[j] == '.') dot = j;
     }
     std::string base = AliasPart(sjis.substr(0, dot == 0 ? sjis.size() : dot), 6);
-    std::string ext = dot == std::string::npos || dot == 0 ? "" : AliasPart(sjis.substr(dot + 1), 3);
+    std::string ext =
+        dot == std::string::npos || dot == 0 ? "" : AliasPart(sjis.substr(dot + 1), 3);
     if (base.empty()) base = "_";
     std::string key = base + "." + ext;
     int& n = nextNumber.try_emplace(key, 1).first->second;
@@ -235,20 +239,22 @@ std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
 }
 
 std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return ToSjis().Run(utf8, [](std::string&, std::string_view) { return size_t{0}; });
 }
 
 std::string Utf8ToSjisLossy(std::string_view utf8) {
-  std::optional<std::string> out =
-      ToSjis().Run(utf8, [](std::string& o, std::string_view rest) {
-        o += '_';
-        size_t n = Utf8Length(static_cast<unsigned char>(rest[0]));
-        return n < rest.size() ? n : rest.size();
-      });
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::optional<std::string> out = ToSjis().Run(utf8, [](std::string& o, std::string_view rest) {
+    o += '_';
+    size_t n = Utf8Length(static_cast<unsigned char>(rest[0]));
+    return n < rest.size() ? n : rest.size();
+  });
   return out ? *out : std::string(utf8.size(), '_');
 }
 
 std::optional<std::string> SjisToUtf8(std::string_view sjis) {
+  if (IsAscii(sjis)) return std::string(sjis);
   return ToUtf8().Run(sjis, [](std::string&, std::string_view) { return size_t{0}; });
 }
 

@@ -35,8 +35,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name83);
 // (skipping views already taken), extension cut to three.
 std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames);
 
-std::optional<std::string> Utf8ToSjis(std::string_view utf8);   // nullopt when unconvertible
+std::optional<std::string> Utf8ToSjis(std::string_view utf8);  // nullopt when unconvertible
 std::string Utf8ToSjisLossy(std::string_view utf8);            // "_" per unconvertible character
-std::optional<std::string> SjisToUtf8(std::string_view sjis);   // nullopt when ill-formed
+std::optional<std::string> SjisToUtf8(std::string_view sjis);  // nullopt when ill-formed
 
 }  // namespace mz::dosname

@@ -112,14 +112,14 @@ TEST(DosNames, WildcardMatchingFollowsTheElevenByteForm) {
     const char* name;
     bool match;
   } kCases[] = {
-      {"*.*", "A.DXF", true},        {"*.*", "README", true},      {"*.*", ".", true},
-      {"*.*", "..", true},           {"*.DXF", "A.DXF", true},     {"*.dxf", "A.DXF", true},
-      {"*.DXF", "README", false},    {"*.DXF", "..", false},       {"*.", "README", true},
-      {"*.", "A.DXF", false},        {"*", "README", true},        {"*", "A.DXF", false},
-      {"A?.DXF", "A.DXF", true},     {"A?.DXF", "AB.DXF", true},   {"A?.DXF", "ABC.DXF", false},
-      {"*.D*", "A.DXF", true},       {"B*.*", "A.DXF", false},     {"???.*", "ABCD.X", false},
-      {"DRAW*", "DRAWING1", true},   {"A.DXF", "A.DXF", true},     {"A.DXF", "A.DX", false},
-      {"*.ORG", "A.ORG", true},      {"図*.*", "図面.DXF", true},  {"*.*", "表.TXT", true},
+      {"*.*", "A.DXF", true},      {"*.*", "README", true},     {"*.*", ".", true},
+      {"*.*", "..", true},         {"*.DXF", "A.DXF", true},    {"*.dxf", "A.DXF", true},
+      {"*.DXF", "README", false},  {"*.DXF", "..", false},      {"*.", "README", true},
+      {"*.", "A.DXF", false},      {"*", "README", true},       {"*", "A.DXF", false},
+      {"A?.DXF", "A.DXF", true},   {"A?.DXF", "AB.DXF", true},  {"A?.DXF", "ABC.DXF", false},
+      {"*.D*", "A.DXF", true},     {"B*.*", "A.DXF", false},    {"???.*", "ABCD.X", false},
+      {"DRAW*", "DRAWING1", true}, {"A.DXF", "A.DXF", true},    {"A.DXF", "A.DX", false},
+      {"*.ORG", "A.ORG", true},    {"図*.*", "図面.DXF", true}, {"*.*", "表.TXT", true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(dosname::MatchPattern(c.pattern, c.name), c.match)
@@ -132,11 +132,21 @@ TEST(DosNames, ValidEightDotThree) {
     const char* name;
     bool valid;
   } kCases[] = {
-      {"A.DXF", true},          {"ABCDEFGH.DXF", true}, {"ABCDEFGHI.DXF", false},
-      {"A.DXFX", false},        {"A", true},            {".A", false},
-      {"A.", false},            {"A.B.C", false},       {"A B.TXT", false},
-      {"A+B.TXT", false},       {"", false},            {"図面.DXF", true},
-      {"図面図面図.DXF", false}, {"表.TXT", true},       {"\x95", false},
+      {"A.DXF", true},
+      {"ABCDEFGH.DXF", true},
+      {"ABCDEFGHI.DXF", false},
+      {"A.DXFX", false},
+      {"A", true},
+      {".A", false},
+      {"A.", false},
+      {"A.B.C", false},
+      {"A B.TXT", false},
+      {"A+B.TXT", false},
+      {"", false},
+      {"図面.DXF", true},
+      {"図面図面図.DXF", false},
+      {"表.TXT", true},
+      {"\x95", false},
       {"a~1.txt", true},
   };
   for (const auto& c : kCases) {
@@ -154,11 +164,14 @@ TEST(DosNames, ViewsAndAliasesOfOneDirectory) {
       {"case twins: the first in byte order keeps the name",
        {"ABC.TXT", "Abc.txt", "abc.txt"},
        {"ABC.TXT", "ABC~1.TXT", "ABC~2.TXT"}},
-      {"long names share a base", {"LongDrawingName.dxf", "LongDrawingOther.dxf"},
+      {"long names share a base",
+       {"LongDrawingName.dxf", "LongDrawingOther.dxf"},
        {"LONGDR~1.DXF", "LONGDR~2.DXF"}},
-      {"an alias skips a view taken by a real name", {"LONGDR~1.DXF", "LongDrawingName.dxf"},
+      {"an alias skips a view taken by a real name",
+       {"LONGDR~1.DXF", "LongDrawingName.dxf"},
        {"LONGDR~1.DXF", "LONGDR~2.DXF"}},
-      {"inner dots and blanks become _", {"archive.tar.gz", "my file.text"},
+      {"inner dots and blanks become _",
+       {"archive.tar.gz", "my file.text"},
        {"ARCHIV~1.GZ", "MY_FIL~1.TEX"}},
       {"trailing dot", {"x."}, {"X~1"}},
       {"Japanese names that fit are shown in Shift JIS",
@@ -363,7 +376,10 @@ TEST_F(DosTest, LineEndsAndTheCtrlZEnd) {
   } kCases[] = {
       {"CR LF and lone LF", "A\r\nB\nC\r\n", {"A", "B", "C"}},
       {"a lone CR is an ordinary byte", "C\rD\r\nE\r\r\n", {"C\rD", "E\r"}},
-      {"Ctrl-Z in the middle ends the file", std::string("A\r\nB\x1A" "C\r\nD\r\n"), {"A", "B"}},
+      {"Ctrl-Z in the middle ends the file",
+       std::string("A\r\nB\x1A"
+                   "C\r\nD\r\n"),
+       {"A", "B"}},
       {"Ctrl-Z after the last line end", "A\r\n\x1A", {"A"}},
       {"last line without line end", "A\r\nlast", {"A", "last"}},
       {"last line ending in a lone CR", "A\r", {"A\r"}},
@@ -494,8 +510,7 @@ TEST_F(DosTest, OutputAndAppendWriteExactlyTheBytes) {
   h = dos.Open("C:\\old.txt", OpenMode::kAppend);
   dos.WriteLine(h, "表");
   dos.Close(h);
-  EXPECT_EQ(test::Hex(test::ReadFile(dir.path() / "old.txt")),
-            "41 0D 0A 0D 0A 42 95 5C 0D 0A");
+  EXPECT_EQ(test::Hex(test::ReadFile(dir.path() / "old.txt")), "41 0D 0A 0D 0A 42 95 5C 0D 0A");
 
   h = dos.Open("C:\\NEW.HED", OpenMode::kAppend);
   dos.Write(h, std::string(100000, 'n'));
@@ -545,14 +560,13 @@ TEST_F(DosTest, ErrorNumbers) {
       {"dot-name", [](Dos& d) { d.Open("C:\\.PROFILE", OpenMode::kOutput); }, 64},
       {"control character", [](Dos& d) { d.Open("C:\\A\tB.TXT", OpenMode::kOutput); }, 64},
       {"incomplete double-byte", [](Dos& d) { d.Open("C:\\A\x95", OpenMode::kOutput); }, 64},
-      {"rename onto an existing file",
-       [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\B.TXT"); }, 58},
+      {"rename onto an existing file", [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\B.TXT"); }, 58},
       {"rename onto the same file in other case",
        [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\a.txt"); }, 58},
       {"rename a missing file", [](Dos& d) { d.Rename("C:\\NONE.TXT", "C:\\C.TXT"); }, 53},
       {"rename across drives", [](Dos& d) { d.Rename("C:\\A.TXT", "D:\\A.TXT"); }, 74},
-      {"rename into a missing folder",
-       [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\NOPE\\A.TXT"); }, 76},
+      {"rename into a missing folder", [](Dos& d) { d.Rename("C:\\A.TXT", "C:\\NOPE\\A.TXT"); },
+       76},
       {"remove a missing file", [](Dos& d) { d.Remove("C:\\NONE.TXT"); }, 53},
       {"remove a folder", [](Dos& d) { d.Remove("C:\\DXF"); }, 75},
       {"read a handle never opened",
