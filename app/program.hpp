@@ -17,16 +17,16 @@ class Console;
 struct Program {
   Console& console;
 
-  Settings settings;
-  std::string versionText;
+  Settings settings{};
+  std::string versionText{};
   int16_t pointerAvailable = 0;  // PointerAvailable
-  PointerFlags pointer;
+  PointerFlags pointer{};
   int16_t mainSelection = 1;
   int16_t autoFixSelection = 1;
-  std::string currentDrawingName;  // CurrentDrawingName
-  DrawingMeasures measures;        // DrawingExtents, HeaderExtents, DefaultTextHeight
-  PlotTransform plotTransform;
-  LineTypeTable lineTypeTable;
+  std::string currentDrawingName{};  // CurrentDrawingName
+  DrawingMeasures measures{};       // DrawingExtents, HeaderExtents, DefaultTextHeight
+  PlotTransform plotTransform{};
+  LineTypeTable lineTypeTable{};
 
   // LoadSettings of the shell, which the jobs call first (set by the entry point, so that the
   // jobs below the shell do not depend on it).
