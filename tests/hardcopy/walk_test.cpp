@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "platform/errors.hpp"
 #include "platform/input.hpp"
 #include "tests/hardcopy/hardcopy_rig.hpp"
+#include "tests/hardcopy/streams.hpp"
 
 namespace mz {
 namespace {
@@ -15,6 +15,12 @@ namespace {
 using test::Group;
 using test::HardCopyRig;
 using test::Hex;
+using test::kAllEntitiesNec;
+using test::kLipsEnd;
+using test::kLipsStart;
+using test::kNecEnd;
+using test::kNecStart;
+using test::Lips;
 
 int ErrorOf(auto&& f) {
   try {
@@ -24,21 +30,6 @@ int ErrorOf(auto&& f) {
   }
   return 0;
 }
-
-std::string Lips(double value) {
-  LipsDigits digits;
-  EncodeLipsNumber(value, digits);
-  std::string out;
-  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
-  return out;
-}
-
-const std::string kNecStart = "\x1b" "c1\x1c" "d240.\x1c" "fLC0.\x1cYIN;IP;SC35000,0,0,27500;";
-const std::string kNecEnd = "\x1cZ\x0c\x0d\x1b" "c1";
-const std::string kLipsStart =
-    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
-    "\x30\x62\x4b\x38\x5a\x76\x3c\x1e";
-const std::string kLipsEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
 
 // --- The plot transform ----------------------------------------------------------------------
 
@@ -82,17 +73,6 @@ TEST(ComputePlotTransform, Failures) {
 
 // --- The drawing run -------------------------------------------------------------------------
 
-// The commands of tests/data/hardcopy/all_entities.dxf (scale 2, offsets 0) on NEC.
-const std::string kAllEntitiesNec =
-    "PU0,0;PD;PA35000,27500;"                  // LINE
-    "PU10000,10000;PD;CI1000;"                 // CIRCLE
-    "PU21000,10000;PD;AA20000,10000,90;"       // ARC 0 to 90
-    "PU0,0;PD;PA1000,0;PU1000,0;PD;PA0,1000;"  // TRACE
-    "PU0,1000;PD;PA1000,1000;PU0,0;PD;PA1000,1000;"
-    "PU500,500;PD;PA500,599;PU500,599;PD;PA700,599;"  // TEXT, default height 200
-    "PU700,599;PD;PA700,500;PU500,500;PD;PA700,500;"
-    "PU5000,0;PD;PA6000,1000;";  // POLYLINE
-
 TEST(HardCopy, EveryEntityKindOnNec) {
   HardCopyRig rig("NEC");
   rig.PutFixture("ALL", test::TestDataPath("hardcopy/all_entities.dxf"));
@@ -112,19 +92,7 @@ TEST(HardCopy, EveryEntityKindOnLips) {
   HardCopyRig rig("LIPS");
   rig.PutFixture("ALL", test::TestDataPath("hardcopy/all_entities.dxf"));
   rig.Run();
-  auto line = [](double x1, double y1, double x2, double y2) {
-    return "\x31" + Lips(x1) + Lips(y1) + Lips(x2 - x1) + Lips(y2 - y1) + "\x1e";
-  };
-  // The text box as the printer forms it: 100 high, two characters, rotation 0.
-  const double x3 = std::cos(kQuarterTurn) * 100 + 500, y3 = std::sin(kQuarterTurn) * 100 + 500;
-  const double x5 = 100.0 * 2 + x3;
-  std::string expected = kLipsStart + line(0, 0, 35000, 27500) +
-                         "\x35" + Lips(10000) + Lips(10000) + Lips(1000) + "\x1e" +
-                         "\x7d\x36\x30" + Lips(20000) + Lips(10000) + Lips(1000) + Lips(0) +
-                         Lips(90) + "\x1e" + line(0, 0, 1000, 0) + line(1000, 0, 0, 1000) +
-                         line(0, 1000, 1000, 1000) + line(0, 0, 1000, 1000) +
-                         line(500, 500, x3, y3) + line(x3, y3, x5, y3) + line(x5, y3, 700, 500) +
-                         line(500, 500, 700, 500) + line(5000, 0, 6000, 1000) + kLipsEnd;
+  std::string expected = kLipsStart + test::AllEntitiesLips() + kLipsEnd;
   EXPECT_EQ(Hex(rig.bytes), Hex(expected));
 }
 
@@ -154,8 +122,7 @@ TEST(HardCopy, EscTypedAheadEndsTheWalkAfterTheCurrentEntity) {
       EXPECT_EQ(rig.bytes, kNecStart + "PU0,0;PD;PA35000,0;" + kNecEnd);
     } else {
       EXPECT_EQ(Hex(rig.bytes),
-                Hex(kLipsStart + "\x31" + Lips(0) + Lips(0) + Lips(35000) + Lips(0) + "\x1e" +
-                    kLipsEnd));
+                Hex(kLipsStart + test::LipsLine(0, 0, 35000, 0) + kLipsEnd));
     }
     EXPECT_EQ(rig.program.measures.drawingExtents.maxX, 0) << kind;
   }
