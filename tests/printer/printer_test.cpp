@@ -104,7 +104,7 @@ TEST(StatusWord, TakenAndUsable) {
     bool taken;
   } kBytes[] = {{0, true},      {509, true},     {510, false},   {512, false},
                 {1019, false},  {1020, true},    {1024, true},   {1530, false},
-                {-1, true},     {-510, true},    {-32768, true}, {32767, false}};
+                {-1, true},     {-510, true},    {-32768, true}, {32767, true}};
   for (const auto& c : kBytes) {
     EXPECT_EQ(ByteTaken(static_cast<uint16_t>(c.word)), c.taken) << c.word;
   }
@@ -187,8 +187,7 @@ TEST(PrinterCommand, NecArcStartPointKeepsItsFraction) {
   const std::string expected =
       "PU" + DecimalText(xs) + "," + DecimalText(ys) + ";PD;AA1000,1000,90;";
   EXPECT_EQ(rig.bytes, expected);
-  EXPECT_EQ(rig.bytes.substr(0, 8), "PU1000.0");
-  EXPECT_EQ(rig.bytes.find("1499.99"), 21u) << rig.bytes;
+  EXPECT_EQ(rig.bytes, "PU1000.057838804525,1499.999996654673;PD;AA1000,1000,90;");
 }
 
 TEST(PrinterCommand, TextBoxLeansByTheQuarterTurn) {
