@@ -118,8 +118,8 @@ std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
     if (auto fe = TryTty(machine, options, why)) return fe;
   }
 #endif
-  std::string message = "no front end can run here (front ends of this build: " +
-                        FrontEndsBuilt() + "; no display";
+  std::string message =
+      "no front end can run here (front ends of this build: " + FrontEndsBuilt() + "; no display";
 #ifdef MIZARO_HAVE_TTY
   message += " and no terminal";
 #endif
@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
     return kExitNormal;
   }
   if (options.version) {
-    std::cout << "mizaro " << kVersion << "\nfront ends: " << FrontEndsBuilt()
-              << "\n";
+    std::cout << "mizaro " << kVersion << "\nfront ends: " << FrontEndsBuilt() << "\n";
     return kExitNormal;
   }
 

@@ -23,7 +23,8 @@ T ParseNumber(std::string_view text, T min, T max, std::string_view what) {
 }
 
 char ParseDriveLetter(std::string_view text, std::string_view option) {
-  if (text.size() != 1 || !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+  if (text.size() != 1 ||
+      !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
     Fail("bad drive letter '" + std::string(text) + "' in " + std::string(option));
   }
   char c = text[0];
@@ -34,12 +35,14 @@ void ParseInjection(std::string_view spec, MachineOptions& o) {
   const std::string option = "--inject=" + std::string(spec);
   size_t colon = spec.find(':');
   std::string_view kind = spec.substr(0, colon);
-  std::string_view rest = colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
+  std::string_view rest =
+      colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
   bool hasRest = colon != std::string_view::npos;
   // "L:BYTES" of free and disk-full.
   auto driveAndBytes = [&](char& letter) -> std::string_view {
     size_t c = rest.find(':');
-    if (!hasRest || c == std::string_view::npos) Fail(option + ": expected " + std::string(kind) + ":L:BYTES");
+    if (!hasRest || c == std::string_view::npos)
+      Fail(option + ": expected " + std::string(kind) + ":L:BYTES");
     letter = ParseDriveLetter(rest.substr(0, c), option);
     return rest.substr(c + 1);
   };
@@ -83,7 +86,8 @@ MachineOptions ParseMachineOptions(const std::vector<std::string>& args) {
     bool hasValue = eq != std::string_view::npos;
     std::string value = hasValue ? std::string(a.substr(eq + 1)) : std::string();
     auto needValue = [&] {
-      if (!hasValue || value.empty()) Fail("option " + std::string(name) + " needs a value (" + std::string(name) + "=...)");
+      if (!hasValue || value.empty())
+        Fail("option " + std::string(name) + " needs a value (" + std::string(name) + "=...)");
     };
     auto noValue = [&] {
       if (hasValue) Fail("option " + std::string(name) + " takes no value");
@@ -103,7 +107,8 @@ MachineOptions ParseMachineOptions(const std::vector<std::string>& args) {
       frontEndGiven = true;
     } else if (name == "--drive") {
       needValue();
-      if (value.size() < 3 || value[1] != ':') Fail("bad drive '" + value + "': expected --drive=L:DIR");
+      if (value.size() < 3 || value[1] != ':')
+        Fail("bad drive '" + value + "': expected --drive=L:DIR");
       char letter = ParseDriveLetter(std::string_view(value).substr(0, 1), arg);
       for (const auto& d : o.drives) {
         if (d.first == letter) Fail(std::string("drive ") + letter + ": is given twice");

@@ -65,10 +65,10 @@ TEST(SjisUnicode, Characters) {
     std::string sjis;
     char32_t expected;  // 0: no character
   } kCases[] = {
-      {"A", U'A'},        {"\\", U'\\'},    {"~", U'~'},      {"\xA1", 0xFF61},
-      {"\xDF", 0xFF9F},   {"\x80", 0},      {"\xA0", 0},      {"\xFD", 0},
-      {"\x1B", 0},        {"\x95\x5C", U'表'}, {"\x81\x40", 0x3000}, {"\x81\x5F", 0xFF3C},
-      {"\x82\xA0", 0x3042}, {"\x85\x40", 0},  {"\x95\x7F", 0},  {"\x87\x40", 0x2460},
+      {"A", U'A'},          {"\\", U'\\'},       {"~", U'~'},          {"\xA1", 0xFF61},
+      {"\xDF", 0xFF9F},     {"\x80", 0},         {"\xA0", 0},          {"\xFD", 0},
+      {"\x1B", 0},          {"\x95\x5C", U'表'}, {"\x81\x40", 0x3000}, {"\x81\x5F", 0xFF3C},
+      {"\x82\xA0", 0x3042}, {"\x85\x40", 0},     {"\x95\x7F", 0},      {"\x87\x40", 0x2460},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(test::Hex(c.sjis));
@@ -86,7 +86,9 @@ TEST(SjisUnicode, Characters) {
       EXPECT_EQ(pos, utf8.size());
     }
   }
-  EXPECT_EQ(SjisToUtf8("a\r\n表\x85\x40" "b"), "a\r\n" + ToUtf8("表") + "\xEF\xBF\xBD@b");
+  EXPECT_EQ(SjisToUtf8("a\r\n表\x85\x40"
+                       "b"),
+            "a\r\n" + ToUtf8("表") + "\xEF\xBF\xBD@b");
 }
 
 // Raw RGB of the written file, for checking the colours themselves.

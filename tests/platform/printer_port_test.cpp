@@ -47,19 +47,26 @@ TEST_F(PrinterPortTest, FileIsAppendedToAndFlushedOnRequest) {
   test::WriteFile(file, "OLD");
   PrinterPort port(MakePrinterSink(file.string()));
   EXPECT_EQ(port.Initialise(), 255);
-  EXPECT_EQ(Offer(port, std::string("\x1b" "c\0\xff", 4)), "0 0 0 0");
+  EXPECT_EQ(Offer(port, std::string("\x1b"
+                                    "c\0\xff",
+                                    4)),
+            "0 0 0 0");
   port.Flush();
   EXPECT_EQ(test::Hex(test::ReadFile(file)), "4F 4C 44 1B 63 00 FF");
   // A second job on the same port appends after the first.
   EXPECT_EQ(port.Initialise(), 255);
   EXPECT_EQ(Offer(port, "Z"), "0");
   port.Close();
-  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b" "c\0\xffZ", 8));
+  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b"
+                                              "c\0\xffZ",
+                                              8));
   // After Close the next job opens the file again, still appending.
   EXPECT_EQ(port.Initialise(), 255);
   EXPECT_EQ(Offer(port, "!"), "0");
   port.Close();
-  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b" "c\0\xffZ!", 9));
+  EXPECT_EQ(test::ReadFile(file), std::string("OLD\x1b"
+                                              "c\0\xffZ!",
+                                              9));
 }
 
 TEST_F(PrinterPortTest, FileThatCannotBeOpenedIsNoPrinter) {
@@ -127,7 +134,8 @@ TEST_F(PrinterPortTest, RefusalSeamsCountEveryByteOffered) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.refuseNext << " " << c.refuseFrom);
-    fs::path file = dir.path() / ("seam" + std::to_string(c.refuseNext) + std::to_string(c.refuseFrom));
+    fs::path file =
+        dir.path() / ("seam" + std::to_string(c.refuseNext) + std::to_string(c.refuseFrom));
     PrinterPort port(MakePrinterSink(file.string()));
     port.RefuseNext(c.refuseNext);
     port.RefuseFrom(c.refuseFrom);

@@ -53,7 +53,8 @@ TEST_F(MachineScenario, StartsAtTheMainMenuAndEndsWithThreeWhenTheScriptIsUsedUp
   ASSERT_EQ(r.ScreenLines().size(), 25u);
   const std::string stars = "        " + std::string(63, '*');
   EXPECT_EQ(Line(r.screen, 2), Row(stars));
-  EXPECT_EQ(Line(r.screen, 4), Row("        *             ＭＩＺＡＲＯ Ver1.04" + std::string(28, ' ') + "*"));
+  EXPECT_EQ(Line(r.screen, 4),
+            Row("        *             ＭＩＺＡＲＯ Ver1.04" + std::string(28, ' ') + "*"));
   EXPECT_EQ(Line(r.screen, 5), Row(stars));
   const char* kItems[] = {" 1.  図面のハードコピー ", " 2.  ヘッダー変数他出力 ",
                           " 3.  ファイルの自動修正 ", " 9.  終             了  "};
@@ -100,7 +101,8 @@ TEST_F(MachineScenario, ExitCodesAndOptionErrors) {
       {{"--dump-screen=no-such-folder/s.txt"}, "9 ENTER", 1, "cannot write", false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.script << " " << (c.options.empty() ? "" : c.options[0]));
+    SCOPED_TRACE(::testing::Message()
+                 << c.script << " " << (c.options.empty() ? "" : c.options[0]));
     test::Scenario run;
     run.WriteSettings(kSettings);
     run.Write("DXF/TINY.DXF", kTinyDrawing);
@@ -148,8 +150,8 @@ TEST_F(MachineScenario, PrinterCommandThatGoesAwayBringsThePromptNotTheEndOfTheP
   test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER snap:prompt ESC");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::string prompt = s.Read("prompt.txt");
-  EXPECT_EQ(Line(prompt, 23),
-            Row(" プリンターの準備が出来ていません。確認して ANY KEY ")) << prompt;
+  EXPECT_EQ(Line(prompt, 23), Row(" プリンターの準備が出来ていません。確認して ANY KEY "))
+      << prompt;
 }
 
 }  // namespace

@@ -15,12 +15,13 @@ struct NamedKey {
 };
 
 const NamedKey kNamedKeys[] = {
-    {"ENTER", key::kEnter}, {"ESC", key::kEsc},     {"UP", key::kUp},
-    {"DOWN", key::kDown},   {"PGUP", key::kPageUp}, {"PGDN", key::kPageDown},
-    {"F9", key::kF9},       {"CTRLZ", key::kCtrlZ},
+    {"ENTER", key::kEnter}, {"ESC", key::kEsc},       {"UP", key::kUp}, {"DOWN", key::kDown},
+    {"PGUP", key::kPageUp}, {"PGDN", key::kPageDown}, {"F9", key::kF9}, {"CTRLZ", key::kCtrlZ},
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // The Shift JIS key of one UTF-8 character.
 std::string KeyOf(char32_t cp, int line) {
@@ -41,15 +42,16 @@ std::pair<int, int> ParsePair(std::string_view text, int maxA, int minA, int max
   auto number = [&](std::string_view t, int min, int max) {
     int v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || t[0] == '-' || t[0] == '+' || ec != std::errc() || end != t.data() + t.size() ||
-        v < min || v > max) {
+    if (t.empty() || t[0] == '-' || t[0] == '+' || ec != std::errc() ||
+        end != t.data() + t.size() || v < min || v > max) {
       throw KeyScriptError(line, "bad position in '" + std::string(token) + "' (" +
                                      std::to_string(min) + "-" + std::to_string(max) + ")");
     }
     return v;
   };
   if (comma == std::string_view::npos) {
-    throw KeyScriptError(line, "'" + std::string(token) + "' needs two numbers separated by a comma");
+    throw KeyScriptError(line,
+                         "'" + std::string(token) + "' needs two numbers separated by a comma");
   }
   return {number(text.substr(0, comma), minA, maxA), number(text.substr(comma + 1), minB, maxB)};
 }
@@ -64,7 +66,8 @@ class Parser {
       if (pos_ >= s_.size()) break;
       int line = line_;
       bool typeAhead = false;
-      if (s_[pos_] == '+' && pos_ + 1 < s_.size() && !IsSpace(s_[pos_ + 1]) && s_[pos_ + 1] != '#') {
+      if (s_[pos_] == '+' && pos_ + 1 < s_.size() && !IsSpace(s_[pos_ + 1]) &&
+          s_[pos_ + 1] != '#') {
         typeAhead = true;
         ++pos_;
       }
@@ -101,7 +104,8 @@ class Parser {
     if (s_[pos_] == '"') return QuotedText(line);
     size_t start = pos_;
     while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '#') {
-      if (s_[pos_] == '"') throw KeyScriptError(line, "a quote inside a token; write \"text\" apart");
+      if (s_[pos_] == '"')
+        throw KeyScriptError(line, "a quote inside a token; write \"text\" apart");
       ++pos_;
     }
     std::string_view t = s_.substr(start, pos_ - start);
@@ -157,7 +161,8 @@ class Parser {
     ++pos_;  // opening quote
     std::vector<ScriptAction> keys;
     for (;;) {
-      if (pos_ >= s_.size() || s_[pos_] == '\n') throw KeyScriptError(line, "text without its closing quote");
+      if (pos_ >= s_.size() || s_[pos_] == '\n')
+        throw KeyScriptError(line, "text without its closing quote");
       char c = s_[pos_];
       if (c == '"') {
         ++pos_;
