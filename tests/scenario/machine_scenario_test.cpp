@@ -99,6 +99,8 @@ TEST_F(MachineScenario, ExitCodesAndOptionErrors) {
       {{"--keys=no-such-script"}, "", 2, "cannot read the key script", false},
       {{"--frontend=sdl"}, "", 2, "--keys is for the headless front end", false},
       {{"--dump-screen=no-such-folder/s.txt"}, "9 ENTER", 1, "cannot write", false},
+      // A failure outside the program's own error table ends it with 1, dumps still written.
+      {{}, "snap:no-such-folder/x", 1, "cannot write no-such-folder/x.txt", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message()
