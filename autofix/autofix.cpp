@@ -26,7 +26,9 @@ constexpr std::string_view kBlankLine =
 bool EqualsUpper(std::string_view text, std::string_view keyword) {
   if (text.size() != keyword.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) != keyword[i]) return false;
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
   }
   return true;
 }
@@ -50,7 +52,9 @@ class CorrectionFiles {
       : dos_(dos),
         drawingPath_(DrawingPath(settings.drawingDirectory, name, settings.drawingExtension)),
         backupPath_(settings.drawingDirectory + name + ".ORG"),
-        correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension) {}
+        correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension) {
+    pending_.reserve(kPendingBytes + 1024);
+  }
 
   // MakeBackup: the rename, then the input from the backup and the corrected file.
   void MakeBackup() {
@@ -61,15 +65,22 @@ class CorrectionFiles {
   }
 
   DrawingInput& input() { return *input_; }
-  void Write(std::string_view line) { dos_.WriteLine(output_, line); }
+  // Lines are gathered into large pieces for the DOS layer: one call per line would cost as much
+  // as the rest of the correction.
+  void Write(std::string_view line) {
+    pending_.append(line);
+    pending_.append("\r\n", 2);
+    if (pending_.size() >= kPendingBytes) WritePending();
+  }
   void Write(const GroupPair& group) {
-    dos_.WriteLine(output_, group.code);
-    dos_.WriteLine(output_, group.value);
+    Write(group.code);
+    Write(group.value);
   }
 
   void Finish() {
     input_->Close();
     input_.reset();
+    WritePending();
     dos_.Close(output_);
     output_ = 0;
     moved_ = false;
@@ -103,6 +114,13 @@ class CorrectionFiles {
   }
 
  private:
+  void WritePending() {
+    dos_.Write(output_, pending_);
+    pending_.clear();
+  }
+
+  static constexpr size_t kPendingBytes = size_t{64} << 10;
+
   Dos& dos_;
   std::string drawingPath_;
   std::string backupPath_;
@@ -110,6 +128,7 @@ class CorrectionFiles {
   std::optional<DrawingInput> input_;
   int output_ = 0;
   bool moved_ = false;
+  std::string pending_;  // written lines not yet handed to the DOS layer
 };
 
 // Runs a correction between MakeBackup and the closing of both files; whatever fails on the way
@@ -236,11 +255,12 @@ class EntityCorrection {
     return false;
   }
 
-  // Reads lines into code_ until one that is a group code; the others are dropped.
+  // Reads lines into code_ until one that is a group code (its number into codeNumber_); the
+  // others are dropped.
   CodeLine ReadCodeLine() {
     for (;;) {
       in_.ReadLine(code_);
-      CodeLine kind = ClassifyCodeLine(code_);
+      CodeLine kind = ClassifyCodeLine(code_, codeNumber_);
       if (kind != CodeLine::kNotACode) return kind;
     }
   }
@@ -261,7 +281,7 @@ class EntityCorrection {
       }
       if (EndsEntity(kind)) return;
       in_.ReadLine(value_);
-      double n = DxfNumber(code_);
+      const double n = codeNumber_;
       if (n == 1) {
         CutText();
         files_.Write(value_);
@@ -300,7 +320,7 @@ class EntityCorrection {
       CodeLine kind = ReadCodeLine();
       if (EndsEntity(kind)) break;
       in_.ReadLine(value_);
-      double n = DxfNumber(code_);
+      const double n = codeNumber_;
       if (n == 10) {
         centreX_ = DxfNumber(value_);
       } else if (n == 20) {
@@ -340,6 +360,7 @@ class EntityCorrection {
   std::string current_;  // the value of the group being looked at
   std::string code_;     // K: the code line as read
   std::string value_;    // W: the value line as read
+  double codeNumber_ = 0.0;  // DxfNumber of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
 
@@ -358,13 +379,38 @@ void ShowNoHeaderWarning(Console& console) {
 
 }  // namespace
 
-CodeLine ClassifyCodeLine(std::string_view line) {
+CodeLine ClassifyCodeLine(std::string_view line, double& number) {
+  // The common form first: ASCII blanks around one to four digits.
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t first = i;
+  int value = 0;
+  while (i < line.size() && i - first < 5 && line[i] >= '0' && line[i] <= '9') {
+    value = value * 10 + (line[i] - '0');
+    ++i;
+  }
+  const size_t digits = i - first;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (digits >= 1 && digits <= 4 && i == line.size()) {
+    number = value;
+    if (value == 0) return digits == 1 ? CodeLine::kPlausible : CodeLine::kNotACode;
+    return value < 100 ? CodeLine::kPlausible : CodeLine::kWholeGroup;
+  }
+
   std::string_view trimmed = TrimmedView(line);
-  if (trimmed == "0") return CodeLine::kPlausible;
-  double n = DxfNumber(line);
-  if (n > 0 && n < 100) return CodeLine::kPlausible;
-  if (IsInteger(trimmed) && (n >= 100 || n < 0)) return CodeLine::kWholeGroup;
+  if (trimmed == "0") {
+    number = 0.0;
+    return CodeLine::kPlausible;
+  }
+  number = DxfNumber(line);
+  if (number > 0 && number < 100) return CodeLine::kPlausible;
+  if (IsInteger(trimmed) && (number >= 100 || number < 0)) return CodeLine::kWholeGroup;
   return CodeLine::kNotACode;
+}
+
+CodeLine ClassifyCodeLine(std::string_view line) {
+  double number = 0.0;
+  return ClassifyCodeLine(line, number);
 }
 
 size_t TextCutLength(std::string_view text, int textLength) {

@@ -25,6 +25,8 @@ enum class CodeLine {
   kNotACode,    // anything else: dropped
 };
 CodeLine ClassifyCodeLine(std::string_view line);
+// The same, with DxfNumber of the line into number.
+CodeLine ClassifyCodeLine(std::string_view line, double& number);
 
 // The bytes of text kept by the text cut to textLength bytes (textLength > 0): one byte less
 // when the last byte kept would be the lead byte of a double-byte character.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autofix/autofix_internal.hpp"
+#include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "tests/support/support.hpp"
 
@@ -45,9 +46,16 @@ TEST(ClassifyCodeLine, Table) {
       {"", CodeLine::kNotACode},         {"   ", CodeLine::kNotACode},
       {"LINE", CodeLine::kNotACode},     {"AcDbLine", CodeLine::kNotACode},
       {"-12.5", CodeLine::kNotACode},    {"1E2", CodeLine::kNotACode},
+      {"0000", CodeLine::kNotACode},     {"010", CodeLine::kPlausible},
+      {"12345", CodeLine::kWholeGroup},  {"\x81\x40" "10", CodeLine::kPlausible},
+      {"10\x81\x40", CodeLine::kPlausible}, {"\t10", CodeLine::kNotACode},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(autofix::ClassifyCodeLine(c.line), c.expected) << '"' << c.line << '"';
+    double number = -1;
+    EXPECT_EQ(autofix::ClassifyCodeLine(c.line, number), c.expected) << '"' << c.line << '"';
+    if (c.expected != CodeLine::kNotACode) {
+      EXPECT_EQ(number, DxfNumber(c.line)) << '"' << c.line << '"';
+    }
   }
 }
 
