@@ -4,12 +4,13 @@
 
 #include "dxf/text.hpp"
 #include "render/checked_math.hpp"
+#include "render/group_loop.hpp"
 
 namespace mz {
 
 namespace {
 
-double CodeOf(const GroupPair& group) { return DxfNumber(group.code); }
+double CodeOf(const GroupPair& group) { return GroupCodeNumber(group.code); }
 
 void ReadUntilCode(DrawingInput& input, GroupPair& group, double code) {
   do {

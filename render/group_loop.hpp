@@ -18,8 +18,29 @@ inline void ReadEntityGroup(RenderContext& context, std::string& value) {
   if (&value != &context.group.value) value = context.group.value;
 }
 
-// The group code as a number (a code that is not a number reads as 0).
-inline double GroupCode(const RenderContext& context) { return DxfNumber(context.group.code); }
+// DxfNumber of a code line, with a quick path for the normalised form (blanks, then at most
+// four digits), which nearly every code line has.
+inline double GroupCodeNumber(std::string_view code) {
+  size_t i = 0;
+  const size_t n = code.size();
+  while (i < n && code[i] == ' ') ++i;
+  if (i < n && n - i <= 4) {
+    int number = 0;
+    size_t j = i;
+    for (; j < n; ++j) {
+      const unsigned digit = static_cast<unsigned char>(code[j]) - unsigned{'0'};
+      if (digit > 9) break;
+      number = number * 10 + static_cast<int>(digit);
+    }
+    if (j == n) return number;
+  }
+  return DxfNumber(code);
+}
+
+// The code of the group just read as a number (a code that is not a number reads as 0).
+inline double GroupCode(const RenderContext& context) {
+  return GroupCodeNumber(context.group.code);
+}
 
 // The group loop: reads groups until one with code 0 (left in value) or the end of the input;
 // act(code, value) runs for every other group, before the end-of-input test.
