@@ -26,23 +26,30 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
+std::string ScreenRowUtf8(const TextScreen& text, int row) {
+  std::string out;
+  out.reserve(TextScreen::kColumns);
+  for (int col = 1; col <= TextScreen::kColumns; ++col) {
+    const TextCell& cell = text.At(row, col);
+    if (cell.part == CellPart::kLead && col < TextScreen::kColumns &&
+        text.At(row, col + 1).part == CellPart::kTrail) {
+      auto cp = SjisPairToUnicode(cell.byte, text.At(row, col + 1).byte);
+      AppendUtf8(out, cp.value_or(kReplacementCharacter));
+      ++col;
+    } else if (cell.part == CellPart::kSingle) {
+      AppendUtf8(out, SjisByteToUnicode(cell.byte).value_or(U' '));
+    } else {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 std::string ScreenDumpText(const TextScreen& text) {
   std::string out;
   out.reserve(TextScreen::kRows * (TextScreen::kColumns + 1));
   for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= TextScreen::kColumns; ++col) {
-      const TextCell& cell = text.At(row, col);
-      if (cell.part == CellPart::kLead && col < TextScreen::kColumns &&
-          text.At(row, col + 1).part == CellPart::kTrail) {
-        auto cp = SjisPairToUnicode(cell.byte, text.At(row, col + 1).byte);
-        AppendUtf8(out, cp.value_or(kReplacementCharacter));
-        ++col;
-      } else if (cell.part == CellPart::kSingle) {
-        AppendUtf8(out, SjisByteToUnicode(cell.byte).value_or(U' '));
-      } else {
-        out += ' ';
-      }
-    }
+    out += ScreenRowUtf8(text, row);
     out += '\n';
   }
   return out;

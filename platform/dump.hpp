@@ -16,6 +16,8 @@ namespace mz {
 // character covering its two columns; a lone half, a control byte or a byte that is no
 // character shows as a blank. Trailing blanks are kept.
 std::string ScreenDumpText(const TextScreen& text);
+// One row of it (1-25) without the line end: 80 columns as UTF-8.
+std::string ScreenRowUtf8(const TextScreen& text, int row);
 // 25 lines of 80 characters, each cell's colour 0-31 as a base-32 digit (0-9, A-V).
 std::string AttrsDumpText(const TextScreen& text);
 

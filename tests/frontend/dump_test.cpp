@@ -49,6 +49,29 @@ TEST(ScreenDump, DoubleByteCharactersAndColoursOfWholeScreen) {
   EXPECT_EQ(AttrsDumpText(text), attrs);
 }
 
+TEST(ScreenDump, LoneHalvesAndControlBytesAreBlanks) {
+  TextScreen text;
+  text.MoveCursor(1, 1);
+  text.Write("A\x95");  // a lead byte with nothing after it
+  text.Write(
+      "\x5C"
+      "B");
+  text.MoveCursor(2, 1);
+  text.Write(
+      "\x85\x40"
+      "C");  // a pair that is no character: one U+FFFD over two columns
+  text.MoveCursor(3, 1);
+  text.Write(
+      "\x80\xA0\xFD"
+      "D");
+  EXPECT_EQ(ScreenRowUtf8(text, 1), "A \\B" + Blank(76));
+  EXPECT_EQ(ScreenRowUtf8(text, 2),
+            "\xEF\xBF\xBD"
+            "C" +
+                Blank(77));
+  EXPECT_EQ(ScreenRowUtf8(text, 3), "   D" + Blank(76));
+}
+
 TEST(ScreenDump, EveryColourHasItsBase32Digit) {
   TextScreen text;
   text.MoveCursor(1, 1);
