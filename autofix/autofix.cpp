@@ -203,7 +203,8 @@ void CorrectArea(CorrectionFiles& files, const Extents& extents) {
     files.Write("  2");
     files.Write("HEADER");
     WriteAreaVariables(files, extents);
-    for (std::string_view line : {"  0", "ENDSEC", "  0", "SECTION"}) files.Write(line);
+    static constexpr std::string_view kHeaderEnd[] = {"  0", "ENDSEC", "  0", "SECTION"};
+    for (std::string_view line : kHeaderEnd) files.Write(line);
     files.Write(group);
   }
 
@@ -249,7 +250,9 @@ class EntityCorrection {
 
  private:
   static bool IsMeasured(std::string_view value) {
-    for (std::string_view name : {"LINE", "POINT", "POLY", "SOLID", "TEXT", "TRACE", "VERTEX"}) {
+    static constexpr std::string_view kMeasuredEntityNames[] = {"LINE", "POINT", "POLY",  "SOLID",
+                                                                "TEXT", "TRACE", "VERTEX"};
+    for (std::string_view name : kMeasuredEntityNames) {
       if (EqualsUpper(value, name)) return true;
     }
     return false;
@@ -333,10 +336,11 @@ class EntityCorrection {
     double bottom = Finite(centreY_ - radius_);
     double right = Finite(centreX_ + radius_);
     double top = Finite(centreY_ + radius_);
-    bool outside = left < area_.minX || bottom < area_.minY || right > area_.maxX ||
-                   top > area_.maxY;
+    bool outside =
+        left < area_.minX || bottom < area_.minY || right > area_.maxX || top > area_.maxY;
     if (outside) {
-      for (std::string_view line : {" 10", " 1", " 20", " 1", " 40", " 0.1"}) files_.Write(line);
+      static constexpr std::string_view kSmallCircle[] = {" 10", " 1", " 20", " 1", " 40", " 0.1"};
+      for (std::string_view line : kSmallCircle) files_.Write(line);
     } else {
       files_.Write(" 10");
       files_.Write(NumberText(centreX_, 16));
@@ -357,9 +361,9 @@ class EntityCorrection {
   DrawingInput& in_;
   Extents area_;
   const Settings& settings_;
-  std::string current_;  // the value of the group being looked at
-  std::string code_;     // K: the code line as read
-  std::string value_;    // W: the value line as read
+  std::string current_;      // the value of the group being looked at
+  std::string code_;         // K: the code line as read
+  std::string value_;        // W: the value line as read
   double codeNumber_ = 0.0;  // DxfNumber of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
@@ -454,8 +458,7 @@ int16_t CheckOutputSpace(Program& program) {
     int letter = std::toupper(static_cast<unsigned char>(settings.outputDirectory[0]));
     DiskFreeInfo info;
     if (letter >= 'A' && letter <= 'Z' && dos.DiskFree(letter - 'A' + 1, info)) {
-      free = static_cast<int64_t>(info.freeClusters) * info.sectorsPerCluster *
-             info.bytesPerSector;
+      free = static_cast<int64_t>(info.freeClusters) * info.sectorsPerCluster * info.bytesPerSector;
     }
   }
 
@@ -471,10 +474,10 @@ int16_t CheckOutputSpace(Program& program) {
 void FixAreaByEntities(Program& program) {
   const Settings& settings = program.settings;
   std::string lastKey;
-  ScanDrawingExtents(program.console,
-                     DrawingPath(settings.drawingDirectory, program.currentDrawingName,
-                                 settings.drawingExtension),
-                     program.measures, lastKey);
+  ScanDrawingExtents(
+      program.console,
+      DrawingPath(settings.drawingDirectory, program.currentDrawingName, settings.drawingExtension),
+      program.measures, lastKey);
   if (lastKey == "\x1b") return;
   const Extents extents = program.measures.drawingExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
@@ -488,9 +491,9 @@ void FixEntitiesByArea(Program& program) {
   const Settings& settings = program.settings;
   ShowMessageLine(console, 18, "データのチェック中・・・");
   {
-    DrawingInput input(console.dos(), DrawingPath(settings.drawingDirectory,
-                                                  program.currentDrawingName,
-                                                  settings.drawingExtension));
+    DrawingInput input(console.dos(),
+                       DrawingPath(settings.drawingDirectory, program.currentDrawingName,
+                                   settings.drawingExtension));
     GroupPair group;
     ReadGroupPair(input, group);
     while (!AtEndOfInput(input)) {

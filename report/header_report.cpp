@@ -66,8 +66,8 @@ struct PointVariable {
   std::string_view name;
   std::string_view xLabel;
   std::string_view yLabel;
-  double HeaderArea::* x;
-  double HeaderArea::* y;
+  double HeaderArea::*x;
+  double HeaderArea::*y;
 };
 
 constexpr PointVariable kPointVariables[] = {

@@ -35,20 +35,34 @@ TEST(ClassifyCodeLine, Table) {
     const char* line;
     CodeLine expected;
   } kCases[] = {
-      {"  0", CodeLine::kPlausible},     {"0", CodeLine::kPlausible},
-      {" 0 ", CodeLine::kPlausible},     {" 10", CodeLine::kPlausible},
-      {"99", CodeLine::kPlausible},      {"1.5", CodeLine::kPlausible},
-      {"5 abc", CodeLine::kPlausible},   {"100", CodeLine::kWholeGroup},
-      {"1071", CodeLine::kWholeGroup},   {" 330 ", CodeLine::kWholeGroup},
-      {"-1", CodeLine::kWholeGroup},     {"-3", CodeLine::kWholeGroup},
-      {"00", CodeLine::kNotACode},       {"0.0", CodeLine::kNotACode},
-      {"-0", CodeLine::kNotACode},       {"100.5", CodeLine::kNotACode},
-      {"", CodeLine::kNotACode},         {"   ", CodeLine::kNotACode},
-      {"LINE", CodeLine::kNotACode},     {"AcDbLine", CodeLine::kNotACode},
-      {"-12.5", CodeLine::kNotACode},    {"1E2", CodeLine::kNotACode},
-      {"0000", CodeLine::kNotACode},     {"010", CodeLine::kPlausible},
-      {"12345", CodeLine::kWholeGroup},  {"\x81\x40" "10", CodeLine::kPlausible},
-      {"10\x81\x40", CodeLine::kPlausible}, {"\t10", CodeLine::kNotACode},
+      {"  0", CodeLine::kPlausible},
+      {"0", CodeLine::kPlausible},
+      {" 0 ", CodeLine::kPlausible},
+      {" 10", CodeLine::kPlausible},
+      {"99", CodeLine::kPlausible},
+      {"1.5", CodeLine::kPlausible},
+      {"5 abc", CodeLine::kPlausible},
+      {"100", CodeLine::kWholeGroup},
+      {"1071", CodeLine::kWholeGroup},
+      {" 330 ", CodeLine::kWholeGroup},
+      {"-1", CodeLine::kWholeGroup},
+      {"-3", CodeLine::kWholeGroup},
+      {"00", CodeLine::kNotACode},
+      {"0.0", CodeLine::kNotACode},
+      {"-0", CodeLine::kNotACode},
+      {"100.5", CodeLine::kNotACode},
+      {"", CodeLine::kNotACode},
+      {"   ", CodeLine::kNotACode},
+      {"LINE", CodeLine::kNotACode},
+      {"AcDbLine", CodeLine::kNotACode},
+      {"-12.5", CodeLine::kNotACode},
+      {"1E2", CodeLine::kNotACode},
+      {"0000", CodeLine::kNotACode},
+      {"010", CodeLine::kPlausible},
+      {"12345", CodeLine::kWholeGroup},
+      {"\x81@10", CodeLine::kPlausible},  // a full-width blank (81h 40h) before or after
+      {"10\x81@", CodeLine::kPlausible},
+      {"\t10", CodeLine::kNotACode},
   };
   for (const auto& c : kCases) {
     double number = -1;
@@ -66,14 +80,14 @@ TEST(TextCutLength, NeverSplitsADoubleByteCharacter) {
     size_t expected;
   } kCases[] = {
       {"ABCDEFGHIJKLMNO", 10, 10},
-      {"ABCDEFGHI日本", 10, 9},     // the 10th byte would be the lead byte of 日
-      {"ABCDEFGH日本", 10, 10},     // 日 ends at the 10th byte
+      {"ABCDEFGHI日本", 10, 9},  // the 10th byte would be the lead byte of 日
+      {"ABCDEFGH日本", 10, 10},  // 日 ends at the 10th byte
       {"日本語の文字", 10, 10},
       {"日本語の文字", 9, 8},
       {"日", 1, 0},
-      {"ｶﾅｶﾅ", 3, 3},               // half-width kana are single bytes
-      {"\x81\x81\x40\x41", 2, 2},  // 81h 81h is one character; the 40h after it is no trail
-      {"A\x81\x40" "B", 2, 1},     // a full-width blank is a double-byte character too
+      {"ｶﾅｶﾅ", 3, 3},        // half-width kana are single bytes
+      {"\x81\x81@A", 2, 2},  // 81h 81h is one character; the "@" (40h) after it is no trail
+      {"A\x81@B", 2, 1},     // a full-width blank (81h 40h) is a double-byte character too
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(autofix::TextCutLength(c.text, c.length), c.expected)
@@ -141,14 +155,14 @@ bool ScreenHas(const test::RunResult& r, std::string_view sjis) {
 // The 24 area lines for the rectangle (minX, minY)-(maxX, maxY), as number texts.
 std::string AreaLines(std::string_view minX, std::string_view minY, std::string_view maxX,
                       std::string_view maxY) {
-  return Lines({"  9", "$EXTMIN", " 10", minX, " 20", minY, "  9", "$EXTMAX", " 10", maxX,
-                " 20", maxY, "  9", "$LIMMIN", " 10", minX, " 20", minY, "  9", "$LIMMAX",
-                " 10", maxX, " 20", maxY});
+  return Lines({"  9", "$EXTMIN", " 10", minX,      " 20", minY,      "  9", "$EXTMAX",
+                " 10", maxX,      " 20", maxY,      "  9", "$LIMMIN", " 10", minX,
+                " 20", minY,      "  9", "$LIMMAX", " 10", maxX,      " 20", maxY});
 }
 
 const std::string kLineEntities =
-    Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "10", " 20",
-           "20", " 11", "110", " 21", "70", "  0", "ENDSEC"});
+    Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "10", " 20", "20",
+           " 11", "110", " 21", "70", "  0", "ENDSEC"});
 
 TEST(AreaByEntities, CorrectedDrawings) {
   struct {
@@ -166,20 +180,21 @@ TEST(AreaByEntities, CorrectedDrawings) {
                   "LTYPE", "  0", "ENDTAB", "  0", "ENDSEC"}) +
            kLineEntities + Lines({"  0", "EOF"})},
       {"HEADER: the area lines first, other variables after them, old area variables gone",
-       Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9",
-              "$INSBASE", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  9", "$EXTMIN", " 10",
-              "0", " 20", "0", "  9", "$EXTMAX", " 10", "1", " 20", "1", "  9", "$LIMMIN",
-              " 10", "0", " 20", "0", "  9", "$LIMMAX", " 10", "420", " 20", "297", "  0",
-              "ENDSEC"}) +
+       Lines({"  0",     "SECTION", "  2",      "HEADER",  "  9", "$ACADVER", "  1",
+              "AC1009",  "  9",     "$INSBASE", " 10",     "0.0", " 20",      "0.0",
+              " 30",     "0.0",     "  9",      "$EXTMIN", " 10", "0",        " 20",
+              "0",       "  9",     "$EXTMAX",  " 10",     "1",   " 20",      "1",
+              "  9",     "$LIMMIN", " 10",      "0",       " 20", "0",        "  9",
+              "$LIMMAX", " 10",     "420",      " 20",     "297", "  0",      "ENDSEC"}) +
            kLineEntities + Lines({"  0", "EOF"}),
        Lines({"  0", "SECTION", "  2", "HEADER"}) + AreaLines(" 10", " 20", " 110", " 70") +
-           Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$INSBASE", " 10", "0.0", " 20",
-                  "0.0", " 30", "0.0", "  0", "ENDSEC"}) +
+           Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$INSBASE", " 10", "0.0", " 20", "0.0",
+                  " 30", "0.0", "  0", "ENDSEC"}) +
            kLineEntities + Lines({"  0", "EOF"})},
       {"3D area variables: their 30 groups dropped too",
-       Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0", " 20", "0",
-              " 30", "0", "  9", "$TEXTSIZE", " 40", "2.5", "  9", "$EXTMAX", " 10", "1",
-              " 20", "1", " 30", "0", "  0", "ENDSEC"}) +
+       Lines({"  0", "SECTION", "  2", "HEADER", "  9",       "$EXTMIN", " 10", "0",     " 20",
+              "0",   " 30",     "0",   "  9",    "$TEXTSIZE", " 40",     "2.5", "  9",   "$EXTMAX",
+              " 10", "1",       " 20", "1",      " 30",       "0",       "  0", "ENDSEC"}) +
            kLineEntities + Lines({"  0", "EOF"}),
        Lines({"  0", "SECTION", "  2", "HEADER"}) + AreaLines(" 10", " 20", " 110", " 70") +
            Lines({"  9", "$TEXTSIZE", " 40", "2.5", "  0", "ENDSEC"}) + kLineEntities +
@@ -189,20 +204,20 @@ TEST(AreaByEntities, CorrectedDrawings) {
        Lines({"  0", "SECTION", "  2", "HEADER"}) + AreaLines(" 10", " 20", " 110", " 70") +
            Lines({"  0", "ENDSEC"}) + kLineEntities + Lines({"  0", "EOF"})},
       {"nothing measured: the start values of the extents",
-       Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ARC", " 10", "5", " 20", "5", " 40",
-              "1", "  0", "ENDSEC", "  0", "EOF"}),
+       Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ARC", " 10", "5", " 20", "5", " 40", "1",
+              "  0", "ENDSEC", "  0", "EOF"}),
        Lines({"  0", "SECTION", "  2", "HEADER"}) +
            AreaLines(" 30000", " 30000", "-30000", "-30000") +
            Lines({"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "ARC", " 10", "5",
                   " 20", "5", " 40", "1", "  0", "ENDSEC", "  0", "EOF"})},
       {"blanks around codes and values removed; groups after EOF not copied",
-       Lines({"0", "  SECTION  ", " 2 ", "ENTITIES", "0  ", "POINT", "10", " -2.5 ", "  20",
-              "　7　", "1000", "xdata  ", "10000", "x", " 0", "ENDSEC", "  0", "EOF", "  0",
-              "TRASH"}),
+       Lines({"0",      "  SECTION  ", " 2 ",   "ENTITIES", "0  ",     "POINT", "10",
+              " -2.5 ", "  20",        "　7　", "1000",     "xdata  ", "10000", "x",
+              " 0",     "ENDSEC",      "  0",   "EOF",      "  0",     "TRASH"}),
        Lines({"  0", "SECTION", "  2", "HEADER"}) + AreaLines("-2.5", " 7", "-2.5", " 7") +
-           Lines({"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", " 10",
-                  "-2.5", " 20", "7", "1000", "xdata", "000", "x", "  0", "ENDSEC", "  0",
-                  "EOF"})},
+           Lines({"  0",   "ENDSEC", "  0",  "SECTION", "  2", "ENTITIES", "  0",
+                  "POINT", " 10",    "-2.5", " 20",     "7",   "1000",     "xdata",
+                  "000",   "x",      "  0",  "ENDSEC",  "  0", "EOF"})},
   };
   for (const auto& c : kCases) {
     FixScenario run(c.drawing);
@@ -215,9 +230,9 @@ TEST(AreaByEntities, CorrectedDrawings) {
 // Mode 1: a drawing whose HEADER declares the area (0, 0)-(420, 297), with the given entities.
 std::string AreaDrawing(const std::string& entities,
                         const std::string& tail = Lines({"  0", "ENDSEC", "  0", "EOF"})) {
-  return Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0.0", " 20", "0.0",
-                "  9", "$EXTMAX", " 10", "420.0", " 20", "297.0", "  0", "ENDSEC", "  0",
-                "SECTION", "  2", "ENTITIES"}) +
+  return Lines({"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN", " 10", "0.0",
+                " 20", "0.0",     "  9", "$EXTMAX", " 10", "420.0",   " 20", "297.0",
+                "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES"}) +
          entities + tail;
 }
 
@@ -230,10 +245,10 @@ TEST(EntitiesByArea, CorrectedDrawings) {
   } kCases[] = {
       {"coordinates outside become 0, bounds inclusive, other groups as read",
        {},
-       AreaDrawing(Lines({"  0", "LINE", "  8", "WALL", " 62", "     1", " 10", "-10", " 20",
-                          "5", " 11", "420", " 21", "300", " 30", "-5 "})),
-       AreaDrawing(Lines({"  0", "LINE", "  8", "WALL", " 62", "     1", " 10", " 0", " 20",
-                          "5", " 11", "420", " 21", " 0", " 30", "-5 "}))},
+       AreaDrawing(Lines({"  0", "LINE", "  8", "WALL", " 62", "     1", " 10", "-10", " 20", "5",
+                          " 11", "420", " 21", "300", " 30", "-5 "})),
+       AreaDrawing(Lines({"  0", "LINE", "  8", "WALL", " 62", "     1", " 10", " 0", " 20", "5",
+                          " 11", "420", " 21", " 0", " 30", "-5 "}))},
       {"a LINE in lower case is measured",
        {},
        AreaDrawing(Lines({"  0", "line", " 10", "500", " 20", " 297.0 ", " 13", "0"})),
@@ -241,68 +256,79 @@ TEST(EntitiesByArea, CorrectedDrawings) {
       {"circles: inside rewritten from the three values, outside the small circle, the "
        "radius carried over",
        {},
-       AreaDrawing(Lines({"  0", "CIRCLE", "  8", "C", " 62", "3", " 10", "100", " 20",
-                          "100.0", " 40", "50", "  0", "CIRCLE", " 10", "10", " 20", "100"})),
+       AreaDrawing(Lines({"  0", "CIRCLE", "  8", "C", " 62", "3", " 10", "100", " 20", "100.0",
+                          " 40", "50", "  0", "CIRCLE", " 10", "10", " 20", "100"})),
        AreaDrawing(Lines({"  0", "CIRCLE", " 10", " 100", " 20", " 100", " 40", " 50", "  0",
                           "CIRCLE", " 10", " 1", " 20", " 1", " 40", " 0.1"}))},
       {"text cut to TEXTLEN bytes, never inside a double-byte character",
        {"TEXTCUT=1", "TEXTLEN=10"},
-       AreaDrawing(Lines({"  0", "TEXT", " 10", "1", " 20", "1", " 40", "2.5", "  1",
-                          "ABCDEFGHIJKLMNO", "  0", "TEXT", "  1", "ABCDEFGHI日本", "  0",
-                          "TEXT", "  1", "日本語の文字", "  0", "TEXT", "  1", "ABCDEFGHIJ"})),
-       AreaDrawing(Lines({"  0", "TEXT", " 10", "1", " 20", "1", " 40", "2.5", "  1",
-                          "ABCDEFGHIJ", "  0", "TEXT", "  1", "ABCDEFGHI", "  0", "TEXT", "  1",
-                          "日本語の文", "  0", "TEXT", "  1", "ABCDEFGHIJ"}))},
+       AreaDrawing(Lines({"  0", "TEXT",
+                          " 10", "1",
+                          " 20", "1",
+                          " 40", "2.5",
+                          "  1", "ABCDEFGHIJKLMNO",
+                          "  0", "TEXT",
+                          "  1", "ABCDEFGHI日本",
+                          "  0", "TEXT",
+                          "  1", "日本語の文字",
+                          "  0", "TEXT",
+                          "  1", "ABCDEFGHIJ"})),
+       AreaDrawing(Lines({"  0", "TEXT",       " 10", "1",    " 20", "1",         " 40", "2.5",
+                          "  1", "ABCDEFGHIJ", "  0", "TEXT", "  1", "ABCDEFGHI", "  0", "TEXT",
+                          "  1", "日本語の文", "  0", "TEXT", "  1", "ABCDEFGHIJ"}))},
       {"text kept whole without TEXTCUT 1",
        {"TEXTCUT=0", "TEXTLEN=10"},
        AreaDrawing(Lines({"  0", "TEXT", "  1", "ABCDEFGHIJKLMNO"})),
        AreaDrawing(Lines({"  0", "TEXT", "  1", "ABCDEFGHIJKLMNO"}))},
       {"angles of group 50 brought into the turn, single precision",
        {},
-       AreaDrawing(Lines({"  0", "TEXT", " 50", "370", "  0", "TEXT", " 50", "-30", "  0",
-                          "TEXT", " 50", "45.5", "  0", "TEXT", " 50", "400.25", "  0", "TEXT",
-                          " 50", "-400", "  0", "TEXT", " 50", "360", "  0", "TEXT", " 50",
-                          "0.1", "  0", "TEXT", " 50", "123.456789"})),
-       AreaDrawing(Lines({"  0", "TEXT", " 50", " 10", "  0", "TEXT", " 50", " 330", "  0",
-                          "TEXT", " 50", " 45.5", "  0", "TEXT", " 50", " 40.25", "  0", "TEXT",
-                          " 50", "-40", "  0", "TEXT", " 50", " 0", "  0", "TEXT", " 50", " .1",
-                          "  0", "TEXT", " 50", " 123.4568"}))},
+       AreaDrawing(Lines({"  0", "TEXT", " 50", "370",  "  0", "TEXT", " 50", "-30",
+                          "  0", "TEXT", " 50", "45.5", "  0", "TEXT", " 50", "400.25",
+                          "  0", "TEXT", " 50", "-400", "  0", "TEXT", " 50", "360",
+                          "  0", "TEXT", " 50", "0.1",  "  0", "TEXT", " 50", "123.456789"})),
+       AreaDrawing(Lines({"  0", "TEXT", " 50", " 10",   "  0", "TEXT", " 50", " 330",
+                          "  0", "TEXT", " 50", " 45.5", "  0", "TEXT", " 50", " 40.25",
+                          "  0", "TEXT", " 50", "-40",   "  0", "TEXT", " 50", " 0",
+                          "  0", "TEXT", " 50", " .1",   "  0", "TEXT", " 50", " 123.4568"}))},
       {"an ARC is not measured: copied line by line, values trimmed, angles unchanged",
        {},
        AreaDrawing(Lines({"  0", "ARC", " 10 ", "-50", " 20", "  -50  ", " 40", "1000", " 50",
                           "400", " 51", "-30"})),
-       AreaDrawing(Lines({"  0", "ARC", " 10 ", "-50", " 20", "-50", " 40", "1000", " 50",
-                          "400", " 51", "-30"}))},
+       AreaDrawing(Lines({"  0", "ARC", " 10 ", "-50", " 20", "-50", " 40", "1000", " 50", "400",
+                          " 51", "-30"}))},
       {"groups of newer drawings kept whole; a line that is no code dropped",
        {},
-       AreaDrawing(Lines({"  0", "LINE", "  5", "2A", "100", "AcDbEntity", "  8", "0", "100",
-                          "AcDbLine", " 10", "500", "junk", " 20", "5", "1001", "APP", "1040",
-                          "  2.5  ", "-3", "99", " 11", "1", " 21", "1", "  0", "CIRCLE", "  5",
-                          "2B", "330", "40", "100", "AcDbCircle", " 10", "100", " 20", "100",
-                          " 40", "50"})),
-       AreaDrawing(Lines({"  0", "LINE", "  5", "2A", "100", "AcDbEntity", "  8", "0", "100",
-                          "AcDbLine", " 10", " 0", " 20", "5", "1001", "APP", "1040", "  2.5  ",
-                          "-3", "99", " 11", "1", " 21", "1", "  0", "CIRCLE", " 10", " 100",
-                          " 20", " 100", " 40", " 50"}))},
+       AreaDrawing(
+           Lines({"  0",        "LINE",     "  5",     "2A",  "100",  "AcDbEntity", "  8", "0",
+                  "100",        "AcDbLine", " 10",     "500", "junk", " 20",        "5",   "1001",
+                  "APP",        "1040",     "  2.5  ", "-3",  "99",   " 11",        "1",   " 21",
+                  "1",          "  0",      "CIRCLE",  "  5", "2B",   "330",        "40",  "100",
+                  "AcDbCircle", " 10",      "100",     " 20", "100",  " 40",        "50"})),
+       AreaDrawing(Lines({"  0",  "LINE",     "  5", "2A",   "100", "AcDbEntity", "  8",  "0",
+                          "100",  "AcDbLine", " 10", " 0",   " 20", "5",          "1001", "APP",
+                          "1040", "  2.5  ",  "-3",  "99",   " 11", "1",          " 21",  "1",
+                          "  0",  "CIRCLE",   " 10", " 100", " 20", " 100",       " 40",  " 50"}))},
       {"outside entities: codes as read, values trimmed; the first group normalised; nothing "
        "after EOF",
        {},
-       Lines({" 0 ", " SECTION ", "  2  ", "HEADER", "  9", "$LIMMAX", " 10", "420", " 20",
-              "297", " 0", "  ENDSEC　", "  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC",
-              "  0", "EOF", "  0", "TRASH"}),
-       Lines({"  0", "SECTION", "  2  ", "HEADER", "  9", "$LIMMAX", " 10", "420", " 20", "297",
-              " 0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0",
-              "EOF"})},
+       Lines({" 0 ", " SECTION ", "  2  ", "HEADER",     "  9", "$LIMMAX", " 10", "420",
+              " 20", "297",       " 0",    "  ENDSEC　", "  0", "SECTION", "  2", "ENTITIES",
+              "  0", "ENDSEC",    "  0",   "EOF",        "  0", "TRASH"}),
+       Lines({"  0", "SECTION",  "  2  ", "HEADER", "  9",    "$LIMMAX", " 10",
+              "420", " 20",      "297",   " 0",     "ENDSEC", "  0",     "SECTION",
+              "  2", "ENTITIES", "  0",   "ENDSEC", "  0",    "EOF"})},
       {"a HEADER without area variables: the area (0, 0)-(0, 0)",
        {},
-       Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0",
-              "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", " 10", "5", " 20",
-              "0", " 11", "-0.0", "  0", "CIRCLE", " 10", "0", " 20", "0", " 40", "1", "  0",
-              "ENDSEC", "  0", "EOF"}),
-       Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0",
-              "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", " 10", " 0", " 20",
-              "0", " 11", "-0.0", "  0", "CIRCLE", " 10", " 1", " 20", " 1", " 40", " 0.1",
-              "  0", "ENDSEC", "  0", "EOF"})},
+       Lines({"  0",    "SECTION", "  2",    "HEADER", "  9",     "$ACADVER", "  1",
+              "AC1009", "  0",     "ENDSEC", "  0",    "SECTION", "  2",      "ENTITIES",
+              "  0",    "POINT",   " 10",    "5",      " 20",     "0",        " 11",
+              "-0.0",   "  0",     "CIRCLE", " 10",    "0",       " 20",      "0",
+              " 40",    "1",       "  0",    "ENDSEC", "  0",     "EOF"}),
+       Lines({"  0",    "SECTION", "  2",    "HEADER", "  9",     "$ACADVER", "  1",
+              "AC1009", "  0",     "ENDSEC", "  0",    "SECTION", "  2",      "ENTITIES",
+              "  0",    "POINT",   " 10",    " 0",     " 20",     "0",        " 11",
+              "-0.0",   "  0",     "CIRCLE", " 10",    " 1",      " 20",      " 1",
+              " 40",    " 0.1",    "  0",    "ENDSEC", "  0",     "EOF"})},
       {"a drawing without EOF ends with its last value",
        {},
        AreaDrawing(Lines({"  0", "POINT", " 10", "1", " 20", "1"}), Lines({"  0", "ENDSEC"})),
@@ -416,8 +442,8 @@ TEST(AutoFixRun, ExistingBackupStopsBeforeAnythingMoves) {
 
 // A drawing of exactly `size` bytes: a long comment in front of a small drawing.
 std::string DrawingOfSize(size_t size) {
-  const std::string body = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", " 10",
-                                  "1", " 20", "1", "  0", "ENDSEC", "  0", "EOF"});
+  const std::string body = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", " 10", "1",
+                                  " 20", "1", "  0", "ENDSEC", "  0", "EOF"});
   const std::string head = "999\r\n";
   return head + std::string(size - head.size() - 2 - body.size(), 'x') + "\r\n" + body;
 }

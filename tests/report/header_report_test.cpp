@@ -90,8 +90,8 @@ TEST(ScaleDenominators, QuotientBeyond16BitsIsOverflow) {
 class ReportScenario {
  public:
   explicit ReportScenario(std::string_view drawing) {
-    s.WriteSettings({"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT\\",
-                     "PRINTER=NUL"});
+    s.WriteSettings(
+        {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT\\", "PRINTER=NUL"});
     s.Write("DXF/A.DXF", drawing);
     fs::create_directories(s.dir() / "OUT");
   }
@@ -103,9 +103,9 @@ class ReportScenario {
 };
 
 const std::string kHeaderStart = Lines({"  0", "SECTION", "  2", "HEADER"});
-const std::string kHeaderEnd = Lines({"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES",
-                                      "  0", "LINE", "  8", "0", " 10", "1", " 20", "2", " 11",
-                                      "3", " 21", "4", "  0", "ENDSEC", "  0", "EOF"});
+const std::string kHeaderEnd = Lines(
+    {"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8",    "0",   " 10",
+     "1",   " 20",    "2",   " 11",     "3",   " 21",      "4",   "  0",  "ENDSEC", "  0", "EOF"});
 
 const std::string kTableHead =
     Lines({"", "参考の用紙サイズと縮尺", "サイズ :     A0      A1      A2      A3      A4"});
@@ -117,11 +117,12 @@ TEST(HeaderReportRun, ReportFiles) {
     std::string report;  // the whole ".HED" file
   } kCases[] = {
       {"every variable, values as read, limits widening the area",
-       Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$EXTMIN", " 10", "-5.5", " 20",
-              "  3  ", "  9", "$EXTMAX", " 10", "420", " 20", "297", "  9", "$LIMMIN", " 10",
-              "0", " 20", "0", "  9", "$LIMMAX", " 10", "1200.0", " 20", "9E2", "  9",
-              "$ANGBASE", " 50", "90.0", "  9", "$ANGDIR", " 70", "     1", "  9", "$DIMTXT",
-              " 40", "2.5", "  9", "$TEXTSIZE", " 40", "3.5"}),
+       Lines({"  9", "$ACADVER",  "  1", "AC1009",  "  9", "$EXTMIN",  " 10", "-5.5",
+              " 20", "  3  ",     "  9", "$EXTMAX", " 10", "420",      " 20", "297",
+              "  9", "$LIMMIN",   " 10", "0",       " 20", "0",        "  9", "$LIMMAX",
+              " 10", "1200.0",    " 20", "9E2",     "  9", "$ANGBASE", " 50", "90.0",
+              "  9", "$ANGDIR",   " 70", "     1",  "  9", "$DIMTXT",  " 40", "2.5",
+              "  9", "$TEXTSIZE", " 40", "3.5"}),
        Lines({"図形範囲の左下Ｘ座標 : -5.5", "図形範囲の左下Ｙ座標 : 3",
               "図形範囲の右上Ｘ座標 : 420", "図形範囲の右上Ｙ座標 : 297",
               "図面範囲の左下Ｘ座標 : 0", "図面範囲の左下Ｙ座標 : 0",
@@ -133,18 +134,16 @@ TEST(HeaderReportRun, ReportFiles) {
        Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$INSBASE", " 10", "0.0", " 20", "0.0"}),
        kTableHead + Lines({"縮  尺 :   1/  1   1/  1   1/  1   1/  1   1/  1"})},
       {"Y before X, header order kept, ANGDIR 0, ANGBASE under another code",
-       Lines({"  9", "$EXTMAX", " 20", "1000", " 10", "2000", "  9", "$ANGBASE", " 40", "5",
-              "  9", "$ANGDIR", " 70", "0", "  9", "$EXTMIN", " 20", "0", " 10", "0"}),
+       Lines({"  9", "$EXTMAX", " 20", "1000", " 10", "2000",    "  9", "$ANGBASE", " 40", "5",
+              "  9", "$ANGDIR", " 70", "0",    "  9", "$EXTMIN", " 20", "0",        " 10", "0"}),
        Lines({"図形範囲の右上Ｙ座標 : 1000", "図形範囲の右上Ｘ座標 : 2000",
-              "角度の測定方向は、左回り", "図形範囲の左下Ｙ座標 : 0",
-              "図形範囲の左下Ｘ座標 : 0"}) +
+              "角度の測定方向は、左回り", "図形範囲の左下Ｙ座標 : 0", "図形範囲の左下Ｘ座標 : 0"}) +
            kTableHead + Lines({"縮  尺 :   1/  1   1/  2   1/  3   1/  4   1/  6"})},
       {"3D points: the 30 group is passed over; ANGDIR as text reads 0",
-       Lines({"  9", "$LIMMIN", " 10", "0", " 20", "0", " 30", "0", "  9", "$LIMMAX", " 10",
-              "840", " 20", "1192", " 30", "0", "  9", "$ANGDIR", " 70", "CW"}),
-       Lines({"図面範囲の左下Ｘ座標 : 0", "図面範囲の左下Ｙ座標 : 0",
-              "図面範囲の右上Ｘ座標 : 840", "図面範囲の右上Ｙ座標 : 1192",
-              "角度の測定方向は、左回り"}) +
+       Lines({"  9", "$LIMMIN", " 10", "0",    " 20", "0", " 30", "0",       "  9", "$LIMMAX",
+              " 10", "840",     " 20", "1192", " 30", "0", "  9", "$ANGDIR", " 70", "CW"}),
+       Lines({"図面範囲の左下Ｘ座標 : 0", "図面範囲の左下Ｙ座標 : 0", "図面範囲の右上Ｘ座標 : 840",
+              "図面範囲の右上Ｙ座標 : 1192", "角度の測定方向は、左回り"}) +
            kTableHead + Lines({"縮  尺 :   1/  1   1/  2   1/  2   1/  4   1/  5"})},
       {"a point variable with one coordinate group takes the next group for its second",
        Lines({"  9", "$EXTMAX", " 10", "100", "  9", "$DIMTXT", " 41", "2"}),
@@ -214,10 +213,10 @@ TEST(HeaderReportRun, LongReportScrollsInsideRowsOneToTwentyTwo) {
   // 2 title rows + 18 lines + 4 table lines, each with its line end, in 22 rows: the title, its
   // empty line and the first line have scrolled away; the message line stays.
   std::vector<std::string> expected(17, ToUtf8("デフォルトの寸法文字高さ : 2"));
-  for (std::string_view row : {"", "参考の用紙サイズと縮尺",
-                               "サイズ :     A0      A1      A2      A3      A4",
-                               "縮  尺 :   1/  1   1/  1   1/  1   1/  1   1/  1", "",
-                               " 何かキーを押して下さい。", "", ""}) {
+  for (std::string_view row :
+       {"", "参考の用紙サイズと縮尺", "サイズ :     A0      A1      A2      A3      A4",
+        "縮  尺 :   1/  1   1/  1   1/  1   1/  1   1/  1", "", " 何かキーを押して下さい。", "",
+        ""}) {
     expected.push_back(ToUtf8(row));
   }
   EXPECT_EQ(TrimmedRows(r), expected) << r.screen;
