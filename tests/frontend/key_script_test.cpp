@@ -70,6 +70,12 @@ TEST(KeyScript, EveryTokenKind) {
   }
 }
 
+TEST(KeyScript, ByteOrderMarkIsSkipped) {
+  EXPECT_EQ(Describe(ParseKeyScript("\xEF\xBB\xBF"
+                                    "ESC")),
+            "1: K(1B)\n");
+}
+
 TEST(KeyScript, ErrorsNameTheirLine) {
   struct {
     const char* script;

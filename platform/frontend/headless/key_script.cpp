@@ -199,6 +199,9 @@ class Parser {
 
 }  // namespace
 
-std::vector<ScriptGroup> ParseKeyScript(std::string_view script) { return Parser(script).Run(); }
+std::vector<ScriptGroup> ParseKeyScript(std::string_view script) {
+  if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);  // a UTF-8 byte-order mark
+  return Parser(script).Run();
+}
 
 }  // namespace mz
