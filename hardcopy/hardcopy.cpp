@@ -23,10 +23,9 @@ void HardCopyJob(Program& program) {
   if (program.currentDrawingName.empty()) return;
 
   std::string lastKey;
-  ScanDrawingExtents(console,
-                     DrawingPath(s.drawingDirectory, program.currentDrawingName,
-                                 s.drawingExtension),
-                     program.measures, lastKey);
+  ScanDrawingExtents(
+      console, DrawingPath(s.drawingDirectory, program.currentDrawingName, s.drawingExtension),
+      program.measures, lastKey);
   if (lastKey == key::kEsc) return;
 
   HardCopy(program, lastKey);

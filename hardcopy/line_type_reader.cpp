@@ -23,8 +23,8 @@ void ReadUntilCode(DrawingInput& input, GroupPair& group, double code) {
 int16_t LineTypePattern(const LineTypeElements& elements) {
   if (elements.count == 0) return -1;
   double unit = Quotient(16.0, elements.total);
-  int n = elements.count < LineTypeElements::kCapacity ? elements.count
-                                                       : LineTypeElements::kCapacity;
+  int n =
+      elements.count < LineTypeElements::kCapacity ? elements.count : LineTypeElements::kCapacity;
   std::array<double, LineTypeElements::kCapacity + 1> e{};
   double sum = 0;
   for (int k = 1; k <= n; ++k) {

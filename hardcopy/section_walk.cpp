@@ -19,9 +19,9 @@ struct EntityRoute {
   EntityRenderer render;
 };
 constexpr EntityRoute kEntityRoutes[] = {
-    {"LINE", RenderLine},   {"POINT", RenderPoint},        {"CIRCLE", RenderCircle},
-    {"ARC", RenderArc},     {"TRACE", RenderTrace},        {"SOLID", RenderSolid},
-    {"TEXT", RenderText},   {"SHAPE", SkipEntity},         {"POLYLINE", RenderPolyline},
+    {"LINE", RenderLine},  {"POINT", RenderPoint}, {"CIRCLE", RenderCircle},
+    {"ARC", RenderArc},    {"TRACE", RenderTrace}, {"SOLID", RenderSolid},
+    {"TEXT", RenderText},  {"SHAPE", SkipEntity},  {"POLYLINE", RenderPolyline},
     {"BLOCK", SkipEntity},
 };
 
@@ -53,9 +53,9 @@ PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth,
 void SetUpPreview(Program& program) {
   const Settings& s = program.settings;
   program.console.ClearScreen();
-  program.console.PlaneWindow(static_cast<float>(s.paperOriginX), static_cast<float>(s.paperOriginY),
-                              static_cast<float>(s.paperWidth), static_cast<float>(s.paperHeight),
-                              false);
+  program.console.PlaneWindow(static_cast<float>(s.paperOriginX),
+                              static_cast<float>(s.paperOriginY), static_cast<float>(s.paperWidth),
+                              static_cast<float>(s.paperHeight), false);
 }
 
 void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes) {
@@ -96,15 +96,18 @@ void HardCopy(Program& program, std::string& lastKey) {
   if (!IsNul(s.printer)) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, 18, "処  理  中・・・");
-  program.plotTransform = ComputePlotTransform(program.measures.drawingExtents, s.paperWidth,
-                                               s.paperHeight);
+  program.plotTransform =
+      ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
 
-  DrawingInput input(console.dos(),
-                     DrawingPath(s.drawingDirectory, program.currentDrawingName,
-                                 s.drawingExtension));
+  DrawingInput input(console.dos(), DrawingPath(s.drawingDirectory, program.currentDrawingName,
+                                                s.drawingExtension));
   GroupPair group;
-  RenderContext context{input,   group,   program.plotTransform,
-                        program.lineTypeTable, console, printer,
+  RenderContext context{input,
+                        group,
+                        program.plotTransform,
+                        program.lineTypeTable,
+                        console,
+                        printer,
                         program.measures.defaultTextHeight};
   while (!AtEndOfInput(input)) {
     ReadGroupPair(input, group);

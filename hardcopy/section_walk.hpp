@@ -16,8 +16,7 @@ namespace mz {
 // Scale = the larger of the extents' width per paper width and height per paper height (the
 // height's on a tie); the offsets bring the lower left corner to paper (0, 0). Scale 0: error
 // 11; a quotient beyond the double range: error 6.
-PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth,
-                                   int32_t paperHeight);
+PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth, int32_t paperHeight);
 
 // Clears the screen and maps the paper onto the whole plane, y upward.
 void SetUpPreview(Program& program);

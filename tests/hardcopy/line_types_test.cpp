@@ -81,8 +81,13 @@ struct Entry {
 std::vector<Group> LtypeTable(const std::vector<Entry>& entries) {
   std::vector<Group> g = {{0, "TABLE"}, {2, "LTYPE"}, {70, std::to_string(entries.size())}};
   for (const Entry& e : entries) {
-    g.insert(g.end(), {{0, "LTYPE"}, {2, e.name}, {70, "64"}, {3, "description"}, {72, "65"},
-                       {73, e.count}, {40, e.total}});
+    g.insert(g.end(), {{0, "LTYPE"},
+                       {2, e.name},
+                       {70, "64"},
+                       {3, "description"},
+                       {72, "65"},
+                       {73, e.count},
+                       {40, e.total}});
     for (const std::string& length : e.elements) g.push_back({49, length});
   }
   g.push_back({0, "ENDTAB"});
@@ -137,7 +142,9 @@ TEST(ReadLineTypes, ElementCountRoundsHalfToEven) {
 
 TEST(ReadLineTypes, ElementCountBeyondSixteenBitsIsOverflow) {
   TableRig rig;
-  EXPECT_EQ(ErrorOf([&] { rig.Tables(Section(LtypeTable({{"A", "32768", "1.0", {}}}))); }),
+  EXPECT_EQ(ErrorOf([&] {
+              rig.Tables(Section(LtypeTable({{"A", "32768", "1.0", {}}})));
+            }),
             err::kOverflow);
 }
 
@@ -145,8 +152,8 @@ TEST(ReadLineTypes, MoreThanTenElementsAreReadAndTheFirstTenUsed) {
   TableRig rig;
   std::vector<std::string> twelve = {"0.1", "-0.1", "0.1", "-0.1", "0.1", "-0.1",
                                      "0.1", "-0.1", "0.1", "-0.1", "0.1", "-0.1"};
-  rig.Tables(Section(LtypeTable({{"TWELVE", "12", "1.2", twelve},
-                                 {"DASHED", "2", "0.75", {"0.5", "-0.25"}}})));
+  rig.Tables(Section(
+      LtypeTable({{"TWELVE", "12", "1.2", twelve}, {"DASHED", "2", "0.75", {"0.5", "-0.25"}}})));
   EXPECT_EQ(rig.Names(), (std::vector<std::string>{"TWELVE", "DASHED"}));
   EXPECT_EQ(static_cast<uint16_t>(rig.lineTypes.entry[1].pattern), 0xDB6C);
   EXPECT_EQ(static_cast<uint16_t>(rig.lineTypes.entry[2].pattern), 0xFFE0);
@@ -170,8 +177,8 @@ TEST(ReadLineTypes, TwentyEntriesThenARestartAtTheTwentySecond) {
     int count;
     const char* first;
     const char* last;
-  } kCases[] = {{20, 20, "L1", "L20"}, {21, 20, "L1", "L20"}, {22, 1, "L22", "L22"},
-                {25, 4, "L22", "L25"}};
+  } kCases[] = {
+      {20, 20, "L1", "L20"}, {21, 20, "L1", "L20"}, {22, 1, "L22", "L22"}, {25, 4, "L22", "L25"}};
   for (const auto& c : kCases) {
     std::vector<Entry> entries;
     for (int i = 1; i <= c.entries; ++i) entries.push_back({"L" + std::to_string(i), "0", "0", {}});
@@ -186,9 +193,9 @@ TEST(ReadLineTypes, TwentyEntriesThenARestartAtTheTwentySecond) {
 
 TEST(ReadTables, LayerStyleAndViewTablesAreSkippedToEndtab) {
   TableRig rig;
-  std::vector<Group> g = {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "LTYPE"}, {6, "LTYPE"},
+  std::vector<Group> g = {{0, "TABLE"},  {2, "LAYER"}, {0, "LAYER"}, {2, "LTYPE"}, {6, "LTYPE"},
                           {0, "ENDTAB"}, {0, "TABLE"}, {2, "STYLE"}, {0, "STYLE"}, {2, "LTYPE"},
-                          {0, "ENDTAB"}, {0, "TABLE"}, {2, "VIEW"}, {2, "LTYPE"}, {0, "ENDTAB"}};
+                          {0, "ENDTAB"}, {0, "TABLE"}, {2, "VIEW"},  {2, "LTYPE"}, {0, "ENDTAB"}};
   auto ltype = LtypeTable({{"DASHED", "2", "0.75", {"0.5", "-0.25"}}});
   g.insert(g.end(), ltype.begin(), ltype.end());
   rig.Tables(Section(g));
@@ -205,8 +212,13 @@ TEST(ReadTables, NoLtypeTableKeepsTheEarlierTable) {
 TEST(ReadTables, ALineTypeWithoutCountRunsPastTheEndOfTheInput) {
   TableRig rig;
   EXPECT_EQ(ErrorOf([&] {
-              rig.Tables({{0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "A"}, {40, "1"},
-                          {0, "ENDTAB"}, {0, "ENDSEC"}});
+              rig.Tables({{0, "TABLE"},
+                          {2, "LTYPE"},
+                          {0, "LTYPE"},
+                          {2, "A"},
+                          {40, "1"},
+                          {0, "ENDTAB"},
+                          {0, "ENDSEC"}});
             }),
             err::kInputPastEnd);
 }

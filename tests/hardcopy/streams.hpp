@@ -9,8 +9,13 @@
 namespace mz::test {
 
 inline const std::string kNecStart =
-    "\x1b" "c1\x1c" "d240.\x1c" "fLC0.\x1cYIN;IP;SC35000,0,0,27500;";
-inline const std::string kNecEnd = "\x1cZ\x0c\x0d\x1b" "c1";
+    "\x1b"
+    "c1\x1c"
+    "d240.\x1c"
+    "fLC0.\x1cYIN;IP;SC35000,0,0,27500;";
+inline const std::string kNecEnd =
+    "\x1cZ\x0c\x0d\x1b"
+    "c1";
 inline const std::string kLipsStart =
     "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
     "\x30\x62\x4b\x38\x5a\x76\x3c\x1e";
@@ -42,15 +47,15 @@ inline std::string AllEntitiesLips() {
   // The text box as the printer forms it: 100 high, two characters, rotation 0.
   const double x3 = std::cos(kQuarterTurn) * 100 + 500, y3 = std::sin(kQuarterTurn) * 100 + 500;
   const double x5 = 100.0 * 2 + x3;
-  return LipsLine(0, 0, 35000, 27500) +                                          // LINE
-         "\x35" + Lips(10000) + Lips(10000) + Lips(1000) + "\x1e" +               // CIRCLE
+  return LipsLine(0, 0, 35000, 27500) +                              // LINE
+         "\x35" + Lips(10000) + Lips(10000) + Lips(1000) + "\x1e" +  // CIRCLE
          "\x7d\x36\x30" + Lips(20000) + Lips(10000) + Lips(1000) + Lips(0) + Lips(90) +
-         "\x1e" +                                                                 // ARC
+         "\x1e" +  // ARC
          LipsLine(0, 0, 1000, 0) + LipsLine(1000, 0, 0, 1000) + LipsLine(0, 1000, 1000, 1000) +
-         LipsLine(0, 0, 1000, 1000) +                                             // TRACE
+         LipsLine(0, 0, 1000, 1000) +  // TRACE
          LipsLine(500, 500, x3, y3) + LipsLine(x3, y3, x5, y3) + LipsLine(x5, y3, 700, 500) +
-         LipsLine(500, 500, 700, 500) +                                           // TEXT
-         LipsLine(5000, 0, 6000, 1000);                                           // POLYLINE
+         LipsLine(500, 500, 700, 500) +  // TEXT
+         LipsLine(5000, 0, 6000, 1000);  // POLYLINE
 }
 
 }  // namespace mz::test

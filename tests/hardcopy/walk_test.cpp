@@ -42,10 +42,20 @@ TEST(ComputePlotTransform, ExtentsFillThePaper) {
   } kCases[] = {
       {"A3 exact", {350, 275, 0, 0}, 35000, 27500, 350.0 / 35000, 0, 0},
       {"wider", {1000, 500, 0, 0}, 27500, 17500, 1000.0 / 27500, 0, 0},
-      {"higher", {200, 150, 100, 50}, 27500, 17500, 100.0 / 17500, -100 / (100.0 / 17500),
+      {"higher",
+       {200, 150, 100, 50},
+       27500,
+       17500,
+       100.0 / 17500,
+       -100 / (100.0 / 17500),
        -50 / (100.0 / 17500)},
-      {"nothing measured mirrors", {-30000, -30000, 30000, 30000}, 35000, 27500,
-       -60000.0 / 35000, -30000 / (-60000.0 / 35000), -30000 / (-60000.0 / 35000)},
+      {"nothing measured mirrors",
+       {-30000, -30000, 30000, 30000},
+       35000,
+       27500,
+       -60000.0 / 35000,
+       -30000 / (-60000.0 / 35000),
+       -30000 / (-60000.0 / 35000)},
   };
   for (const auto& c : kCases) {
     PlotTransform t = ComputePlotTransform(c.extents, c.width, c.height);
@@ -62,12 +72,18 @@ TEST(ComputePlotTransform, ExtentsFillThePaper) {
 }
 
 TEST(ComputePlotTransform, Failures) {
-  EXPECT_EQ(ErrorOf([] { ComputePlotTransform({5, 5, 5, 5}, 35000, 27500); }),
+  EXPECT_EQ(ErrorOf([] {
+              ComputePlotTransform({5, 5, 5, 5}, 35000, 27500);
+            }),
             err::kDivisionByZero);
-  EXPECT_EQ(ErrorOf([] { ComputePlotTransform({1e308, 0, -1e308, 0}, 35000, 27500); }),
+  EXPECT_EQ(ErrorOf([] {
+              ComputePlotTransform({1e308, 0, -1e308, 0}, 35000, 27500);
+            }),
             err::kOverflow);
   // No width, a tiny height, far from the origin: the offset quotient overflows.
-  EXPECT_EQ(ErrorOf([] { ComputePlotTransform({1e300, 1e-300, 1e300, 0}, 35000, 27500); }),
+  EXPECT_EQ(ErrorOf([] {
+              ComputePlotTransform({1e300, 1e-300, 1e300, 0}, 35000, 27500);
+            }),
             err::kOverflow);
 }
 
@@ -121,8 +137,7 @@ TEST(HardCopy, EscTypedAheadEndsTheWalkAfterTheCurrentEntity) {
     if (rig.program.settings.printer == "NEC") {
       EXPECT_EQ(rig.bytes, kNecStart + "PU0,0;PD;PA35000,0;" + kNecEnd);
     } else {
-      EXPECT_EQ(Hex(rig.bytes),
-                Hex(kLipsStart + test::LipsLine(0, 0, 35000, 0) + kLipsEnd));
+      EXPECT_EQ(Hex(rig.bytes), Hex(kLipsStart + test::LipsLine(0, 0, 35000, 0) + kLipsEnd));
     }
     EXPECT_EQ(rig.program.measures.drawingExtents.maxX, 0) << kind;
   }
@@ -137,8 +152,8 @@ TEST(HardCopy, OnlyInsertsDrawNothing) {
 }
 
 TEST(HardCopy, SectionWalk) {
-  const std::vector<Group> kLine = {{0, "LINE"}, {8, "1"}, {10, "0"}, {20, "0"}, {11, "700"},
-                                    {21, "550"}};
+  const std::vector<Group> kLine = {{0, "LINE"}, {8, "1"},    {10, "0"},
+                                    {20, "0"},   {11, "700"}, {21, "550"}};
   auto join = [](std::vector<std::vector<Group>> parts) {
     std::vector<Group> all;
     for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -154,21 +169,23 @@ TEST(HardCopy, SectionWalk) {
       {"EOF ends the walk",
        join({{{0, "EOF"}, {0, "SECTION"}, {2, "ENTITIES"}}, kLine, {{0, "ENDSEC"}}}), "", 0},
       {"an unknown section passes group by group",
-       join({{{0, "SECTION"}, {2, "OBJECTS"}, {0, "SECTION"}, {2, "ENTITIES"}}, kLine,
+       join({{{0, "SECTION"}, {2, "OBJECTS"}, {0, "SECTION"}, {2, "ENTITIES"}},
+             kLine,
              {{0, "ENDSEC"}, {0, "EOF"}}}),
        "PU0,0;PD;PA35000,27500;", 0},
       {"BLOCKS skipped to ENDSEC",
-       join({{{0, "SECTION"}, {2, "BLOCKS"}, {0, "SECTION"}, {2, "ENTITIES"}}, kLine,
-             {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}, kLine,
+       join({{{0, "SECTION"}, {2, "BLOCKS"}, {0, "SECTION"}, {2, "ENTITIES"}},
+             kLine,
+             {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
+             kLine,
              {{0, "ENDSEC"}, {0, "EOF"}}}),
        "PU0,0;PD;PA35000,27500;", 0},
-      {"the walk goes on after ENDSEC without EOF", join({{{0, "SECTION"}, {2, "ENTITIES"}}, kLine}),
-       "PU0,0;PD;PA35000,27500;", 0},
+      {"the walk goes on after ENDSEC without EOF",
+       join({{{0, "SECTION"}, {2, "ENTITIES"}}, kLine}), "PU0,0;PD;PA35000,27500;", 0},
       {"ENTITIES as the last group", join({kLine, {{0, "SECTION"}, {2, "ENTITIES"}}}), "", 0},
       {"SECTION as the last group", join({kLine, {{0, "SECTION"}}}), "", err::kInputPastEnd},
-      {"an empty ENTITIES at the end", join({kLine, {{0, "SECTION"}, {2, "ENTITIES"},
-                                                     {0, "ENDSEC"}}}),
-       "", err::kInputPastEnd},
+      {"an empty ENTITIES at the end",
+       join({kLine, {{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}}), "", err::kInputPastEnd},
   };
   for (const auto& c : kCases) {
     HardCopyRig rig("NEC");
@@ -182,8 +199,13 @@ TEST(HardCopy, SectionWalk) {
 
 TEST(HardCopy, ExtentsOfOnePointAreADivisionByZero) {
   HardCopyRig rig("NEC");
-  rig.Put("P", test::Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "5"}, {20, "5"},
-                          {0, "ENDSEC"}, {0, "EOF"}}));
+  rig.Put("P", test::Dxf({{0, "SECTION"},
+                          {2, "ENTITIES"},
+                          {0, "POINT"},
+                          {10, "5"},
+                          {20, "5"},
+                          {0, "ENDSEC"},
+                          {0, "EOF"}}));
   EXPECT_EQ(ErrorOf([&] { rig.Run(); }), err::kDivisionByZero);
   EXPECT_EQ(rig.bytes, kNecStart);  // the job was begun; nothing is drawn
   EXPECT_EQ(rig.SetPixels(), 0);

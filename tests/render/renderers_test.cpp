@@ -43,9 +43,8 @@ std::vector<Group> Then(std::vector<Group> groups, const std::vector<Group>& mor
 // --- LINE and POINT --------------------------------------------------------------------------
 
 TEST(RenderLine, LayerColourScaleAndOffsets) {
-  const std::vector<Group> line = {{0, "LINE"}, {8, "3"},   {10, "0"},  {20, "0"},
-                                   {30, "0"},   {11, "100"}, {21, "50"}, {31, "0"},
-                                   {39, "7"},   {62, "5"}};
+  const std::vector<Group> line = {{0, "LINE"}, {8, "3"},   {10, "0"}, {20, "0"}, {30, "0"},
+                                   {11, "100"}, {21, "50"}, {31, "0"}, {39, "7"}, {62, "5"}};
   for (const char* kind : {"NEC", "LIPS"}) {
     Rig rig(kind);
     rig.transform = {0.5, 10, 20};
@@ -64,8 +63,8 @@ TEST(RenderLine, LayerColourScaleAndOffsets) {
 
 TEST(RenderLine, LayerTenGivesTheColourOfLayerThree) {
   Rig rig;
-  rig.Render(RenderLine, Then({{0, "LINE"}, {8, "10"}, {10, "5"}, {20, "5"}, {11, "50"},
-                               {21, "5"}}));
+  rig.Render(RenderLine,
+             Then({{0, "LINE"}, {8, "10"}, {10, "5"}, {20, "5"}, {11, "50"}, {21, "5"}}));
   EXPECT_EQ(rig.At(30, 5), 4);
 }
 
@@ -75,16 +74,16 @@ TEST(RenderLine, LineTypePatternOnTheScreenOnly) {
     std::vector<int> setColumns, clearColumns;
   } kCases[] = {
       {"DASHED", {0, 5, 10, 16, 26, 32}, {11, 15, 27, 31}},  // FFE0: 11 on, 5 off
-      {"DOT", {0, 16, 32}, {1, 15, 17}},                      // 8000
-      {nullptr, {0, 11, 15, 99}, {}},                         // solid
-      {"HIDDEN", {}, {0, 1, 50, 99}},                         // not in the table: pattern 0
+      {"DOT", {0, 16, 32}, {1, 15, 17}},                     // 8000
+      {nullptr, {0, 11, 15, 99}, {}},                        // solid
+      {"HIDDEN", {}, {0, 1, 50, 99}},                        // not in the table: pattern 0
   };
   for (const auto& c : kCases) {
     Rig rig;
     rig.AddLineType("DASHED", static_cast<int16_t>(0xFFE0));
     rig.AddLineType("DOT", static_cast<int16_t>(0x8000));
-    std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "200"}, {11, "99"},
-                               {21, "200"}};
+    std::vector<Group> line = {{0, "LINE"}, {8, "0"},   {10, "0"},
+                               {20, "200"}, {11, "99"}, {21, "200"}};
     if (c.lineType) line.insert(line.begin() + 1, Group{6, c.lineType});
     rig.Render(RenderLine, Then(line));
     const char* name = c.lineType ? c.lineType : "(none)";
@@ -104,9 +103,9 @@ TEST(RenderLine, MissingGroupsLeaveZeroInPaperUnits) {
 
 TEST(RenderLine, TheFilesLastGroupIsStillActedOn) {
   Rig rig;
-  EXPECT_EQ(rig.Render(RenderLine, {{0, "LINE"}, {8, "1"}, {10, "1"}, {20, "2"}, {11, "3"},
-                                    {21, "4"}}),
-            "4");
+  EXPECT_EQ(
+      rig.Render(RenderLine, {{0, "LINE"}, {8, "1"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}),
+      "4");
   EXPECT_TRUE(rig.atEnd);
   EXPECT_EQ(rig.bytes, "PU1,2;PD;PA3,4;");
 }
@@ -140,9 +139,9 @@ TEST(RenderLine, FailuresOfTheNumbers) {
 
 TEST(RenderPoint, ConsumedWithoutTrace) {
   Rig rig;
-  EXPECT_EQ(rig.Render(RenderPoint, Then({{0, "POINT"}, {8, "1"}, {10, "5"}, {20, "5"}},
-                                         {{0, "LINE"}})),
-            "LINE");
+  EXPECT_EQ(
+      rig.Render(RenderPoint, Then({{0, "POINT"}, {8, "1"}, {10, "5"}, {20, "5"}}, {{0, "LINE"}})),
+      "LINE");
   EXPECT_EQ(rig.bytes, "");
   EXPECT_EQ(rig.SetPixels(), 0);
 }
@@ -153,8 +152,8 @@ TEST(RenderCircle, ScaledCentreAndRadius) {
   Rig rig;
   rig.transform = {2, 0, 0};
   rig.AddLineType("DASHED", static_cast<int16_t>(0xFFE0));
-  rig.Render(RenderCircle, Then({{0, "CIRCLE"}, {6, "DASHED"}, {8, "2"}, {10, "100"},
-                                 {20, "100"}, {40, "50"}}));
+  rig.Render(RenderCircle,
+             Then({{0, "CIRCLE"}, {6, "DASHED"}, {8, "2"}, {10, "100"}, {20, "100"}, {40, "50"}}));
   EXPECT_EQ(rig.bytes, "PU50,50;PD;CI25;");
   // Drawn solid whatever the line type.
   for (auto [x, y] : {std::pair{75, 50}, {50, 75}, {25, 50}, {50, 25}}) {
@@ -178,9 +177,9 @@ TEST(RenderArc, StartAndSweepForThePrinter) {
     const char* end;
     double printedStart, sweep;
   } kCases[] = {
-      {"350", "10", -10, 20},  {"90", "180", 90, 90},   {"270", "90", -90, 180},
-      {"0", "360", 0, 0},      {"400", "30", 40, 350},  {"720", "90", 0, 90},
-      {"30", nullptr, 30, 330}, {nullptr, nullptr, 0, 0}, {"-30", "15.5", -30, 45.5},
+      {"350", "10", -10, 20},    {"90", "180", 90, 90},    {"270", "90", -90, 180},
+      {"0", "360", 0, 0},        {"400", "30", 40, 350},   {"720", "90", 0, 90},
+      {"30", nullptr, 30, 330},  {nullptr, nullptr, 0, 0}, {"-30", "15.5", -30, 45.5},
       {"181", "180", -179, 359},
   };
   for (const auto& c : kCases) {
@@ -189,16 +188,17 @@ TEST(RenderArc, StartAndSweepForThePrinter) {
     if (c.start) arc.push_back({50, c.start});
     if (c.end) arc.push_back({51, c.end});
     rig.Render(RenderArc, Then(arc));
-    EXPECT_EQ(Hex(rig.bytes), "7D 36 30 " + Lips(300) + " " + Lips(200) + " " + Lips(100) +
-                                  " " + Lips(c.printedStart) + " " + Lips(c.sweep) + " 1E")
+    EXPECT_EQ(Hex(rig.bytes), "7D 36 30 " + Lips(300) + " " + Lips(200) + " " + Lips(100) + " " +
+                                  Lips(c.printedStart) + " " + Lips(c.sweep) + " 1E")
         << (c.start ? c.start : "-") << " " << (c.end ? c.end : "-");
   }
 }
 
 TEST(RenderArc, ScreenArcAcrossZeroDegrees) {
   Rig rig;
-  rig.Render(RenderArc, Then({{0, "ARC"}, {8, "3"}, {10, "320"}, {20, "200"}, {40, "100"},
-                              {50, "350"}, {51, "10"}}));
+  rig.Render(
+      RenderArc,
+      Then({{0, "ARC"}, {8, "3"}, {10, "320"}, {20, "200"}, {40, "100"}, {50, "350"}, {51, "10"}}));
   EXPECT_EQ(rig.At(420, 200), 4);  // 0 degrees
   EXPECT_EQ(rig.At(419, 215), 4);  // about 8.6 degrees
   EXPECT_EQ(rig.At(419, 185), 4);  // about -8.6 degrees
@@ -224,11 +224,11 @@ TEST(RenderArc, AnglesBeyondTheSingleSubtractionAreRejectedByThePlane) {
 TEST(RenderPolyline, OneLinePerSegmentInFileOrder) {
   Rig rig;
   EXPECT_EQ(rig.Render(RenderPolyline,
-                       {{0, "POLYLINE"}, {8, "5"}, {66, "1"}, {70, "1"}, {10, "0"}, {20, "0"},
-                        {0, "VERTEX"},   {8, "1"}, {10, "0"},  {20, "0"},
-                        {0, "VERTEX"},   {8, "1"}, {10, "10"}, {20, "0"}, {42, "1"},
-                        {0, "VERTEX"},   {8, "1"}, {10, "10"}, {20, "10"},
-                        {0, "SEQEND"},   {8, "1"}, {0, "LINE"}}),
+                       {{0, "POLYLINE"}, {8, "5"},      {66, "1"},  {70, "1"},  {10, "0"},
+                        {20, "0"},       {0, "VERTEX"}, {8, "1"},   {10, "0"},  {20, "0"},
+                        {0, "VERTEX"},   {8, "1"},      {10, "10"}, {20, "0"},  {42, "1"},
+                        {0, "VERTEX"},   {8, "1"},      {10, "10"}, {20, "10"}, {0, "SEQEND"},
+                        {8, "1"},        {0, "LINE"}}),
             "SEQEND");
   // Closed flag, bulge and the polyline's own layer change nothing; no closing segment.
   EXPECT_EQ(rig.bytes, "PU0,0;PD;PA10,0;PU10,0;PD;PA10,10;");
@@ -240,15 +240,27 @@ TEST(RenderPolyline, OneLinePerSegmentInFileOrder) {
 TEST(RenderPolyline, ColourAndLineTypeOfTheEndVertexCarryOver) {
   Rig rig;
   rig.AddLineType("DASHED", static_cast<int16_t>(0xFFE0));
-  rig.Render(RenderPolyline, {{0, "POLYLINE"}, {0, "VERTEX"}, {8, "1"}, {10, "0"}, {20, "0"},
-                              {0, "VERTEX"},   {8, "4"},      {10, "100"}, {20, "0"},
-                              {0, "VERTEX"},   {8, "6"},      {6, "DASHED"}, {10, "100"},
-                              {20, "100"},     {0, "VERTEX"}, {10, "200"},
+  rig.Render(RenderPolyline, {{0, "POLYLINE"},
+                              {0, "VERTEX"},
+                              {8, "1"},
+                              {10, "0"},
+                              {20, "0"},
+                              {0, "VERTEX"},
+                              {8, "4"},
+                              {10, "100"},
+                              {20, "0"},
+                              {0, "VERTEX"},
+                              {8, "6"},
+                              {6, "DASHED"},
+                              {10, "100"},
+                              {20, "100"},
+                              {0, "VERTEX"},
+                              {10, "200"},
                               {0, "SEQEND"}});
   EXPECT_EQ(rig.bytes, "PU0,0;PD;PA100,0;PU100,0;PD;PA100,100;PU100,100;PD;PA200,100;");
   EXPECT_EQ(rig.At(50, 0), 5);
   EXPECT_EQ(rig.At(100, 5), 7);
-  EXPECT_EQ(rig.At(100, 12), 0);  // dashed: pixels 11 to 15 of the run are off
+  EXPECT_EQ(rig.At(100, 12), 0);   // dashed: pixels 11 to 15 of the run are off
   EXPECT_EQ(rig.At(105, 100), 7);  // no 6 or 8 on the last vertex: still colour 7, dashed
   EXPECT_EQ(rig.At(112, 100), 0);
 }
@@ -258,10 +270,25 @@ TEST(RenderPolyline, StopsAtSeqEndInEveryPhase) {
     const char* name;
     std::vector<Group> groups;
   } kCases[] = {
-      {"no vertex", {{0, "POLYLINE"}, {8, "1"}, {0, "SEQEND"}, {0, "VERTEX"}, {10, "5"},
-                     {0, "VERTEX"}, {10, "9"}, {0, "SEQEND"}}},
-      {"one vertex", {{0, "POLYLINE"}, {0, "VERTEX"}, {8, "1"}, {10, "5"}, {20, "5"},
-                      {0, "SEQEND"}, {0, "LINE"}, {10, "7"}, {0, "SEQEND"}}},
+      {"no vertex",
+       {{0, "POLYLINE"},
+        {8, "1"},
+        {0, "SEQEND"},
+        {0, "VERTEX"},
+        {10, "5"},
+        {0, "VERTEX"},
+        {10, "9"},
+        {0, "SEQEND"}}},
+      {"one vertex",
+       {{0, "POLYLINE"},
+        {0, "VERTEX"},
+        {8, "1"},
+        {10, "5"},
+        {20, "5"},
+        {0, "SEQEND"},
+        {0, "LINE"},
+        {10, "7"},
+        {0, "SEQEND"}}},
   };
   for (const auto& c : kCases) {
     Rig rig;
@@ -281,8 +308,7 @@ TEST(RenderPolyline, EndOfFile) {
       {"in the polyline's groups", {{0, "POLYLINE"}, {8, "1"}, {10, "5"}}, ""},
       {"in the first vertex", {{0, "POLYLINE"}, {0, "VERTEX"}, {8, "1"}, {10, "5"}}, ""},
       {"in a later vertex",
-       {{0, "POLYLINE"}, {0, "VERTEX"}, {8, "1"}, {10, "5"}, {20, "6"}, {0, "VERTEX"},
-        {10, "7"}},
+       {{0, "POLYLINE"}, {0, "VERTEX"}, {8, "1"}, {10, "5"}, {20, "6"}, {0, "VERTEX"}, {10, "7"}},
        "PU5,6;PD;PA7,0;"},
   };
   for (const auto& c : kCases) {
@@ -295,9 +321,11 @@ TEST(RenderPolyline, EndOfFile) {
 
 TEST(SkipEntity, ReadsToTheNextCodeZeroGroup) {
   Rig rig;
-  EXPECT_EQ(rig.Render(SkipEntity, {{0, "SHAPE"}, {8, "1"}, {2, "LINE"}, {10, "5"}, {20, "5"},
-                                    {0, "CIRCLE"}, {40, "1"}}),
-            "CIRCLE");
+  EXPECT_EQ(
+      rig.Render(
+          SkipEntity,
+          {{0, "SHAPE"}, {8, "1"}, {2, "LINE"}, {10, "5"}, {20, "5"}, {0, "CIRCLE"}, {40, "1"}}),
+      "CIRCLE");
   EXPECT_EQ(rig.bytes, "");
   EXPECT_EQ(rig.SetPixels(), 0);
 }
@@ -306,8 +334,16 @@ TEST(SkipEntity, ReadsToTheNextCodeZeroGroup) {
 
 TEST(RenderSolid, TriangleOutlinedAndFilledNothingPrinted) {
   Rig rig;
-  rig.Render(RenderSolid, Then({{0, "SOLID"}, {8, "2"}, {10, "0"}, {20, "0"}, {11, "100"},
-                                {21, "0"}, {12, "0"}, {22, "100"}, {13, "0"}, {23, "100"}}));
+  rig.Render(RenderSolid, Then({{0, "SOLID"},
+                                {8, "2"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "100"},
+                                {21, "0"},
+                                {12, "0"},
+                                {22, "100"},
+                                {13, "0"},
+                                {23, "100"}}));
   EXPECT_EQ(rig.bytes, "");
   for (auto [x, y] : {std::pair{20, 20}, {33, 33}, {1, 98}, {98, 1}, {50, 0}, {0, 50}, {50, 50}}) {
     EXPECT_EQ(rig.At(x, y), 3) << x << "," << y;
@@ -319,8 +355,16 @@ TEST(RenderSolid, TriangleOutlinedAndFilledNothingPrinted) {
 
 TEST(RenderSolid, SeedOnTheOutlineOfAParallelogramPaintsNothing) {
   Rig rig;
-  rig.Render(RenderSolid, Then({{0, "SOLID"}, {8, "2"}, {10, "0"}, {20, "0"}, {11, "100"},
-                                {21, "0"}, {12, "0"}, {22, "100"}, {13, "100"}, {23, "100"}}));
+  rig.Render(RenderSolid, Then({{0, "SOLID"},
+                                {8, "2"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "100"},
+                                {21, "0"},
+                                {12, "0"},
+                                {22, "100"},
+                                {13, "100"},
+                                {23, "100"}}));
   // Outline C1, C2, C3, C4 and back: bottom, one diagonal, top, the other diagonal.
   for (auto [x, y] : {std::pair{50, 0}, {50, 100}, {25, 75}, {25, 25}}) {
     EXPECT_EQ(rig.At(x, y), 3) << x << "," << y;
@@ -332,8 +376,16 @@ TEST(RenderSolid, SeedOnTheOutlineOfAParallelogramPaintsNothing) {
 
 TEST(RenderTrace, FourEdgesTheLastFromC1ToC4NotFilled) {
   Rig rig;
-  rig.Render(RenderTrace, Then({{0, "TRACE"}, {8, "4"}, {10, "0"}, {20, "0"}, {11, "100"},
-                                {21, "0"}, {12, "0"}, {22, "100"}, {13, "100"}, {23, "100"}}));
+  rig.Render(RenderTrace, Then({{0, "TRACE"},
+                                {8, "4"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "100"},
+                                {21, "0"},
+                                {12, "0"},
+                                {22, "100"},
+                                {13, "100"},
+                                {23, "100"}}));
   EXPECT_EQ(rig.bytes,
             "PU0,0;PD;PA100,0;PU100,0;PD;PA0,100;PU0,100;PD;PA100,100;PU0,0;PD;PA100,100;");
   EXPECT_EQ(rig.At(50, 0), 5);
@@ -342,12 +394,19 @@ TEST(RenderTrace, FourEdgesTheLastFromC1ToC4NotFilled) {
 
 TEST(RenderTrace, CoincidingCornersStillFourCommands) {
   Rig rig("LIPS");
-  rig.Render(RenderTrace, Then({{0, "TRACE"}, {10, "0"}, {20, "0"}, {11, "16"}, {21, "0"},
-                                {12, "16"}, {22, "16"}, {13, "16"}, {23, "16"}}));
+  rig.Render(RenderTrace, Then({{0, "TRACE"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "16"},
+                                {21, "0"},
+                                {12, "16"},
+                                {22, "16"},
+                                {13, "16"},
+                                {23, "16"}}));
   EXPECT_EQ(Hex(rig.bytes),
-            "31 30 30 41 30 30 1E "   // C1-C2
-            "31 41 30 30 30 41 30 1E "  // C2-C3
-            "31 41 30 41 30 30 30 1E "  // C3-C4, zero length
+            "31 30 30 41 30 30 1E "      // C1-C2
+            "31 41 30 30 30 41 30 1E "   // C2-C3
+            "31 41 30 41 30 30 30 1E "   // C3-C4, zero length
             "31 30 30 41 30 41 30 1E");  // C1-C4
 }
 
@@ -356,11 +415,21 @@ TEST(RenderTrace, CoincidingCornersStillFourCommands) {
 TEST(RenderText, BoxOfHeightTimesCharacters) {
   Rig rig;
   rig.transform = {0.01, 0, 0};
-  rig.Render(RenderText, Then({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2.5"},
-                               {1, "ABC"}, {50, "0"}, {41, "2"}, {7, "STANDARD"}, {72, "1"},
-                               {11, "3"}, {21, "3"}}));
-  EXPECT_EQ(rig.bytes, "PU0,0;PD;PA0,249;PU0,249;PD;PA750,249;PU750,249;PD;PA750,0;"
-                       "PU0,0;PD;PA750,0;");
+  rig.Render(RenderText, Then({{0, "TEXT"},
+                               {8, "0"},
+                               {10, "0"},
+                               {20, "0"},
+                               {40, "2.5"},
+                               {1, "ABC"},
+                               {50, "0"},
+                               {41, "2"},
+                               {7, "STANDARD"},
+                               {72, "1"},
+                               {11, "3"},
+                               {21, "3"}}));
+  EXPECT_EQ(rig.bytes,
+            "PU0,0;PD;PA0,249;PU0,249;PD;PA750,249;PU750,249;PD;PA750,0;"
+            "PU0,0;PD;PA750,0;");
   EXPECT_EQ(rig.At(0, 125), 1);    // left side
   EXPECT_EQ(rig.At(375, 250), 1);  // top
   EXPECT_EQ(rig.At(375, 0), 1);    // base line
@@ -387,8 +456,9 @@ TEST(RenderText, DoubleByteCharactersCountOnce) {
 
 TEST(RenderText, RotationNinetyStandsOnTheInsertionPointToTheLeft) {
   Rig rig("LIPS");
-  rig.Render(RenderText, Then({{0, "TEXT"}, {8, "2"}, {10, "300"}, {20, "100"}, {40, "50"},
-                               {50, "90"}, {1, "AB"}}));
+  rig.Render(
+      RenderText,
+      Then({{0, "TEXT"}, {8, "2"}, {10, "300"}, {20, "100"}, {40, "50"}, {50, "90"}, {1, "AB"}}));
   EXPECT_EQ(rig.At(300, 150), 3);  // base line runs upward
   EXPECT_EQ(rig.At(250, 150), 3);  // top side, one height to the left
   EXPECT_EQ(rig.At(275, 200), 3);  // right side (the end of the base line)
@@ -415,11 +485,17 @@ TEST(RenderText, HeightZeroTakesTheDefaultTextHeight) {
     double defaultHeight;
     const char* bytes;
   } kCases[] = {
-      {"height 0", {{0, "TEXT"}, {40, "0"}, {1, "A"}}, 1.0,
+      {"height 0",
+       {{0, "TEXT"}, {40, "0"}, {1, "A"}},
+       1.0,
        "PU0,0;PD;PA0,99;PU0,99;PD;PA100,99;PU100,99;PD;PA100,0;PU0,0;PD;PA100,0;"},
-      {"no group 40", {{0, "TEXT"}, {1, "A"}}, 1.0,
+      {"no group 40",
+       {{0, "TEXT"}, {1, "A"}},
+       1.0,
        "PU0,0;PD;PA0,99;PU0,99;PD;PA100,99;PU100,99;PD;PA100,0;PU0,0;PD;PA100,0;"},
-      {"no default yet", {{0, "TEXT"}, {1, "A"}}, 0.0,
+      {"no default yet",
+       {{0, "TEXT"}, {1, "A"}},
+       0.0,
        "PU0,0;PD;PA0,0;PU0,0;PD;PA0,0;PU0,0;PD;PA0,0;PU0,0;PD;PA0,0;"},
   };
   for (const auto& c : kCases) {
