@@ -24,15 +24,30 @@ void DrawingInput::Close() {
   dos_.Close(handle);
 }
 
-bool DrawingInput::AtEnd() const { return handle_ == 0 || dos_.AtEnd(handle_); }
+namespace {
 
-void DrawingInput::ReadLine(std::string& line) { dos_.ReadLine(handle_, line); }
+// True when the code line is already in its normalised form: three or four bytes with nothing
+// to trim, or a code right-aligned in three places with ASCII blanks (the usual "  0", " 10").
+inline bool CodeInForm(const std::string& code) {
+  const size_t size = code.size();
+  if (size != 3 && size != 4) return false;
+  const auto first = static_cast<unsigned char>(code[0]);
+  const auto last = static_cast<unsigned char>(code[size - 1]);
+  if (last == ' ' || last == 0x40) return false;
+  if (first != ' ' && first != 0x81) return true;
+  return size == 3 && first == ' ' && (code[1] == ' ' || (code[1] >= '0' && code[1] <= '9'));
+}
 
-int64_t DrawingInput::Length() const { return dos_.Length(handle_); }
+// False when neither end of text can hold a blank (each blank begins with 20h or 81h and ends
+// with 20h or 40h).
+inline bool MayHaveBlankEnds(const std::string& text) {
+  if (text.empty()) return false;
+  const auto first = static_cast<unsigned char>(text.front());
+  const auto last = static_cast<unsigned char>(text.back());
+  return first == ' ' || first == 0x81 || last == ' ' || last == 0x40;
+}
 
-int32_t DrawingInput::Position128() const { return dos_.Position128(handle_); }
-
-void NormaliseCode(std::string& code) {
+void NormaliseTrimmed(std::string& code) {
   const std::string_view trimmed = TrimmedView(code);
   const size_t n = trimmed.size();
   const size_t begin = static_cast<size_t>(trimmed.data() - code.data());
@@ -50,15 +65,21 @@ void NormaliseCode(std::string& code) {
   }
 }
 
+}  // namespace
+
+void NormaliseCode(std::string& code) {
+  if (!CodeInForm(code)) NormaliseTrimmed(code);
+}
+
 void ReadGroupPair(DrawingInput& input, GroupPair& group) {
   input.ReadLine(group.code);
   if (input.AtEnd()) {
     group.value.clear();
     return;
   }
-  NormaliseCode(group.code);
+  if (!CodeInForm(group.code)) NormaliseTrimmed(group.code);
   input.ReadLine(group.value);
-  TrimBlanks(group.value);
+  if (MayHaveBlankEnds(group.value)) TrimBlanks(group.value);
 }
 
 void SkipToValue(DrawingInput& input, GroupPair& group, std::string_view keyword) {

@@ -21,11 +21,11 @@ class DrawingInput {
   DrawingInput& operator=(const DrawingInput&) = delete;
 
   void Close();
-  bool AtEnd() const;
+  bool AtEnd() const { return handle_ == 0 || dos_.AtEnd(handle_); }
   // One raw line (used by the entity correction, which reads lines itself). Error 62 at end.
-  void ReadLine(std::string& line);
-  int64_t Length() const;
-  int32_t Position128() const;
+  void ReadLine(std::string& line) { dos_.ReadLine(handle_, line); }
+  int64_t Length() const { return dos_.Length(handle_); }
+  int32_t Position128() const { return dos_.Position128(handle_); }
 
  private:
   Dos& dos_;

@@ -40,6 +40,18 @@ EntityKind KindOf(std::string_view value) {
   return EntityKind::kOther;
 }
 
+// DxfNumber of a normalised code, with a short way for the usual right-aligned digits.
+inline double CodeNumber(const std::string& code) {
+  if (code.size() == 3) {
+    const char a = code[0], b = code[1], c = code[2];
+    if (c >= '0' && c <= '9') {
+      if (a == ' ' && b == ' ') return c - '0';
+      if (a == ' ' && b >= '0' && b <= '9') return (b - '0') * 10 + (c - '0');
+    }
+  }
+  return DxfNumber(code);
+}
+
 double Checked(double v) {
   if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
   return v;
@@ -57,7 +69,7 @@ int32_t ToInt32(int64_t v) {
 void MeasureEntity(DrawingInput& input, GroupPair& group, Extents& extents) {
   for (;;) {
     ReadGroupPair(input, group);
-    const double code = DxfNumber(group.code);
+    const double code = CodeNumber(group.code);
     if (code == 0) return;
     if (code >= 10 && code <= 19) {
       const double v = DxfNumber(group.value);
@@ -82,7 +94,7 @@ void MeasureCircle(DrawingInput& input, GroupPair& group, CircleValues& circle,
                    Extents& extents) {
   for (;;) {
     ReadGroupPair(input, group);
-    const double code = DxfNumber(group.code);
+    const double code = CodeNumber(group.code);
     if (code == 0) break;
     if (code == 10) {
       circle.centreX = DxfNumber(group.value);
@@ -139,14 +151,23 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
   console.WriteText("/" + FormatNumberField(fileSize, 10, true) + " Byte");
 
   CircleValues circle;
-  int64_t shownBytes = -1;  // the figure on the screen; rewritten only when it changes
+  // The figure on the screen. The cells are rewritten only where a new figure differs, which
+  // leaves the screen as a full write at every pass would.
+  int64_t shownBytes = -1;
+  std::string shownText;
   ReadGroupPair(*input, group);
   while (!input->AtEnd()) {
     const int32_t bytesRead = ToInt32(int64_t{input->Position128()} * 128);
     if (bytesRead != shownBytes) {
-      console.MoveCursor(kProgressRow, kBytesReadColumn);
-      console.WriteText(FormatNumberField(bytesRead, 10, true));
+      const std::string text = FormatNumberField(bytesRead, 10, true);
+      size_t same = 0;
+      if (text.size() == shownText.size()) {
+        while (same < text.size() && text[same] == shownText[same]) ++same;
+      }
+      console.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
+      console.WriteText(std::string_view(text).substr(same));
       shownBytes = bytesRead;
+      shownText = text;
     }
     switch (KindOf(group.value)) {
       case EntityKind::kMeasured:
@@ -174,7 +195,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     if (v == "$EXTMIN" || v == "$LIMMIN") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = DxfNumber(group.code);
+      const double code = CodeNumber(group.code);
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x < minX) {
@@ -193,7 +214,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     } else if (v == "$EXTMAX" || v == "$LIMMAX") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = DxfNumber(group.code);
+      const double code = CodeNumber(group.code);
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x > maxX) {

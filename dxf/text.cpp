@@ -87,67 +87,43 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-double DxfNumber(std::string_view text) {
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    if (text[i] == ' ') {
-      ++i;
-    } else if (ByteAt(text, i) == kWideBlankLead && i + 1 < n &&
-               ByteAt(text, i + 1) == kWideBlankTrail) {
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const size_t mantissaStart = i;
+namespace {
 
-  // Mantissa: digits, an optional point and fraction digits.
-  uint64_t mantissa = 0;
-  int significant = 0;     // digits counted in mantissa after leading zeros
-  int fractionDigits = 0;  // fraction digits taken into mantissa
-  int integerDigits = 0;   // integer digits after leading zeros (for the magnitude)
+// DxfNumber from the first character after the blanks and the sign: every shape of number,
+// out of range values included.
+[[gnu::noinline]] double GeneralNumber(std::string_view text, size_t mantissaStart,
+                                       bool negative) {
+  const size_t n = text.size();
+  size_t i = mantissaStart;
+
+  // Mantissa: digits, an optional point and fraction digits. The first 19 digits are also
+  // gathered as an integer for the exact path with an exponent.
+  uint64_t digits = 0;
+  int digitCount = 0;
+  int integerDigits = 0;  // integer digits after leading zeros
   int leadingFractionZeros = 0;
-  bool anyDigit = false;
-  bool exact = true;  // mantissa holds every digit
+  int fractionDigits = 0;
   while (i < n && IsDigit(text[i])) {
-    anyDigit = true;
     const int d = text[i] - '0';
-    if (significant > 0 || d != 0) {
-      ++integerDigits;
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-      } else {
-        exact = false;
-      }
-    }
+    if (digitCount < 19) digits = digits * 10 + d;
+    if (integerDigits > 0 || d != 0) ++integerDigits;
+    ++digitCount;
     ++i;
   }
   if (i < n && text[i] == '.') {
     ++i;
     while (i < n && IsDigit(text[i])) {
-      anyDigit = true;
       const int d = text[i] - '0';
-      if (significant == 0 && d == 0) {
+      if (digitCount < 19) digits = digits * 10 + d;
+      if (integerDigits == 0 && fractionDigits == leadingFractionZeros && d == 0) {
         ++leadingFractionZeros;
-        ++fractionDigits;
-      } else if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-        ++fractionDigits;
-      } else if (d != 0) {
-        exact = false;
       }
+      ++fractionDigits;
+      ++digitCount;
       ++i;
     }
   }
-  if (!anyDigit) return 0.0;
+  if (digitCount == 0) return 0.0;
   const size_t mantissaEnd = i;
 
   // Exponent: a letter, an optional sign and at least one digit; otherwise the number ends
@@ -164,32 +140,26 @@ double DxfNumber(std::string_view text) {
     }
     if (j < n && IsDigit(text[j])) {
       letter = text[i];
-      long value = 0;
+      int value = 0;
       while (j < n && IsDigit(text[j])) {
         if (value < 1000000) value = value * 10 + (text[j] - '0');
         ++j;
       }
-      exponent = static_cast<int>(expNegative ? -value : value);
+      exponent = expNegative ? -value : value;
       end = j;
     }
   }
 
-  // Short path: the digits and the power of ten are exact doubles, so one correctly rounded
-  // operation gives the correctly rounded result.
-  if (exact && mantissa <= kMaxExactMantissa) {
+  // When the digits and the power of ten are exact doubles, one correctly rounded operation
+  // gives the correctly rounded result.
+  if (digitCount <= 19) {
+    if (digits == 0) return negative ? -0.0 : 0.0;
     const int scale = exponent - fractionDigits;
-    double v = 0.0;
-    bool done = true;
-    if (mantissa == 0) {
-      v = 0.0;
-    } else if (scale >= 0 && scale <= 22) {
-      v = static_cast<double>(mantissa) * kPowersOfTen[scale];
-    } else if (scale < 0 && scale >= -22) {
-      v = static_cast<double>(mantissa) / kPowersOfTen[-scale];
-    } else {
-      done = false;
+    if (digits <= kMaxExactMantissa && scale >= -22 && scale <= 22) {
+      const double m = static_cast<double>(digits);
+      const double v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+      return negative ? -v : v;
     }
-    if (done) return negative ? -v : v;
   }
 
   // General path: from_chars over the number's own characters (no sign; D becomes e).
@@ -213,15 +183,58 @@ double DxfNumber(std::string_view text) {
   double v = 0.0;
   const auto result = std::from_chars(first, last, v, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    // Decimal magnitude of the first significant digit decides overflow or underflow.
+    // The decimal magnitude of the first significant digit tells overflow from underflow.
     const long magnitude = integerDigits > 0 ? static_cast<long>(integerDigits) + exponent
-                                             : exponent - leadingFractionZeros;
+                                             : static_cast<long>(exponent) - leadingFractionZeros;
     if (magnitude > 0) throw ProgramError{err::kOverflow};
     v = 0.0;
   } else if (result.ec != std::errc() || !std::isfinite(v)) {
     throw ProgramError{err::kOverflow};
   }
   return negative ? -v : v;
+}
+
+}  // namespace
+
+double DxfNumber(std::string_view text) {
+  const char* p = text.data();
+  const char* const e = p + text.size();
+  while (p < e) {
+    if (*p == ' ') {
+      ++p;
+    } else if (static_cast<unsigned char>(*p) == kWideBlankLead && p + 1 < e &&
+               static_cast<unsigned char>(p[1]) == kWideBlankTrail) {
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  bool negative = false;
+  if (p < e && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const start = p;
+
+  // Short path for the usual shape, digits with an optional fraction and nothing after them
+  // that could continue the number: up to 19 digits are an exact integer, and with at most 22
+  // fraction digits one correctly rounded division gives the correctly rounded result.
+  uint64_t m = 0;
+  while (p < e && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+  const auto whole = p - start;
+  decltype(p - start) fraction = 0;
+  if (p < e && *p == '.') {
+    const char* const f = ++p;
+    while (p < e && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+    fraction = p - f;
+  }
+  if (whole + fraction == 0) return 0.0;
+  if (whole + fraction <= 19 && m <= kMaxExactMantissa && fraction <= 22 &&
+      (p == e || !(*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd'))) {
+    const double v = static_cast<double>(m) / kPowersOfTen[fraction];
+    return negative ? -v : v;
+  }
+  return GeneralNumber(text, static_cast<size_t>(start - text.data()), negative);
 }
 
 std::string NumberText(double value, int precision) {

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes an R12
+# drawing of SIZE_MB megabytes (default 200) into bench/out/, times `wc -l` and the data check
+# on it side by side, prints them against the targets, then runs every bench/cases/*.sh in name
+# order. See bench/README.md.
+#
+#   bench/run_bench.sh [SIZE_MB]
+set -uo pipefail
+
+size_mb=${1:-200}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD:-$root/build-bench}
+out=${BENCH_OUT:-$here/out}/${size_mb}MB
+drawing=$out/BENCH.DXF
+
+# shellcheck source=bench/lib.sh
+source "$here/lib.sh"
+
+die() {
+  echo "run_bench: $*" >&2
+  exit 2
+}
+
+cases=()
+while IFS= read -r -d '' c; do cases+=("$c"); done < <(
+  find "$here/cases" -maxdepth 1 -name '*.sh' -type f -print0 2>/dev/null | LC_ALL=C sort -z)
+
+echo "== build ($build)"
+mkdir -p "$build" || die "cannot create $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIZARO_SANITIZE=OFF \
+  -DBUILD_TESTING=OFF >"$build/bench-cmake.log" 2>&1 || die "cmake failed, see $build/bench-cmake.log"
+ninja -C "$build" gen_drawing bench_scan >"$build/bench-ninja.log" 2>&1 ||
+  die "the bench programs did not build, see $build/bench-ninja.log"
+if [ ${#cases[@]} -gt 0 ]; then
+  # Case scripts may run the program itself.
+  ninja -C "$build" mizaro >>"$build/bench-ninja.log" 2>&1 ||
+    echo "note: mizaro did not build (see $build/bench-ninja.log); cases that need it will say so"
+fi
+
+echo "== drawing ($size_mb MB)"
+mkdir -p "$out" || die "cannot create $out"
+if [ ! -f "$drawing" ] || [ "$build/bench/gen_drawing" -nt "$drawing" ]; then
+  "$build/bench/gen_drawing" "$drawing" "$size_mb" || die "gen_drawing failed"
+else
+  echo "$drawing: kept from an earlier run"
+fi
+lines=$(wc -l <"$drawing")
+bytes=$(stat -c %s "$drawing")
+echo "$drawing: $bytes bytes, $lines lines"
+cat "$drawing" >/dev/null  # every run below reads from the page cache
+
+echo "== timings"
+missed=0
+bench_measure "wc -l" wc -l "$drawing" || die "wc -l failed"
+BENCH_WC_SECONDS=$BENCH_SECONDS
+bench_measure "data check" "$build/bench/bench_scan" "$drawing" || die "bench_scan failed"
+check_seconds=$BENCH_SECONDS
+check_peak=$BENCH_PEAK_KB
+sed 's/^/  /' "$BENCH_OUTPUT"
+bench_ratio "data check" "$check_seconds" 10 || missed=1
+bench_peak "data check" "$check_peak" 32 || missed=1
+awk -v s="$check_seconds" -v b="$bytes" -v l="$lines" 'BEGIN {
+  printf "data check: %.0f MB/s, %.1f ns per line\n", b / s / 1e6, s * 1e9 / l }'
+
+export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
+  BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS
+failed=0
+for c in "${cases[@]}"; do
+  echo "== case $(basename "$c")"
+  bash "$c"
+  status=$?
+  if [ "$status" -eq 1 ]; then
+    missed=1
+  elif [ "$status" -ne 0 ]; then
+    echo "case $(basename "$c") failed with status $status"
+    failed=1
+  fi
+done
+
+if [ "$failed" -ne 0 ]; then exit 2; fi
+exit "$missed"
