@@ -456,23 +456,24 @@ TEST(AutoFixRun, RefusedWhenTheOutputDriveLacksSpace) {
   test::RunResult r = run.Run(2);
   EXPECT_EQ(r.exitCode, 3) << r.err;
   run.ExpectUntouched("refused");
+  // The lines continue at the cursor, which the selector left behind the file's line (row 3,
+  // column 51): the first line of blanks wraps into row 4. Rows from 4 on, trailing blanks off
+  // (row 3 holds the file's date).
   std::vector<std::string> rows = r.ScreenLines();
-  std::vector<std::string> shown;
-  for (std::string& row : rows) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    if (!row.empty()) shown.push_back(row);
+  ASSERT_EQ(rows.size(), 25u) << r.screen;
+  rows.erase(rows.begin(), rows.begin() + 3);
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  std::vector<std::string> expected;
+  for (std::string_view row :
+       {"", "ファイルの容量：  1,000,000", "ディスク空容量：    999,999", "",
+        "出力先ディスクの空き容量が足りません。", "", "何かキーを押して下さい。"}) {
+    expected.push_back(ToUtf8(row));
   }
-  // The last lines written: both sizes, the refusal and the request for a key.
-  auto contains = [&](std::string_view sjis) {
-    for (const std::string& row : shown) {
-      if (row.find(ToUtf8(sjis)) != std::string::npos) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(contains("ファイルの容量：  1,000,000")) << r.screen;
-  EXPECT_TRUE(contains("ディスク空容量：    999,999")) << r.screen;
-  EXPECT_TRUE(contains("出力先ディスクの空き容量が足りません。")) << r.screen;
-  EXPECT_TRUE(contains("何かキーを押して下さい。")) << r.screen;
+  expected.resize(18);
+  expected.push_back(ToUtf8("現在のディレクトリー = C:\\DXF\\"));
+  expected.push_back(ToUtf8(" 自動修正するＤＸＦファイルを指定して下さい。"));
+  expected.resize(22);
+  EXPECT_EQ(rows, expected) << r.screen;
 
   // After the key the main menu comes back.
   r = run.Run(2, "ENTER");
