@@ -1,6 +1,5 @@
 #include "render/checked_math.hpp"
 
-#include <cfloat>
 #include <cmath>
 
 #include "platform/errors.hpp"
@@ -8,8 +7,6 @@
 namespace mz {
 
 namespace {
-
-[[noreturn]] void Overflow() { throw ProgramError{err::kOverflow}; }
 
 // Round half to even without depending on the floating-point environment.
 double RoundHalfEven(double value) {
@@ -22,33 +19,21 @@ double RoundHalfEven(double value) {
 
 }  // namespace
 
-double Quotient(double a, double b) {
-  if (b == 0.0) throw ProgramError{err::kDivisionByZero};
-  return Finite(a / b);
-}
-
-double Finite(double value) {
-  if (!std::isfinite(value)) Overflow();
-  return value;
-}
+void ThrowOverflow() { throw ProgramError{err::kOverflow}; }
+void ThrowDivisionByZero() { throw ProgramError{err::kDivisionByZero}; }
 
 int32_t RoundToInt32(double value) {
-  if (!std::isfinite(value)) Overflow();
+  if (!std::isfinite(value)) ThrowOverflow();
   double r = RoundHalfEven(value);
-  if (r < -2147483648.0 || r > 2147483647.0) Overflow();
+  if (r < -2147483648.0 || r > 2147483647.0) ThrowOverflow();
   return static_cast<int32_t>(r);
 }
 
 int16_t RoundToInt16(double value) {
-  if (!std::isfinite(value)) Overflow();
+  if (!std::isfinite(value)) ThrowOverflow();
   double r = RoundHalfEven(value);
-  if (r < -32768.0 || r > 32767.0) Overflow();
+  if (r < -32768.0 || r > 32767.0) ThrowOverflow();
   return static_cast<int16_t>(r);
-}
-
-float ToSingle(double value) {
-  if (std::isnan(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) Overflow();
-  return static_cast<float>(value);
 }
 
 }  // namespace mz

@@ -2,19 +2,34 @@
 // that must stay finite (overflow is error 6), roundings half to even into 16 and 32 bits, and
 // the single-precision hand-over to the graphics plane.
 #pragma once
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace mz {
 
-// a / b: error 11 when b is 0, error 6 when the quotient is not finite.
-double Quotient(double a, double b);
+// Throw error 6 and error 11 (kept out of line: the checks below run for every coordinate).
+[[noreturn]] void ThrowOverflow();
+[[noreturn]] void ThrowDivisionByZero();
+
 // value itself; error 6 when it is infinite or NaN (an overflow earlier in the computation).
-double Finite(double value);
+inline double Finite(double value) {
+  if (!std::isfinite(value)) ThrowOverflow();
+  return value;
+}
+// a / b: error 11 when b is 0, error 6 when the quotient is not finite.
+inline double Quotient(double a, double b) {
+  if (b == 0.0) ThrowDivisionByZero();
+  return Finite(a / b);
+}
 // Nearest integer, halves to the even one; error 6 when outside the type (or not finite).
 int32_t RoundToInt32(double value);
 int16_t RoundToInt16(double value);
 // The value in single precision; error 6 beyond the float range (and for NaN, which only an
 // overflow before can produce).
-float ToSingle(double value);
+inline float ToSingle(double value) {
+  if (!(std::fabs(value) <= static_cast<double>(FLT_MAX))) ThrowOverflow();
+  return static_cast<float>(value);
+}
 
 }  // namespace mz
