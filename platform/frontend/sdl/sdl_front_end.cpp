@@ -82,27 +82,19 @@ void SdlFrontEnd::PollSlowly() {
   PresentIfDue(now);
 }
 
-bool SdlFrontEnd::HandleEvents(const SDL_Event* first) {
-  bool input = false;
+int SdlFrontEnd::HandleEvents(const SDL_Event* first) {
+  int handled = 0;
   const WindowGeometry g = Geometry();
   auto handle = [&](const SDL_Event& e) {
-    switch (DeliverEvent(e, machine_, g)) {
-      case EventEffect::kQuit:
-        throw ProgramEnd{0};
-      case EventEffect::kInput:
-        input = true;
-        break;
-      case EventEffect::kRedraw:
-        redraw_ = true;
-        break;
-      case EventEffect::kNone:
-        break;
-    }
+    ++handled;
+    const EventEffect effect = DeliverEvent(e, machine_, g);
+    if (effect == EventEffect::kQuit) throw ProgramEnd{0};
+    if (effect == EventEffect::kRedraw) redraw_ = true;
   };
   if (first) handle(*first);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
-  return input;
+  return handled;
 }
 
 bool SdlFrontEnd::ScreenChanged() const {
@@ -146,9 +138,10 @@ uint32_t SdlFrontEnd::TimeToNextFrame(uint32_t now) const {
 
 void SdlFrontEnd::Idle() {
   uint32_t now = SDL_GetTicks();
-  const bool input = HandleEvents(nullptr);
+  // Events already waiting (input among them) end the wait before it starts.
+  const int handled = HandleEvents(nullptr);
   PresentIfDue(now);
-  if (input) return;
+  if (handled > 0) return;
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, static_cast<int>(TimeToNextFrame(now)))) HandleEvents(&e);
   now = SDL_GetTicks();

@@ -35,7 +35,8 @@ class SdlFrontEnd : public FrontEnd {
     pollCountdown_ = kPollStride;
     PollSlowly();
   }
-  // Throws ProgramEnd{0} when the window was closed.
+  // Handles the events that are waiting; when there are none, sleeps until one comes or a
+  // frame is due. Throws ProgramEnd{0} when the window was closed.
   void Idle() override;
   void PointerVisibilityChanged(bool visible) override;
 
@@ -50,8 +51,8 @@ class SdlFrontEnd : public FrontEnd {
   static constexpr int kPollStride = 256;
 
   void PollSlowly();
-  // Handles every waiting event (and `first`, when given); true when input arrived.
-  bool HandleEvents(const SDL_Event* first);
+  // Handles every waiting event (and `first`, when given); returns how many there were.
+  int HandleEvents(const SDL_Event* first);
   // Presents when something changed and a frame is due (or always with `force`).
   void PresentIfDue(uint32_t now);
   // Milliseconds until the picture may next need presenting.
