@@ -177,8 +177,12 @@ void EncodeLipsNumber(const double& value, LipsDigits& digits) {
 
 void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,
                     const std::string& text) {
+  if (!IsPrintingKind(printer.kind)) return;  // no printer: nothing is formed or sent
+  // The integer texts are HP-GL's; LIPS sends the compact numbers instead.
   std::string integers[6];
-  for (int k = 1; k <= 5; ++k) integers[k] = DecimalText(std::floor(points[k]));
+  if (printer.kind == "NEC") {
+    for (int k = 1; k <= 5; ++k) integers[k] = DecimalText(std::floor(points[k]));
+  }
   if (kind == kKindLine) {
     SendLine(printer, points, integers);
   } else if (kind == kKindCircle) {
@@ -186,7 +190,7 @@ void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& point
   } else if (kind == kKindArc) {
     SendArc(printer, points, integers);
   } else if (kind == kKindText) {
-    if (IsPrintingKind(printer.kind)) SendTextBox(printer, points, style, text);
+    SendTextBox(printer, points, style, text);
   }
 }
 
