@@ -2,10 +2,13 @@
 // hold before decoding their bitmaps.
 #include "platform/frontend/sdl/glyph_font.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -37,12 +40,19 @@ const std::vector<bool>& Repertoire() {
   return wanted;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each hex digit, -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t['A' + i] = static_cast<int8_t>(10 + i);
+    t['a' + i] = static_cast<int8_t>(10 + i);
+  }
+  return t;
+}();
+
+int HexDigit(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // Decodes the bitmap of `digits` (32 or 64 hex digits) into `g`; false when malformed.
 bool DecodeBitmap(std::string_view digits, Glyph& g) {
@@ -66,12 +76,13 @@ GlyphFont GlyphFont::Parse(std::string_view text) {
   const std::vector<bool>& wanted = Repertoire();
   GlyphFont font;
   font.glyphs_.resize(kPlaneSize);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  const char* next = text.data();
+  const char* const last = text.data() + text.size();
+  while (next < last) {
+    const char* end = static_cast<const char*>(std::memchr(next, '\n', last - next));
+    if (!end) end = last;
+    std::string_view line(next, end - next);
+    next = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // Code points of the Basic Multilingual Plane have four digits.
     if (line.size() < 5 || line[4] != ':') continue;
@@ -94,16 +105,26 @@ GlyphFont GlyphFont::Parse(std::string_view text) {
 }
 
 GlyphFont GlyphFont::Load(const std::filesystem::path& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    throw std::runtime_error("cannot read the font " + path.string() + ": " +
-                             std::strerror(errno) + " (Debian package unifont)");
+  auto failure = [&path](int error) {
+    return std::runtime_error("cannot read the font " + path.string() + ": " +
+                              std::strerror(error) + " (Debian package unifont)");
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw failure(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw failure(error);
   }
-  std::string text;
-  char buffer[1 << 16];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
-  GlyphFont font = Parse(text);
+  // Mapped rather than read: the file is a few megabytes and is parsed once.
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  const int error = errno;
+  ::close(fd);
+  if (map == MAP_FAILED) throw failure(error);
+  GlyphFont font = Parse(std::string_view(static_cast<const char*>(map), map ? size : 0));
+  if (map) ::munmap(map, size);
   if (font.Count() == 0) throw std::runtime_error("the font " + path.string() + " has no glyph");
   return font;
 }
