@@ -93,18 +93,29 @@ void TtyInputParser::Feed(char32_t ch) {
   if (ch == 'M' && sequence_.size() == 2) {
     sequence_ += ch;
   } else if (IsCsiFinal(ch)) {
-    FinishCsi(ch);
-  } else if (IsCsiMiddle(ch) && sequence_.size() < kMaxSequence) {
-    sequence_ += ch;
+    if (overlong_) {
+      sequence_.clear();  // a runaway ends here, unread
+      overlong_ = false;
+    } else {
+      FinishCsi(ch);
+    }
+  } else if (IsCsiMiddle(ch)) {
+    if (sequence_.size() < kMaxSequence) {
+      sequence_ += ch;
+    } else {
+      overlong_ = true;
+    }
   } else {
-    sequence_.clear();  // broken or runaway: a character that cannot continue it is read afresh
-    if (!IsCsiMiddle(ch)) Feed(ch);
+    sequence_.clear();  // broken: the character that cannot continue it is read afresh
+    overlong_ = false;
+    Feed(ch);
   }
 }
 
 void TtyInputParser::EscapeDelayOver() {
   if (sequence_.size() == 1) Key(key::kEsc);
   sequence_.clear();
+  overlong_ = false;
 }
 
 void TtyInputParser::Ordinary(char32_t ch) {

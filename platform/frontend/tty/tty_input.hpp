@@ -43,6 +43,7 @@ class TtyInputParser {
 
   Sink sink_;
   std::u32string sequence_;  // from the ESC on
+  bool overlong_ = false;    // a CSI longer than any real one: skipped to its final byte
 };
 
 }  // namespace mz
