@@ -1,0 +1,380 @@
+#include "plotter/plot_render.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace mz {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kMmPerInch = 25.4;
+constexpr double kUnitsPerMm = 100;  // paper units are 0.01 mm
+constexpr double kPenMm = 0.25;
+// A circle whose radius is beyond this many device units is drawn as chords over the part of
+// it that can be seen: cairo's fixed-point coordinates end near 8 million device units.
+constexpr double kMaxDirectRadius = 1e6;
+constexpr int kChordsPerVisiblePart = 256;
+constexpr int kMaxPngSide = 32767;
+constexpr int kStrokeBatch = 1024;  // primitives per stroke: keeps each path small
+
+struct Sheet {
+  const char* name;
+  int32_t areaWidth, areaHeight;
+  double widthMm, heightMm;
+};
+constexpr Sheet kSheets[] = {
+    {"A3", 35000, 27500, 420, 297},
+    {"A4", 27500, 17500, 297, 210},
+    {"B4", 30000, 23000, 364, 257},
+    {"B5", 23000, 15000, 257, 182},
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+// Liang-Barsky: clips the segment to the box; false when nothing of it is inside.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double minX, double minY,
+                 double maxX, double maxY) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - minX, maxX - x1, y1 - minY, maxY - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const double ox = x1, oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+}
+
+}  // namespace
+
+bool PlotFormatOfPath(const std::string& path, PlotFormat& format) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = Lower(path.substr(dot));
+  if (ext == ".pdf") {
+    format = PlotFormat::kPdf;
+  } else if (ext == ".svg") {
+    format = PlotFormat::kSvg;
+  } else if (ext == ".png") {
+    format = PlotFormat::kPng;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string JobOutputPath(const std::string& path, int number) {
+  if (number <= 1) return path;
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  const std::string suffix = "-" + std::to_string(number);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return path + suffix;
+  }
+  return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+PlotSheet SheetForArea(double width, double height) {
+  for (const Sheet& s : kSheets) {
+    if (width == s.areaWidth && height == s.areaHeight) return {s.name, s.widthMm, s.heightMm};
+  }
+  return {"", width / kUnitsPerMm * 1.1, height / kUnitsPerMm * 1.1};
+}
+
+struct PlotWriter::Surface {
+  cairo_surface_t* surface = nullptr;
+  ~Surface() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+// The page being drawn: its surface (SVG, PNG) or the shared PDF one, and the paper units it
+// shows, for clipping.
+struct PlotWriter::Page {
+  Surface own;
+  cairo_t* cr = nullptr;
+  std::string path;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;  // the sheet in paper units, with a margin
+  double unitsToDevice = 0;
+  int batched = 0;
+  ~Page() {
+    if (cr) cairo_destroy(cr);
+  }
+};
+
+PlotWriter::PlotWriter(PlotOutput output) : output_(std::move(output)) {
+  output_.dpi = std::clamp(output_.dpi, kMinDpi, kMaxDpi);
+}
+
+PlotWriter::~PlotWriter() {
+  page_.reset();
+  pdf_.reset();
+}
+
+void PlotWriter::OutputProblem(const std::string& message) {
+  outputFailed_ = true;
+  problems_.push_back(message);
+  outputProblems_.push_back(message);
+}
+
+void PlotWriter::Problem(uint64_t offset, const std::string& message) {
+  problems_.push_back(ProblemText(offset, message));
+}
+
+void PlotWriter::JobStart(const PlotJobInfo& job) {
+  page_.reset();
+  ++jobs_;
+  const PlotSheet sheet = SheetForArea(job.width, job.height);
+  const double deviceUnitsPerMm =
+      output_.format == PlotFormat::kPng ? output_.dpi / kMmPerInch : 72.0 / kMmPerInch;
+  const double sheetW = sheet.widthMm * deviceUnitsPerMm;
+  const double sheetH = sheet.heightMm * deviceUnitsPerMm;
+  auto page = std::make_unique<Page>();
+  page->unitsToDevice = deviceUnitsPerMm / kUnitsPerMm;
+  const double marginX = (sheet.widthMm * kUnitsPerMm - job.width) / 2;
+  const double marginY = (sheet.heightMm * kUnitsPerMm - job.height) / 2;
+  const double slack = kPenMm * kUnitsPerMm;
+  page->minX = job.x0 - marginX - slack;
+  page->maxX = job.x0 + job.width + marginX + slack;
+  page->minY = job.y0 - marginY - slack;
+  page->maxY = job.y0 + job.height + marginY + slack;
+
+  cairo_surface_t* surface = nullptr;
+  const int number = output_.firstJobNumber + jobs_ - 1;
+  switch (output_.format) {
+    case PlotFormat::kPdf:
+      if (!pdf_) {
+        pdf_ = std::make_unique<Surface>();
+        pdf_->surface = cairo_pdf_surface_create(output_.path.c_str(), sheetW, sheetH);
+      } else {
+        cairo_pdf_surface_set_size(pdf_->surface, sheetW, sheetH);
+      }
+      surface = pdf_->surface;
+      page->path = output_.path;
+      break;
+    case PlotFormat::kSvg:
+      page->path = JobOutputPath(output_.path, number);
+      page->own.surface = cairo_svg_surface_create(page->path.c_str(), sheetW, sheetH);
+      surface = page->own.surface;
+      break;
+    case PlotFormat::kPng: {
+      page->path = JobOutputPath(output_.path, number);
+      const double w = std::ceil(sheetW), h = std::ceil(sheetH);
+      if (!(w >= 1 && h >= 1 && w <= kMaxPngSide && h <= kMaxPngSide)) {
+        OutputProblem(page->path + ": a page of " + std::to_string(w) + " x " +
+                      std::to_string(h) + " pixels is too large; lower --dpi");
+        return;
+      }
+      page->own.surface =
+          cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
+      surface = page->own.surface;
+      break;
+    }
+  }
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    OutputProblem(page->path + ": cannot be written (" +
+                  cairo_status_to_string(surface ? cairo_surface_status(surface)
+                                                 : CAIRO_STATUS_NO_MEMORY) +
+                  ")");
+    if (output_.format == PlotFormat::kPdf) pdf_.reset();
+    return;
+  }
+  cairo_t* cr = cairo_create(surface);
+  page->cr = cr;
+  if (output_.format != PlotFormat::kPdf) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  // Paper units, (x0, y0) of the plot area at the lower left of the area, y up.
+  const double k = page->unitsToDevice;
+  cairo_translate(cr, marginX * k - job.x0 * k, sheetH - marginY * k + job.y0 * k);
+  cairo_scale(cr, k, -k);
+  cairo_set_line_width(cr, kPenMm * kUnitsPerMm);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  page_ = std::move(page);
+}
+
+void PlotWriter::StrokeBatch() {
+  if (!page_ || !page_->cr || page_->batched == 0) return;
+  cairo_stroke(page_->cr);
+  page_->batched = 0;
+}
+
+void PlotWriter::Draw(const PlotPrimitive& p) {
+  if (!page_ || !page_->cr) return;
+  Page& pg = *page_;
+  cairo_t* cr = pg.cr;
+  if (p.kind == PlotPrimitive::Kind::kSegment) {
+    double x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
+    if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) return;
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+  } else {
+    const double r = p.radius;
+    if (!std::isfinite(p.cx) || !std::isfinite(p.cy) || !std::isfinite(r) || r < 0) return;
+    if (p.cx + r < pg.minX || p.cx - r > pg.maxX || p.cy + r < pg.minY || p.cy - r > pg.maxY) {
+      return;
+    }
+    double from = 0, to = 2 * kPi;  // counter-clockwise, radians
+    if (p.kind == PlotPrimitive::Kind::kArc) {
+      if (!std::isfinite(p.startDegrees) || !std::isfinite(p.sweepDegrees)) return;
+      const double sweep = std::clamp(p.sweepDegrees, -360.0, 360.0);
+      const double start = std::remainder(p.startDegrees, 360.0);
+      from = start * kPi / 180;
+      to = (start + sweep) * kPi / 180;
+      if (to < from) std::swap(from, to);
+    }
+    if (r * pg.unitsToDevice <= kMaxDirectRadius) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, p.cx, p.cy, r, from, to);
+    } else {
+      // Only a short, nearly straight piece can be on the sheet: the angles under which the
+      // sheet's corners are seen from the centre bound it.
+      const double cornersX[4] = {pg.minX, pg.maxX, pg.maxX, pg.minX};
+      const double cornersY[4] = {pg.minY, pg.minY, pg.maxY, pg.maxY};
+      const double mid = std::atan2((pg.minY + pg.maxY) / 2 - p.cy, (pg.minX + pg.maxX) / 2 - p.cx);
+      double lo = 0, hi = 0, far = 0;
+      for (int i = 0; i < 4; ++i) {
+        const double d =
+            std::remainder(std::atan2(cornersY[i] - p.cy, cornersX[i] - p.cx) - mid, 2 * kPi);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        far = std::max(far, std::hypot(cornersX[i] - p.cx, cornersY[i] - p.cy));
+      }
+      if (far < r) return;  // the whole sheet lies inside the circle
+      lo += mid;
+      hi += mid;
+      const double turns = std::floor((from - lo) / (2 * kPi));
+      for (int m = -1; m <= 2; ++m) {
+        const double shift = (turns + m) * 2 * kPi;
+        const double a = std::max(from, lo + shift), b = std::min(to, hi + shift);
+        if (!(a < b)) continue;
+        for (int i = 0; i < kChordsPerVisiblePart; ++i) {
+          const double t0 = a + (b - a) * i / kChordsPerVisiblePart;
+          const double t1 = a + (b - a) * (i + 1) / kChordsPerVisiblePart;
+          double x1 = p.cx + r * std::cos(t0), y1 = p.cy + r * std::sin(t0);
+          double x2 = p.cx + r * std::cos(t1), y2 = p.cy + r * std::sin(t1);
+          if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) continue;
+          cairo_move_to(cr, x1, y1);
+          cairo_line_to(cr, x2, y2);
+        }
+      }
+    }
+  }
+  if (++pg.batched >= kStrokeBatch) StrokeBatch();
+}
+
+void PlotWriter::JobEnd(const PlotJobInfo& job) {
+  (void)job;
+  if (!page_) return;
+  StrokeBatch();
+  Page& pg = *page_;
+  if (pg.cr) {
+    if (output_.format == PlotFormat::kPdf) cairo_show_page(pg.cr);
+    const cairo_status_t status = cairo_status(pg.cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      OutputProblem(pg.path + ": " + cairo_status_to_string(status));
+    }
+    cairo_destroy(pg.cr);
+    pg.cr = nullptr;
+    if (output_.format == PlotFormat::kPng && pg.own.surface) {
+      const cairo_status_t s = cairo_surface_write_to_png(pg.own.surface, pg.path.c_str());
+      if (s != CAIRO_STATUS_SUCCESS) {
+        OutputProblem(pg.path + ": cannot be written (" + cairo_status_to_string(s) + ")");
+      } else {
+        written_.push_back(pg.path);
+      }
+    } else if (output_.format == PlotFormat::kSvg && pg.own.surface) {
+      cairo_surface_finish(pg.own.surface);
+      const cairo_status_t s = cairo_surface_status(pg.own.surface);
+      if (s != CAIRO_STATUS_SUCCESS) {
+        OutputProblem(pg.path + ": cannot be written (" + cairo_status_to_string(s) + ")");
+      } else {
+        written_.push_back(pg.path);
+      }
+    }
+  }
+  page_.reset();
+}
+
+bool PlotWriter::Finish() {
+  page_.reset();
+  if (pdf_ && pdf_->surface) {
+    cairo_surface_finish(pdf_->surface);
+    const cairo_status_t s = cairo_surface_status(pdf_->surface);
+    if (s != CAIRO_STATUS_SUCCESS) {
+      OutputProblem(output_.path + ": cannot be written (" + cairo_status_to_string(s) + ")");
+    } else {
+      written_.push_back(output_.path);
+    }
+  }
+  pdf_.reset();
+  return !outputFailed_;
+}
+
+bool RenderPlotFile(const std::string& path, uint64_t begin, uint64_t end, PlotWriter& writer,
+                    std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (begin > 0 && std::fseek(file, static_cast<long>(begin), SEEK_SET) != 0) {
+    std::fclose(file);
+    error = path + ": cannot be read";
+    return false;
+  }
+  PlotParser parser(writer, begin);
+  std::string chunk(64 * 1024, '\0');
+  uint64_t at = begin;
+  bool ok = true;
+  for (;;) {
+    size_t want = chunk.size();
+    if (end > 0) want = static_cast<size_t>(std::min<uint64_t>(want, end > at ? end - at : 0));
+    if (want == 0) break;
+    const size_t n = std::fread(chunk.data(), 1, want, file);
+    if (n == 0) {
+      if (std::ferror(file)) {
+        error = path + ": cannot be read";
+        ok = false;
+      }
+      break;
+    }
+    parser.Feed(std::string_view(chunk.data(), n));
+    at += n;
+  }
+  std::fclose(file);
+  parser.Finish();
+  return ok;
+}
+
+}  // namespace mz

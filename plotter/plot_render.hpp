@@ -1,0 +1,85 @@
+// Drawing the jobs of a printer stream with cairo: each job is a page the size of the sheet its
+// plot area belongs to (A3, A4, B4, B5, landscape; a sheet 10% larger than an unknown area), the
+// plot area centred on it, paper point (0, 0) at its lower left, hairline pens of 0.25 mm.
+// PDF gets one page per job; SVG and PNG one file per job: the first job the name given,
+// job n (n >= 2) the name with "-n" before its extension (OUT.svg, OUT-2.svg, ...).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotter/plot_stream.hpp"
+
+namespace mz {
+
+enum class PlotFormat { kPdf, kSvg, kPng };
+
+// By the extension, case-insensitive: .pdf, .svg, .png. False for any other.
+bool PlotFormatOfPath(const std::string& path, PlotFormat& format);
+
+// The file that job `number` (1-based) goes to for SVG and PNG.
+std::string JobOutputPath(const std::string& path, int number);
+
+struct PlotSheet {
+  const char* name = "";  // "A3", "A4", "B4", "B5", or "" for a sheet made to fit
+  double widthMm = 0;
+  double heightMm = 0;
+};
+PlotSheet SheetForArea(double width, double height);
+
+struct PlotOutput {
+  std::string path;
+  PlotFormat format = PlotFormat::kPdf;
+  int dpi = 150;           // PNG only
+  int firstJobNumber = 1;  // numbering of SVG and PNG files
+};
+
+inline constexpr int kMinDpi = 10;
+inline constexpr int kMaxDpi = 2400;
+
+// A listener that draws the jobs as they are parsed. Problems of the stream and of the output
+// (a file that cannot be written) are gathered as texts.
+class PlotWriter : public PlotListener {
+ public:
+  explicit PlotWriter(PlotOutput output);
+  ~PlotWriter() override;
+  PlotWriter(const PlotWriter&) = delete;
+  PlotWriter& operator=(const PlotWriter&) = delete;
+
+  void JobStart(const PlotJobInfo& job) override;
+  void Draw(const PlotPrimitive& primitive) override;
+  void JobEnd(const PlotJobInfo& job) override;
+  void Problem(uint64_t offset, const std::string& message) override;
+  // Completes the output (the PDF file). False when something could not be written.
+  bool Finish();
+
+  int jobs() const { return jobs_; }
+  const std::vector<std::string>& problems() const { return problems_; }
+  const std::vector<std::string>& written() const { return written_; }  // files made
+  const std::vector<std::string>& outputProblems() const { return outputProblems_; }
+  bool outputFailed() const { return outputFailed_; }
+
+ private:
+  struct Page;
+  void StrokeBatch();
+  void OutputProblem(const std::string& message);
+
+  PlotOutput output_;
+  std::unique_ptr<Page> page_;
+  struct Surface;
+  std::unique_ptr<Surface> pdf_;
+  int jobs_ = 0;
+  bool outputFailed_ = false;
+  std::vector<std::string> problems_;        // of the stream and of the output
+  std::vector<std::string> outputProblems_;  // of the output only
+  std::vector<std::string> written_;
+};
+
+// Reads the stream in pieces from `path`, bytes [begin, end) (end 0: to the end of the file),
+// and draws it. The problems go to the writer; false when the file cannot be read.
+bool RenderPlotFile(const std::string& path, uint64_t begin, uint64_t end, PlotWriter& writer,
+                    std::string& error);
+
+}  // namespace mz

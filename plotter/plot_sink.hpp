@@ -1,0 +1,17 @@
+// The printer sink that is also a plotter: "plot:FILE.pdf" (or .svg, .png) appends the raw
+// printer bytes to FILE.pdf.prn, as the file sink does, and at every job end draws onto FILE.pdf
+// what this run has printed: the PDF is rewritten with one page per job so far, an SVG or PNG
+// gets one file per job (FILE.svg, FILE-2.svg, ...). Problems of the stream or of the output
+// are written to standard error when the sink is closed.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/printer_port.hpp"
+
+namespace mz {
+
+// nullptr unless spec is "plot:" and a path ending in .pdf, .svg or .png.
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& spec);
+
+}  // namespace mz

@@ -1,0 +1,552 @@
+#include "plotter/plot_stream.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace mz {
+namespace {
+
+// The fixed parts of the job starts and the job ends, as the printer layer sends them.
+constexpr std::string_view kLipsStart =
+    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
+    "\x30";
+constexpr std::string_view kNecStart =
+    "\x1b\x63\x31\x1c\x64\x32\x34\x30\x2e\x1c\x66\x4c\x43\x30\x2e\x1c\x59";
+constexpr std::string_view kLipsEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
+constexpr std::string_view kNecEnd = "\x1c\x5a\x0c\x0d\x1b\x63\x31";
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kFs = 0x1C;
+constexpr uint8_t kRs = 0x1E;
+
+// The plot area taken when a job does not give one: A3.
+constexpr double kDefaultWidth = 35000;
+constexpr double kDefaultHeight = 27500;
+// A plot area beyond this (100 m) is not a sheet of paper.
+constexpr double kMaxArea = 1e7;
+
+// Longest LIPS command (arc: 3 bytes and five numbers of five digits, RS) with room to spare,
+// and the longest HP-GL command looked for before giving up on its terminator.
+constexpr size_t kMaxLipsCommand = 64;
+constexpr size_t kMaxNecCommand = 256;
+
+enum class Match { kFull, kPartial, kNo };
+
+Match MatchPrefix(std::string_view avail, std::string_view pattern) {
+  const size_t n = std::min(avail.size(), pattern.size());
+  if (avail.substr(0, n) != pattern.substr(0, n)) return Match::kNo;
+  return n == pattern.size() ? Match::kFull : Match::kPartial;
+}
+
+std::string HexByte(uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", b);
+  return text;
+}
+
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+enum class Read { kOk, kShort, kBad };
+
+// One compact number: up to four high digits 40h-7Fh, then the low digit with the sign,
+// 30h-3Fh for zero and above, 20h-2Fh below zero.
+Read ReadLipsNumber(std::string_view s, size_t& pos, double& value) {
+  int64_t m = 0;
+  int high = 0;
+  while (pos < s.size()) {
+    const auto b = static_cast<uint8_t>(s[pos]);
+    if (b >= 0x40 && b <= 0x7F) {
+      if (++high > 4) return Read::kBad;
+      m = m * 64 + (b - 0x40);
+      ++pos;
+      continue;
+    }
+    if (b >= 0x20 && b <= 0x3F) {
+      m = m * 16 + (b & 0x0F);
+      value = b < 0x30 ? -static_cast<double>(m) : static_cast<double>(m);
+      ++pos;
+      return Read::kOk;
+    }
+    return Read::kBad;
+  }
+  return Read::kShort;
+}
+
+// A number as the program writes it into HP-GL: "-12", ".5", "1000.057", "1D+16" (D or E).
+bool ReadHpglNumber(std::string_view s, size_t& pos, double& value) {
+  char text[64];
+  size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 >= sizeof text) return false;
+    text[n++] = c;
+    return true;
+  };
+  size_t p = pos;
+  if (p < s.size() && (s[p] == '-' || s[p] == '+')) {
+    if (s[p] == '-' && !put('-')) return false;
+    ++p;
+  }
+  int digits = 0;
+  while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
+    if (!put(s[p++])) return false;
+    ++digits;
+  }
+  if (p < s.size() && s[p] == '.') {
+    if (!put(s[p++])) return false;
+    while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
+      if (!put(s[p++])) return false;
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (p < s.size() && (s[p] == 'D' || s[p] == 'd' || s[p] == 'E' || s[p] == 'e')) {
+    if (!put('e')) return false;
+    ++p;
+    if (p < s.size() && (s[p] == '-' || s[p] == '+')) {
+      if (!put(s[p++])) return false;
+    }
+    int expDigits = 0;
+    while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
+      if (!put(s[p++])) return false;
+      ++expDigits;
+    }
+    if (expDigits == 0) return false;
+  }
+  double v = 0;
+  const auto r = std::from_chars(text, text + n, v);
+  if (r.ec != std::errc{} || r.ptr != text + n || !std::isfinite(v)) return false;
+  value = v;
+  pos = p;
+  return true;
+}
+
+bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool IsBlank(uint8_t b) { return b == ' ' || b == '\r' || b == '\n' || b == '\t'; }
+
+double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+}  // namespace
+
+std::string ProblemText(uint64_t offset, const std::string& message) {
+  return "offset " + std::to_string(offset) + ": " + message;
+}
+
+PlotParser::PlotParser(PlotListener& listener, uint64_t baseOffset)
+    : listener_(listener), offset_(baseOffset) {}
+
+void PlotParser::Feed(std::string_view bytes) {
+  pending_.append(bytes);
+  for (;;) {
+    Step step = Step::kNeedMore;
+    switch (state_) {
+      case State::kIdle: step = StepIdle(); break;
+      case State::kLips: step = StepLips(); break;
+      case State::kNec: step = StepNec(); break;
+    }
+    if (step == Step::kNeedMore) break;
+  }
+  pending_.erase(0, head_);
+  head_ = 0;
+}
+
+void PlotParser::Finish() {
+  finishing_ = true;
+  Feed({});
+  if (state_ != State::kIdle) {
+    Report(offset_, "the stream ends inside the job that starts at offset " +
+                        std::to_string(job_.startOffset) + " (no job end)");
+    EndJob(false, offset_);
+  }
+}
+
+void PlotParser::Consume(size_t n) {
+  head_ += n;
+  offset_ += n;
+}
+
+void PlotParser::Report(uint64_t offset, const std::string& message) {
+  if (problems_ < kMaxProblems) {
+    listener_.Problem(offset, message);
+  } else if (problems_ == kMaxProblems) {
+    listener_.Problem(offset, "further problems are not reported");
+  }
+  if (problems_ <= kMaxProblems) ++problems_;
+}
+
+void PlotParser::Skip(size_t n, const std::string& why) {
+  if (!skipping_) Report(offset_, why);
+  skipping_ = true;
+  Consume(n);
+}
+
+void PlotParser::StartJob(PlotLanguage language, double width, double height, uint64_t offset) {
+  job_ = PlotJobInfo{};
+  job_.number = ++jobCount_;
+  job_.language = language;
+  job_.width = width;
+  job_.height = height;
+  job_.startOffset = offset;
+  jobAnnounced_ = false;
+  haveArea_ = language == PlotLanguage::kLips;
+  penDown_ = false;
+  penX_ = penY_ = 0;
+  state_ = language == PlotLanguage::kLips ? State::kLips : State::kNec;
+  skipping_ = false;
+}
+
+void PlotParser::EnsureJobStarted() {
+  if (jobAnnounced_) return;
+  if (!haveArea_) {
+    Report(job_.startOffset, "the NEC job has no SC before its first drawing command; "
+                             "the plot area is taken as A3 (35000 x 27500)");
+    job_.width = kDefaultWidth;
+    job_.height = kDefaultHeight;
+    haveArea_ = true;
+  }
+  jobAnnounced_ = true;
+  listener_.JobStart(job_);
+}
+
+void PlotParser::EndJob(bool ended, uint64_t endOffset) {
+  EnsureJobStarted();
+  job_.ended = ended;
+  job_.endOffset = endOffset;
+  state_ = State::kIdle;
+  skipping_ = false;
+  listener_.JobEnd(job_);
+}
+
+void PlotParser::Emit(PlotPrimitive p) {
+  EnsureJobStarted();
+  listener_.Draw(p);
+}
+
+PlotParser::Step PlotParser::StepIdle() {
+  const std::string_view avail = std::string_view(pending_).substr(head_);
+  if (avail.empty()) return Step::kNeedMore;
+  if (static_cast<uint8_t>(avail[0]) != kEsc) {
+    const size_t esc = avail.find(static_cast<char>(kEsc));
+    Skip(esc == std::string_view::npos ? avail.size() : esc,
+         "byte " + HexByte(static_cast<uint8_t>(avail[0])) +
+             " outside a job; skipped to the next job start");
+    return Step::kDone;
+  }
+  const Match lips = MatchPrefix(avail, kLipsStart);
+  const Match nec = MatchPrefix(avail, kNecStart);
+  if (lips == Match::kFull) {
+    size_t pos = kLipsStart.size();
+    double w = 0, h = 0;
+    Read r = ReadLipsNumber(avail, pos, w);
+    if (r == Read::kOk) r = ReadLipsNumber(avail, pos, h);
+    if (r == Read::kOk && pos >= avail.size()) r = Read::kShort;
+    if (r == Read::kOk && static_cast<uint8_t>(avail[pos]) != kRs) r = Read::kBad;
+    if (r == Read::kShort && !finishing_) return Step::kNeedMore;
+    const uint64_t start = offset_;
+    if (r == Read::kShort) {
+      Report(start, "the LIPS job start is cut short");
+      Consume(avail.size());
+      return Step::kDone;
+    }
+    if (r == Read::kOk && w > 0 && h > 0 && w <= kMaxArea && h <= kMaxArea) {
+      Consume(pos + 1);
+      StartJob(PlotLanguage::kLips, w, h, start);
+    } else {
+      Report(start + kLipsStart.size(),
+             "the LIPS job start has no usable plot area; it is taken as A3 (35000 x 27500)");
+      Consume(kLipsStart.size());
+      StartJob(PlotLanguage::kLips, kDefaultWidth, kDefaultHeight, start);
+    }
+    return Step::kDone;
+  }
+  if (nec == Match::kFull) {
+    const uint64_t start = offset_;
+    Consume(kNecStart.size());
+    StartJob(PlotLanguage::kNec, 0, 0, start);
+    return Step::kDone;
+  }
+  if ((lips == Match::kPartial || nec == Match::kPartial) && !finishing_) return Step::kNeedMore;
+  const size_t esc = avail.find(static_cast<char>(kEsc), 1);
+  Skip(esc == std::string_view::npos ? avail.size() : esc,
+       avail.size() < 3 ? std::string("the stream ends inside a job start")
+                        : "ESC at offset " + std::to_string(offset_) +
+                              " begins no known job start; skipped to the next one");
+  return Step::kDone;
+}
+
+PlotParser::Step PlotParser::StepLips() {
+  const std::string_view avail = std::string_view(pending_).substr(head_);
+  if (avail.empty()) return Step::kNeedMore;
+  const auto b = static_cast<uint8_t>(avail[0]);
+  if (b == kEsc) {
+    Report(offset_, "a new job starts inside the LIPS job that starts at offset " +
+                        std::to_string(job_.startOffset) + " (no job end)");
+    EndJob(false, offset_);
+    return Step::kDone;
+  }
+  if (b == 0x25) {
+    const Match m = MatchPrefix(avail, kLipsEnd);
+    if (m == Match::kFull) {
+      Consume(kLipsEnd.size());
+      EndJob(true, offset_);
+      return Step::kDone;
+    }
+    if (m == Match::kPartial && !finishing_) return Step::kNeedMore;
+    if (m == Match::kPartial) {
+      Report(offset_, "the LIPS job end is cut short");
+      Consume(avail.size());
+      EndJob(false, offset_);
+      return Step::kDone;
+    }
+  }
+  if (b == 0x31 || b == 0x35 || b == 0x7D) {
+    const size_t rs = avail.substr(0, kMaxLipsCommand).find(static_cast<char>(kRs));
+    if (rs == std::string_view::npos) {
+      if (avail.size() < kMaxLipsCommand && !finishing_) return Step::kNeedMore;
+      if (avail.size() < kMaxLipsCommand) {
+        Report(offset_, "the LIPS command " + HexByte(b) + " is cut short (no 1Eh)");
+        Consume(avail.size());
+      } else {
+        Skip(kMaxLipsCommand, "the LIPS command " + HexByte(b) + " has no end (1Eh)");
+      }
+      return Step::kDone;
+    }
+    const std::string_view body = avail.substr(0, rs);
+    size_t pos = 1;
+    int count = b == 0x31 ? 4 : b == 0x35 ? 3 : 5;
+    bool ok = true;
+    if (b == 0x7D) {
+      ok = body.size() >= 3 && body[1] == '\x36' && body[2] == '\x30';
+      pos = 3;
+    }
+    double v[5] = {};
+    for (int k = 0; ok && k < count; ++k) ok = ReadLipsNumber(body, pos, v[k]) == Read::kOk;
+    ok = ok && pos == body.size();
+    const uint64_t at = offset_;
+    if (!ok) {
+      Report(at, "the LIPS command " + HexByte(b) + " is not readable; skipped");
+      Consume(rs + 1);
+      return Step::kDone;
+    }
+    Consume(rs + 1);
+    skipping_ = false;
+    PlotPrimitive p;
+    p.offset = at;
+    if (b == 0x31) {
+      p.kind = PlotPrimitive::Kind::kSegment;
+      p.x1 = v[0];
+      p.y1 = v[1];
+      p.x2 = v[0] + v[2];
+      p.y2 = v[1] + v[3];
+    } else {
+      p.kind = b == 0x35 ? PlotPrimitive::Kind::kCircle : PlotPrimitive::Kind::kArc;
+      p.cx = v[0];
+      p.cy = v[1];
+      p.radius = v[2];
+      p.startDegrees = v[3];
+      p.sweepDegrees = v[4];
+    }
+    Emit(p);
+    return Step::kDone;
+  }
+  // Anything else: skip to the end of the command it may belong to.
+  const size_t rs = avail.find_first_of("\x1e\x1b");
+  size_t n = avail.size();
+  if (rs != std::string_view::npos) n = static_cast<uint8_t>(avail[rs]) == kRs ? rs + 1 : rs;
+  Skip(n, "byte " + HexByte(b) + " begins no LIPS command; skipped");
+  return Step::kDone;
+}
+
+PlotParser::Step PlotParser::StepNec() {
+  const std::string_view avail = std::string_view(pending_).substr(head_);
+  if (avail.empty()) return Step::kNeedMore;
+  const auto b = static_cast<uint8_t>(avail[0]);
+  if (IsBlank(b) || b == ';') {
+    Consume(1);
+    return Step::kDone;
+  }
+  if (b == kEsc) {
+    Report(offset_, "a new job starts inside the NEC job that starts at offset " +
+                        std::to_string(job_.startOffset) + " (no job end)");
+    EndJob(false, offset_);
+    return Step::kDone;
+  }
+  if (b == kFs) {
+    const Match m = MatchPrefix(avail, kNecEnd);
+    if (m == Match::kFull) {
+      Consume(kNecEnd.size());
+      EndJob(true, offset_);
+      return Step::kDone;
+    }
+    if (m == Match::kPartial && !finishing_) return Step::kNeedMore;
+    if (m == Match::kPartial) {
+      Report(offset_, "the NEC job end is cut short");
+      Consume(avail.size());
+      EndJob(false, offset_);
+      return Step::kDone;
+    }
+    Skip(1, "byte 1Ch begins no NEC job end; skipped");
+    return Step::kDone;
+  }
+  if (IsLetter(b)) {
+    const size_t end = avail.substr(0, kMaxNecCommand).find_first_of(";\x1c\x1b");
+    const uint64_t at = offset_;
+    if (end == std::string_view::npos) {
+      if (avail.size() < kMaxNecCommand && !finishing_) return Step::kNeedMore;
+      if (avail.size() < kMaxNecCommand) {
+        Report(at, "the HP-GL command is cut short; not drawn");
+        Consume(avail.size());
+      } else {
+        Skip(kMaxNecCommand, "the HP-GL command has no end (;)");
+      }
+      return Step::kDone;
+    }
+    const std::string text(avail.substr(0, end));
+    Consume(avail[end] == ';' ? end + 1 : end);
+    skipping_ = false;
+    NecCommand(text, at);
+    return Step::kDone;
+  }
+  size_t n = 1;
+  while (n < avail.size() && !IsLetter(static_cast<uint8_t>(avail[n])) &&
+         static_cast<uint8_t>(avail[n]) != kFs && static_cast<uint8_t>(avail[n]) != kEsc) {
+    ++n;
+  }
+  Skip(n, "byte " + HexByte(b) + " begins no HP-GL command; skipped");
+  return Step::kDone;
+}
+
+void PlotParser::NecLineTo(double x, double y, uint64_t offset) {
+  if (penDown_) {
+    PlotPrimitive p;
+    p.kind = PlotPrimitive::Kind::kSegment;
+    p.x1 = penX_;
+    p.y1 = penY_;
+    p.x2 = x;
+    p.y2 = y;
+    p.offset = offset;
+    Emit(p);
+  }
+  penX_ = x;
+  penY_ = y;
+}
+
+void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
+  if (text.size() < 2 || !IsLetter(static_cast<uint8_t>(text[1]))) {
+    Report(offset, "\"" + std::string(text.substr(0, 8)) + "\" is no HP-GL command; skipped");
+    return;
+  }
+  std::string name(text.substr(0, 2));
+  for (char& c : name) c = static_cast<char>(c & ~0x20);
+  std::vector<double> v;
+  size_t pos = 2;
+  for (;;) {
+    while (pos < text.size() && IsBlank(static_cast<uint8_t>(text[pos]))) ++pos;
+    if (pos >= text.size()) break;
+    double value = 0;
+    if (!ReadHpglNumber(text, pos, value)) {
+      Report(offset, "the HP-GL command " + name + " has a bad number at offset " +
+                         std::to_string(offset + pos) + "; skipped");
+      return;
+    }
+    v.push_back(value);
+    while (pos < text.size() && IsBlank(static_cast<uint8_t>(text[pos]))) ++pos;
+    if (pos < text.size() && text[pos] == ',') ++pos;
+  }
+  auto wrongCount = [&]() {
+    Report(offset, "the HP-GL command " + name + " has " + std::to_string(v.size()) +
+                       " numbers; skipped");
+  };
+  if (name == "IN") {
+    penDown_ = false;
+    penX_ = penY_ = 0;
+  } else if (name == "IP") {
+    if (!v.empty() && v.size() != 4) wrongCount();
+  } else if (name == "SC") {
+    if (v.empty()) return;
+    if (v.size() != 4) return wrongCount();
+    // The plot area is the rectangle the four numbers span, in paper units, not mirrored.
+    const double x0 = std::min(v[0], v[1]), y0 = std::min(v[2], v[3]);
+    const double w = std::fabs(v[0] - v[1]), h = std::fabs(v[3] - v[2]);
+    if (jobAnnounced_) {
+      Report(offset, "SC after the first drawing command; the page keeps its size");
+    } else if (w > 0 && h > 0 && w <= kMaxArea && h <= kMaxArea) {
+      job_.x0 = x0;
+      job_.y0 = y0;
+      job_.width = w;
+      job_.height = h;
+      haveArea_ = true;
+    } else {
+      Report(offset, "SC" + Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + "," +
+                         Number(v[3]) + " is no usable plot area");
+    }
+  } else if (name == "PU" || name == "PD" || name == "PA") {
+    if (v.size() % 2 != 0) return wrongCount();
+    if (name == "PU") penDown_ = false;
+    if (name == "PD") penDown_ = true;
+    for (size_t k = 0; k < v.size(); k += 2) NecLineTo(v[k], v[k + 1], offset);
+  } else if (name == "CI") {
+    if (v.size() != 1 && v.size() != 2) return wrongCount();
+    PlotPrimitive p;
+    p.kind = PlotPrimitive::Kind::kCircle;
+    p.cx = penX_;
+    p.cy = penY_;
+    p.radius = std::fabs(v[0]);
+    p.offset = offset;
+    Emit(p);
+  } else if (name == "AA") {
+    if (v.size() != 3 && v.size() != 4) return wrongCount();
+    PlotPrimitive p;
+    p.kind = PlotPrimitive::Kind::kArc;
+    p.cx = v[0];
+    p.cy = v[1];
+    p.radius = std::hypot(penX_ - v[0], penY_ - v[1]);
+    p.startDegrees = p.radius > 0 ? Degrees(std::atan2(penY_ - v[1], penX_ - v[0])) : 0.0;
+    p.sweepDegrees = v[2];
+    p.offset = offset;
+    if (penDown_) Emit(p);
+    const double end = Radians(p.startDegrees + p.sweepDegrees);
+    const double x = v[0] + p.radius * std::cos(end), y = v[1] + p.radius * std::sin(end);
+    if (std::isfinite(x) && std::isfinite(y)) {
+      penX_ = x;
+      penY_ = y;
+    }
+  } else {
+    Report(offset, "the HP-GL command " + name + " is not in the plotter's subset; skipped");
+  }
+}
+
+namespace {
+
+class Collector : public PlotListener {
+ public:
+  explicit Collector(ParsedPlot& out) : out_(out) {}
+  void JobStart(const PlotJobInfo& job) override { out_.jobs.push_back(PlotJob{job, {}}); }
+  void Draw(const PlotPrimitive& p) override { out_.jobs.back().primitives.push_back(p); }
+  void JobEnd(const PlotJobInfo& job) override { out_.jobs.back().info = job; }
+  void Problem(uint64_t offset, const std::string& message) override {
+    out_.problems.push_back(PlotProblem{offset, message});
+  }
+
+ private:
+  ParsedPlot& out_;
+};
+
+}  // namespace
+
+ParsedPlot ParsePlot(std::string_view bytes) {
+  ParsedPlot out;
+  Collector collector(out);
+  PlotParser parser(collector);
+  parser.Feed(bytes);
+  parser.Finish();
+  return out;
+}
+
+}  // namespace mz
