@@ -100,7 +100,11 @@ class SdlWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    font_ = new GlyphFont(GlyphFont::Load(kUnifontJapanesePath));
+    try {
+      font_ = new GlyphFont(GlyphFont::Load(kUnifontJapanesePath));
+    } catch (const std::exception& e) {
+      fontError_ = e.what();
+    }
   }
   static void TearDownTestSuite() {
     delete font_;
@@ -108,6 +112,7 @@ class SdlWindow : public ::testing::Test {
   }
 
   void SetUp() override {
+    ASSERT_NE(font_, nullptr) << fontError_;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       GTEST_SKIP() << "SDL cannot start even on the dummy driver: " << SDL_GetError();
     }
@@ -162,10 +167,12 @@ class SdlWindow : public ::testing::Test {
   }
 
   static GlyphFont* font_;
+  static std::string fontError_;
   Machine machine_;
 };
 
 GlyphFont* SdlWindow::font_ = nullptr;
+std::string SdlWindow::fontError_;
 
 TEST_F(SdlWindow, OpensAtTheScaleAsked) {
   for (int scale : {1, 2, 3}) {

@@ -84,6 +84,9 @@ void SdlFrontEnd::PollSlowly() {
 
 int SdlFrontEnd::HandleEvents(const SDL_Event* first) {
   int handled = 0;
+  // The window's size as of the events about to be read, so that a click after a resize maps
+  // through the new letterbox.
+  SDL_PumpEvents();
   const WindowGeometry g = Geometry();
   auto handle = [&](const SDL_Event& e) {
     ++handled;
