@@ -195,8 +195,12 @@ TtyFrontEnd::TtyFrontEnd(Machine& machine, const MachineOptions& options)
   if (tcgetattr(STDIN_FILENO, &gRestore.shellModes) != 0) {
     throw std::runtime_error("cannot read the terminal's modes");
   }
+  // Before the terminal library starts, so that it leaves these signals to us: the handlers
+  // restore the terminal and end the program as the signal would have.
+  InstallCrashHandlers();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
+    RemoveCrashHandlers();
     throw std::runtime_error(std::string("the terminal type '") + term + "' is not known");
   }
   set_term(screen_);
@@ -242,7 +246,6 @@ TtyFrontEnd::TtyFrontEnd(Machine& machine, const MachineOptions& options)
     gRestore.length = restore.size();
   }
   gRestore.armed = 1;
-  InstallCrashHandlers();
 
   mouse_ = !options.noMouse && TerminalReportsMouse();
   if (!mouse_) machine_.pointer.SetPresent(false);

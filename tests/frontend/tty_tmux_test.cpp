@@ -1,0 +1,264 @@
+// The real binary on the terminal front end inside a private tmux server: the main menu read
+// back whole (text and colours), keys and an SGR mouse click moving the highlight, the request
+// for a larger terminal, and the terminal left as it was after a normal end and after SIGTERM.
+#ifdef MIZARO_HAVE_TTY
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/support.hpp"
+
+namespace mz {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+void SleepMs(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1'000'000L};
+  nanosleep(&ts, nullptr);
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Lines without their trailing blanks, the last blank lines dropped.
+std::string Trimmed(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// A tmux server of its own running the program in one 80 x 25 pane; the pane's shell records
+// the terminal modes before and after, the program's pid and its exit code.
+const std::vector<std::string> kSettings = {
+    "DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=A3",
+    "OUTPATH=C:\\OUT\\", "TEXTCUT=1",     "TEXTLEN=20"};
+
+class TmuxRun {
+ public:
+  TmuxRun(int columns, int rows, const std::vector<std::string>& settings = kSettings) {
+    static int serial = 0;
+    name_ = "mz-tty-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    s_.WriteSettings(settings);
+    s_.Write("DXF/TINY.DXF", "  0\r\nEOF\r\n");
+    s_.Write("run.sh",
+             "stty -g > before.txt\n"
+             "sh -c 'echo $$ > pid.txt; exec \"$0\" --frontend=tty' " +
+                 Quote(MIZARO_BINARY) +
+                 " 2> err.txt\n"
+                 "echo $? > rc.txt\n"
+                 "stty -g > after.txt\n"
+                 "exec sleep 600\n");
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+         Quote(s_.dir().string()) + " " + Quote("sh run.sh"));
+  }
+  ~TmuxRun() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& args) const {
+    std::string command = "LANG=C.UTF-8 tmux -u -L " + name_ + " -f /dev/null " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+  std::string Screen() const { return Trimmed(Tmux("capture-pane -p")); }
+  std::string ScreenWithColours() const { return Trimmed(Tmux("capture-pane -p -e")); }
+  std::string Flags() const {
+    return Tmux(
+        "display -p 'alternate=#{alternate_on} cursor=#{cursor_flag} "
+        "mouse=#{mouse_standard_flag}#{mouse_sgr_flag}'");
+  }
+  void Keys(const std::string& args) const { Tmux("send-keys " + args); }
+
+  // Waits up to ten seconds for the condition; the last value seen is left in `last`.
+  bool WaitFor(const std::function<std::string()>& read, const std::string& wanted,
+               std::string& last) const {
+    for (int i = 0; i < 200; ++i) {
+      last = read();
+      if (last == wanted) return true;
+      SleepMs(50);
+    }
+    return false;
+  }
+  bool WaitForFile(const char* name) const {
+    for (int i = 0; i < 200 && !s_.Exists(name); ++i) SleepMs(50);
+    SleepMs(50);  // written in full
+    return s_.Exists(name);
+  }
+  const test::Scenario& files() const { return s_; }
+
+ private:
+  test::Scenario s_;
+  std::string name_;
+};
+
+// The main menu as the terminal shows it (the banner and the items of the shell).
+const char* const kMainMenu[] = {
+    "",
+    "        ***************************************************************",
+    "        *                  ＤＸＦ図面ユーティリティ                   *",
+    "        *             ＭＩＺＡＲＯ Ver1.04                            *",
+    "        ***************************************************************",
+    "",
+    "                            1.  図面のハードコピー",
+    "",
+    "                            2.  ヘッダー変数他出力",
+    "",
+    "                            3.  ファイルの自動修正",
+    "",
+    "                            9.  終             了",
+};
+
+std::string MainMenuText() {
+  std::string s;
+  for (const char* line : kMainMenu) s += test::ToUtf8(line) + "\n";
+  return s;
+}
+
+// The same with tmux's colour codes: a blue frame, the title in cyan, the chosen item (1..4)
+// black on red.
+std::string MainMenuColours(int selection) {
+  const std::string blue = "\x1b[94m", cyan = "\x1b[96m", white = "\x1b[97m";
+  auto u = [](const char* sjis) { return test::ToUtf8(sjis); };
+  std::string stars(63, '*');
+  std::string s = white + "\x1b[40m\n";
+  s += "        " + blue + stars + white + "\n";
+  s += "        " + blue + "*" + white + std::string(18, ' ') + cyan + u("ＤＸＦ図面ユーティリティ") +
+       white + std::string(19, ' ') + blue + "*" + white + "\n";
+  s += "        " + blue + "*" + white + std::string(13, ' ') + cyan + u("ＭＩＺＡＲＯ") + white +
+       " " + cyan + "Ver1.04" + white + std::string(28, ' ') + blue + "*" + white + "\n";
+  s += "        " + blue + stars + white + "\n\n";
+  // The highlight is 24 columns wide; the end item's text is one column shorter.
+  const char* items[] = {"1.  図面のハードコピー ", "2.  ヘッダー変数他出力 ",
+                         "3.  ファイルの自動修正 ", "9.  終             了  "};
+  for (int i = 1; i <= 4; ++i) {
+    if (i == selection) {
+      s += std::string(27, ' ') + "\x1b[30m\x1b[101m " + u(items[i - 1]) + white + "\x1b[40m\n";
+    } else {
+      std::string plain = u(items[i - 1]);
+      s += std::string(28, ' ') + plain.substr(0, plain.find_last_not_of(' ') + 1) + "\n";
+    }
+    if (i < 4) s += "\n";
+  }
+  return s;
+}
+
+class TtyTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // The program has ended: its exit code, the terminal modes as before, the alternate screen
+  // left, the cursor shown and mouse reporting off.
+  static void ExpectTerminalRestored(const TmuxRun& run, const char* exitCode,
+                                     const char* err = "") {
+    ASSERT_TRUE(run.WaitForFile("after.txt")) << run.Screen();
+    EXPECT_EQ(run.files().Read("rc.txt"), std::string(exitCode) + "\n");
+    EXPECT_EQ(run.files().Read("after.txt"), run.files().Read("before.txt"));
+    EXPECT_EQ(run.files().Read("err.txt"), err);
+    EXPECT_EQ(run.Flags(), "alternate=0 cursor=1 mouse=00\n");
+  }
+};
+
+TEST_F(TtyTmux, MainMenuWithKeysAndAClick) {
+  TmuxRun run(80, 25);
+  std::string seen;
+  auto screen = [&] { return run.Screen(); };
+  auto colours = [&] { return run.ScreenWithColours(); };
+  ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+  EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(1), seen)) << test::Hex(seen);
+  EXPECT_EQ(run.Flags(), "alternate=1 cursor=0 mouse=11\n");
+
+  run.Keys("Down");
+  EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(2), seen)) << seen;
+  // A left press and its release at column 30 of row 11 (item 3), in SGR form.
+  run.Keys("-l " + Quote("\x1b[<0;30;11M\x1b[<0;30;11m"));
+  EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(3), seen)) << seen;
+  run.Keys("Up Up Escape");  // arrows in the terminal's own form, then ESC alone
+  EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(1), seen)) << seen;
+  run.Keys("9");
+  EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(4), seen)) << seen;
+  run.Keys("Enter");
+  ExpectTerminalRestored(run, "0");
+  EXPECT_EQ(run.Screen(), "") << "the shell's screen is back";
+}
+
+TEST_F(TtyTmux, SmallTerminalAsksToBeEnlargedThenShowsTheMenu) {
+  TmuxRun run(60, 20);
+  std::string seen;
+  auto screen = [&] { return run.Screen(); };
+  std::string small = std::string(9, '\n') + std::string(8, ' ') +
+                      "MIZARO needs a terminal of at least 80 x 25.\n" + std::string(8, ' ') +
+                      "This one is 60 x 20: please make it larger.\n";
+  EXPECT_TRUE(run.WaitFor(screen, small, seen)) << seen;
+  run.Tmux("resize-window -x 100 -y 30");
+  EXPECT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+}
+
+TEST_F(TtyTmux, TerminationSignalLeavesTheTerminalAsItWas) {
+  TmuxRun run(80, 25);
+  std::string seen;
+  auto screen = [&] { return run.Screen(); };
+  ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+  pid_t pid = static_cast<pid_t>(std::stol(run.files().Read("pid.txt")));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ExpectTerminalRestored(run, "143", "Terminated\n");  // the shell's word on its child
+}
+
+TEST_F(TtyTmux, CtrlZDoesNotSuspend) {
+  TmuxRun run(80, 25);
+  std::string seen;
+  auto screen = [&] { return run.Screen(); };
+  ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+  run.Keys("C-z 9");  // were the program stopped, the 9 would not move the highlight
+  EXPECT_TRUE(run.WaitFor([&] { return run.ScreenWithColours(); }, MainMenuColours(4), seen))
+      << seen;
+  run.Keys("Enter");
+  ExpectTerminalRestored(run, "0");
+}
+
+TEST_F(TtyTmux, EscAloneIsAKeyOnceTheDelayIsOver) {
+  // A drawing folder that does not exist: the error handler waits, and ESC there ends the run.
+  TmuxRun run(80, 25, {"DXFPATH=C:\\NONE\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=A3",
+                       "OUTPATH=C:\\OUT\\"});
+  std::string seen;
+  auto screen = [&] { return run.Screen(); };
+  ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+  run.Keys("2 Enter");
+  const std::string message = test::ToUtf8("ファイルが見つかりません");
+  for (int i = 0; i < 200 && run.Screen().find(message) == std::string::npos; ++i) SleepMs(50);
+  ASSERT_NE(run.Screen().find(message), std::string::npos) << run.Screen();
+  run.Keys("Escape");  // nothing follows it
+  ExpectTerminalRestored(run, "0");
+}
+
+}  // namespace
+}  // namespace mz
+#endif  // MIZARO_HAVE_TTY
