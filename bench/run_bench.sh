@@ -30,7 +30,7 @@ echo "== build ($build)"
 mkdir -p "$build" || die "cannot create $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIZARO_SANITIZE=OFF \
   -DBUILD_TESTING=OFF >"$build/bench-cmake.log" 2>&1 || die "cmake failed, see $build/bench-cmake.log"
-ninja -C "$build" gen_drawing bench_scan >"$build/bench-ninja.log" 2>&1 ||
+ninja -C "$build" gen_drawing bench_scan ref_scan >"$build/bench-ninja.log" 2>&1 ||
   die "the bench programs did not build, see $build/bench-ninja.log"
 if [ ${#cases[@]} -gt 0 ]; then
   # Case scripts may run the program itself.
@@ -54,14 +54,19 @@ echo "== timings"
 missed=0
 bench_measure "wc -l" wc -l "$drawing" || die "wc -l failed"
 BENCH_WC_SECONDS=$BENCH_SECONDS
+bench_measure "reference scan" "$build/bench/ref_scan" "$drawing" || die "ref_scan failed"
+ref_seconds=$BENCH_SECONDS
+awk -v s="$ref_seconds" -v w="$BENCH_WC_SECONDS" 'BEGIN {
+  if (w > 0) printf "reference scan: %.1f x wc -l (the least scanner for the coordinate range)\n", s / w }'
 bench_measure "data check" "$build/bench/bench_scan" "$drawing" || die "bench_scan failed"
 check_seconds=$BENCH_SECONDS
 check_peak=$BENCH_PEAK_KB
 sed 's/^/  /' "$BENCH_OUTPUT"
 bench_ratio "data check" "$check_seconds" 10 || missed=1
 bench_peak "data check" "$check_peak" 32 || missed=1
-awk -v s="$check_seconds" -v b="$bytes" -v l="$lines" 'BEGIN {
-  printf "data check: %.0f MB/s, %.1f ns per line\n", b / s / 1e6, s * 1e9 / l }'
+awk -v s="$check_seconds" -v r="$ref_seconds" -v b="$bytes" -v l="$lines" 'BEGIN {
+  printf "data check: %.1f x reference scan, %.0f MB/s, %.1f ns per line\n", s / r, b / s / 1e6,
+    s * 1e9 / l }'
 
 export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
   BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS
