@@ -220,8 +220,8 @@ void Entity(Writer& w, Random& r) {
     w.Number(" 50", r.Uniform(0.0, 360.0));
     w.Number(" 51", r.Uniform(0.0, 360.0));
   } else if (pick < 87) {
-    static const char* const kTexts[] = {"A", "ROOM 101", "W=1200", "GL+150", "DETAIL 7",
-                                         "NORTH ELEVATION"};
+    static const char* const kTexts[] = {"A",      "ROOM 101", "W=1200",
+                                         "GL+150", "DETAIL 7", "NORTH ELEVATION"};
     w.Group("  0", "TEXT");
     w.Group("  8", "TEXT");
     w.Number(" 10", x);

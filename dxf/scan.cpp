@@ -90,8 +90,7 @@ struct CircleValues {
 
 // Reads the groups of one CIRCLE; the working values keep what an earlier circle left in
 // them when a group is missing.
-void MeasureCircle(DrawingInput& input, GroupPair& group, CircleValues& circle,
-                   Extents& extents) {
+void MeasureCircle(DrawingInput& input, GroupPair& group, CircleValues& circle, Extents& extents) {
   for (;;) {
     ReadGroupPair(input, group);
     const double code = CodeNumber(group.code);

@@ -91,8 +91,7 @@ namespace {
 
 // DxfNumber from the first character after the blanks and the sign: every shape of number,
 // out of range values included.
-[[gnu::noinline]] double GeneralNumber(std::string_view text, size_t mantissaStart,
-                                       bool negative) {
+[[gnu::noinline]] double GeneralNumber(std::string_view text, size_t mantissaStart, bool negative) {
   const size_t n = text.size();
   size_t i = mantissaStart;
 

@@ -70,41 +70,42 @@ TEST_F(ScanTest, MeasuresTheEntitiesByTheirCoordinates) {
                 "  0", "EOF"}),
        kStartExtents},
       {"a polyline through its vertices only",
-       Drawing({"  0", "POLYLINE", " 66", "1", " 10", "-900", " 20", "900", "  0", "VERTEX",
-                " 10", "0", " 20", "0", "  0", "VERTEX", " 10", "100", " 20", "50", "  0",
-                "SEQEND", "  0", "EOF"}),
+       Drawing({"  0", "POLYLINE", " 66", "1",  " 10", "-900",   " 20", "900",
+                "  0", "VERTEX",   " 10", "0",  " 20", "0",      "  0", "VERTEX",
+                " 10", "100",      " 20", "50", "  0", "SEQEND", "  0", "EOF"}),
        {100, 50, 0, 0}},
       {"text by its insertion and alignment points",
-       Drawing({"  0", "TEXT", " 10", "3", " 20", "4", " 40", "250", "  1", "ABC", " 72", "1",
-                " 11", "8", " 21", "9", "  0", "TEXT", " 10", "3", " 20", "4", " 40", "99", "  1",
-                "X", "  0", "EOF"}),
+       Drawing({"  0", "TEXT", " 10", "3",  " 20", "4", " 40", "250",  "  1", "ABC",
+                " 72", "1",    " 11", "8",  " 21", "9", "  0", "TEXT", " 10", "3",
+                " 20", "4",    " 40", "99", "  1", "X", "  0", "EOF"}),
        {8, 9, 3, 4}},
       {"every code from 10 to 19 and from 20 to 29; 30 ignored",
-       Drawing({"  0", "SOLID", " 10", "1", " 20", "1", " 30", "-500", " 13", "19", " 23", "-29",
-                " 19", "-3", " 29", "40", " 39", "9999", "  0", "EOF"}),
+       Drawing({"  0", "SOLID", " 10", "1",  " 20", "1",  " 30", "-500", " 13", "19",
+                " 23", "-29",   " 19", "-3", " 29", "40", " 39", "9999", "  0", "EOF"}),
        {19, 40, -3, -29}},
       {"POINT, TRACE and POLY",
-       Drawing({"  0", "POINT", " 10", "-1", " 20", "-2", "  0", "TRACE", " 12", "6", " 22", "7",
-                "  0", "POLY", " 10", "8", " 20", "-9", "  0", "EOF"}),
+       Drawing({"  0", "POINT", " 10", "-1",   " 20", "-2", "  0", "TRACE", " 12", "6",
+                " 22", "7",     "  0", "POLY", " 10", "8",  " 20", "-9",    "  0", "EOF"}),
        {8, 7, -1, -9}},
       {"a layer named LINE on an arc measures the rest of the arc",
-       Drawing({"  0", "ARC", "  8", "LINE", " 10", "50", " 20", "60", " 40", "1000", "  0",
-                "EOF"}),
+       Drawing(
+           {"  0", "ARC", "  8", "LINE", " 10", "50", " 20", "60", " 40", "1000", "  0", "EOF"}),
        {50, 60, 50, 60}},
       {"names are compared exactly",
-       Drawing({"  0", "line", " 10", "1", " 20", "1", "  0", "LINES", " 10", "2", " 20", "2",
-                "  0", "\tLINE", " 10", "3", " 20", "3", "  0", "EOF"}),
+       Drawing({"  0", "line", " 10", "1",      " 20", "1", "  0", "LINES", " 10", "2",
+                " 20", "2",    "  0", "\tLINE", " 10", "3", " 20", "3",     "  0", "EOF"}),
        kStartExtents},
       {"before ENTITIES nothing is measured when there is no header",
-       Drawing({"  0", "SECTION", "  2", "BLOCKS", "  0", "LINE", " 10", "-70", " 20", "-80",
-                "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", " 10", "1",
-                " 20", "2", "  0", "ENDSEC", "  0", "EOF"}),
+       Drawing({"  0", "SECTION", "  2", "BLOCKS",  "  0", "LINE",     " 10", "-70",  " 20", "-80",
+                "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", " 10", "1",
+                " 20", "2",       "  0", "ENDSEC",  "  0", "EOF"}),
        {1, 2, 1, 2}},
       {"after a header the blocks are measured too",
-       Drawing({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0",
-                "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "LINE", " 10", "-70", " 20",
-                "-80", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE",
-                " 10", "1", " 20", "2", "  0", "ENDSEC", "  0", "EOF"}),
+       Drawing({"  0", "SECTION",  "  2", "HEADER",  "  9", "$ACADVER", "  1", "AC1009",
+                "  0", "ENDSEC",   "  0", "SECTION", "  2", "BLOCKS",   "  0", "LINE",
+                " 10", "-70",      " 20", "-80",     "  0", "ENDSEC",   "  0", "SECTION",
+                "  2", "ENTITIES", "  0", "LINE",    " 10", "1",        " 20", "2",
+                "  0", "ENDSEC",   "  0", "EOF"}),
        {1, 2, -70, -80}},
       {"the last group of the file is measured",
        Drawing({"  0", "LINE", " 10", "1", " 20", "2", " 11", "3", " 21", "4"}),
@@ -120,8 +121,8 @@ TEST_F(ScanTest, MeasuresTheEntitiesByTheirCoordinates) {
 TEST_F(ScanTest, ShowsTheFileSizeAndTheBytesReadOnTheMessageLine) {
   std::string drawing;
   for (int i = 0; i < 100; ++i) {
-    drawing += Drawing({"  0", "LINE", " 10", std::to_string(i), " 20", "2", " 11", "5", " 21",
-                        "7"});
+    drawing +=
+        Drawing({"  0", "LINE", " 10", std::to_string(i), " 20", "2", " 11", "5", " 21", "7"});
   }
   drawing += Drawing({"  0", "EOF"});
   Scan(drawing);
@@ -165,8 +166,8 @@ TEST_F(ScanTest, EscTypedAheadStopsAtTheNextPoll) {
 TEST_F(ScanTest, AnyOtherKeyIsTakenAndTheScanGoesOn) {
   machine.keyboard.Push("a");
   machine.keyboard.Push("b");
-  Scan(Drawing({"  0", "LINE", " 10", "1", " 20", "2", "  0", "LINE", " 10", "3", " 20", "4",
-                "  0", "LINE", " 10", "5", " 20", "6", "  0", "EOF"}));
+  Scan(Drawing({"  0", "LINE", " 10", "1",    " 20", "2", "  0", "LINE", " 10", "3",
+                " 20", "4",    "  0", "LINE", " 10", "5", " 20", "6",    "  0", "EOF"}));
   EXPECT_EQ(ExtentsText(measures.drawingExtents), ExtentsText({5, 6, 1, 2}));
   EXPECT_EQ(lastKey, "");
   EXPECT_TRUE(machine.keyboard.Empty());
@@ -186,28 +187,28 @@ TEST_F(ScanTest, TheHeaderScanComparesFromZeroAndTheOtherCoordinateTravels) {
     Extents expected;
   } kCases[] = {
       {"lower-left above zero stays at zero",
-       Header({"  9", "$EXTMIN", " 10", "10", " 20", "20", "  9", "$LIMMIN", " 10", "0", " 20",
-               "0"}),
+       Header(
+           {"  9", "$EXTMIN", " 10", "10", " 20", "20", "  9", "$LIMMIN", " 10", "0", " 20", "0"}),
        {0, 0, 0, 0}},
       {"lower-left below zero",
-       Header({"  9", "$EXTMIN", " 10", "-5", " 20", "3", "  9", "$LIMMIN", " 10", "0", " 20",
-               "0"}),
+       Header(
+           {"  9", "$EXTMIN", " 10", "-5", " 20", "3", "  9", "$LIMMIN", " 10", "0", " 20", "0"}),
        {0, 0, -5, 3}},
       {"upper-right: the larger X brings its Y",
-       Header({"  9", "$EXTMAX", " 10", "100", " 20", "50", "  9", "$LIMMAX", " 10", "420",
-               " 20", "297"}),
+       Header({"  9", "$EXTMAX", " 10", "100", " 20", "50", "  9", "$LIMMAX", " 10", "420", " 20",
+               "297"}),
        {420, 297, 0, 0}},
       {"the Y is not compared on its own",
-       Header({"  9", "$EXTMAX", " 10", "500", " 20", "10", "  9", "$LIMMAX", " 10", "420",
-               " 20", "297"}),
+       Header({"  9", "$EXTMAX", " 10", "500", " 20", "10", "  9", "$LIMMAX", " 10", "420", " 20",
+               "297"}),
        {500, 10, 0, 0}},
       {"Y first: compared on Y and the X travels with it",
-       Header({"  9", "$LIMMIN", " 20", "-7", " 10", "9", "  9", "$LIMMAX", " 20", "30", " 10",
-               "-4"}),
+       Header(
+           {"  9", "$LIMMIN", " 20", "-7", " 10", "9", "  9", "$LIMMAX", " 20", "30", " 10", "-4"}),
        {-4, 30, 9, -7}},
       {"the travelling value is taken whatever its code",
-       Header({"  9", "$EXTMIN", " 10", "-1", " 30", "-2", "  9", "$EXTMAX", " 10", "6", " 70",
-               "8"}),
+       Header(
+           {"  9", "$EXTMIN", " 10", "-1", " 30", "-2", "  9", "$EXTMAX", " 10", "6", " 70", "8"}),
        {6, 8, -1, -2}},
       {"a 3D point: the Z is passed over like any other group",
        Header({"  9", "$EXTMIN", " 10", "-1", " 20", "-2", " 30", "-3", "  9", "$EXTMAX", " 10",
@@ -254,9 +255,9 @@ TEST_F(ScanTest, TheGroupAfterAnAngleOrDimensionVariableIsNotTakenAsAVariable) {
 
 TEST_F(ScanTest, AnEmptyHeaderRunsOnIntoTheNextSection) {
   // ENDSEC is tested after each pass: an empty HEADER runs on through TABLES' first groups.
-  Scan(Drawing({"  0", "SECTION", "  2", "HEADER", "  0", "ENDSEC", "  0", "SECTION", "  2",
-                "TABLES", "  9", "$EXTMAX", " 10", "5", " 20", "6", "  0", "ENDSEC", "  0",
-                "EOF"}));
+  Scan(Drawing({"  0",     "SECTION", "  2",    "HEADER", "  0",     "ENDSEC", "  0",
+                "SECTION", "  2",     "TABLES", "  9",    "$EXTMAX", " 10",    "5",
+                " 20",     "6",       "  0",    "ENDSEC", "  0",     "EOF"}));
   EXPECT_EQ(ExtentsText(measures.headerExtents), ExtentsText({5, 6, 0, 0}));
 }
 
@@ -267,9 +268,8 @@ TEST_F(ScanTest, ReadFailures) {
     int error;
   } kCases[] = {
       {"an empty file", "", 62},
-      {"a header variable as the last group", Drawing({"  0", "SECTION", "  2", "HEADER", "  9",
-                                                        "$EXTMIN"}),
-       62},
+      {"a header variable as the last group",
+       Drawing({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN"}), 62},
       {"a coordinate beyond the double range",
        Drawing({"  0", "LINE", " 10", "1E999", "  0", "EOF"}), 6},
       {"a circle whose right edge overflows",

@@ -28,10 +28,13 @@ TEST(TrimBlanks, RemovesAsciiAndWideBlanksOnlyWhereTheyAreCharacters) {
       {"LINE\x81\x40", "LINE"},
       {"\x81\x40 \x81\x40LINE \x81\x40 ", "LINE"},
       {"\x81\x40\x81\x40", ""},
-      {"\tLINE", "\tLINE"},         // a tab is no blank
+      {"\tLINE", "\tLINE"},  // a tab is no blank
       {"LINE\t ", "LINE\t"},
-      {"A B", "A B"},               // blanks inside stay
-      {"A\x81\x40" "B", "A\x81\x40" "B"},
+      {"A B", "A B"},  // blanks inside stay
+      {"A\x81\x40"
+       "B",
+       "A\x81\x40"
+       "B"},
       // 88 81 is a character whose second byte is 81h; the "@" after it is a character of its
       // own, not the second half of a wide blank.
       {"\x88\x81@", "\x88\x81@"},
@@ -41,7 +44,7 @@ TEST(TrimBlanks, RemovesAsciiAndWideBlanksOnlyWhereTheyAreCharacters) {
       {"\x95\x5C\x81\x40", "\x95\x5C"},
       // 81 81 40: the first 81 is a lead byte, so 81 81 is a character and 40 is "@".
       {"\x81\x81\x40", "\x81\x81\x40"},
-      {"X\x81", "X\x81"},           // a lead byte at the very end stays
+      {"X\x81", "X\x81"},  // a lead byte at the very end stays
   };
   for (const auto& c : kCases) {
     std::string text = c.in;
@@ -83,7 +86,9 @@ TEST(DxfNumber, ReadsTheLongestLeadingNumber) {
       {".", 0},
       {".e5", 0},
       {"abc", 0},
-      {"\x81\x40" "7", 7},
+      {"\x81\x40"
+       "7",
+       7},
       {" \x81\x40 -7.25", -7.25},
       {"\t5", 0},
       {"12abc", 12},
@@ -107,8 +112,8 @@ TEST(DxfNumber, ReadsTheLongestLeadingNumber) {
 }
 
 TEST(DxfNumber, BeyondTheDoubleRangeIsOverflow) {
-  const char* kTexts[] = {"1E999", "-1E999", "1D400", "1.8E308", "0.001E312",
-                          "1000000000000000000000000000000E300"};
+  const char* kTexts[] = {"1E999",   "-1E999",    "1D400",
+                          "1.8E308", "0.001E312", "1000000000000000000000000000000E300"};
   for (const char* text : kTexts) {
     try {
       DxfNumber(text);
@@ -176,8 +181,8 @@ TEST(DecimalText, IsTheNumberTextWithoutItsLeadingBlank) {
     double value;
     const char* expected;
   } kCases[] = {
-      {420, "420"}, {-12.5, "-12.5"}, {0.5, ".5"},     {0.1, ".1"},
-      {35000, "35000"}, {1e16, "1D+16"}, {1e-17, "1D-17"}, {0, "0"},
+      {420, "420"},     {-12.5, "-12.5"}, {0.5, ".5"},      {0.1, ".1"},
+      {35000, "35000"}, {1e16, "1D+16"},  {1e-17, "1D-17"}, {0, "0"},
   };
   for (const auto& c : kCases) EXPECT_EQ(DecimalText(c.value), c.expected) << c.value;
 }
