@@ -25,19 +25,23 @@ namespace fs = std::filesystem;
 // 'A' and 'B' are 8 wide; U+FF2D (full-width M) is 16 wide; U+2500 (box drawing) is 8 wide
 // although it is double-byte in Shift JIS; U+FFFD marks what the font lacks.
 std::string TinyFontHex() {
-  const std::string zeros(64, '0');
-  return "0041:F081" + zeros.substr(0, 28) + "\n" +
-         "0042:FF" + zeros.substr(0, 30) + "\n" +
-         "0020:" + zeros.substr(0, 32) + "\n" +
-         "FF2D:FF008001" + zeros.substr(0, 57) + "\n" +  // 65 digits: no glyph
-         "FF2D:FF008001" + zeros.substr(0, 56) + "\r\n" +
-         "2500:F081" + zeros.substr(0, 28) + "\n" +
-         "FFFD:AA" + zeros.substr(0, 30) + "\n" +
-         "0100:" + std::string(32, 'F') + "\n" +   // not in the Shift JIS repertoire
-         "1D400:" + std::string(32, 'F') + "\n" +  // beyond the Basic Multilingual Plane
-         "0043:F0G1" + zeros.substr(0, 28) + "\n" +  // not hex
-         "garbage\n" +
-         "0044:F0";  // too short, and no line end
+  const std::string z(64, '0');
+  const std::string lines[] = {
+      "0041:F081" + z.substr(0, 28),
+      "0042:FF" + z.substr(0, 30),
+      "0020:" + z.substr(0, 32),
+      "FF2D:FF008001" + z.substr(0, 57),  // 65 digits: no glyph
+      "FF2D:FF008001" + z.substr(0, 56) + "\r",
+      "2500:F081" + z.substr(0, 28),
+      "FFFD:AA" + z.substr(0, 30),
+      "0100:" + std::string(32, 'F'),   // not in the Shift JIS repertoire
+      "1D400:" + std::string(32, 'F'),  // beyond the Basic Multilingual Plane
+      "0043:F0G1" + z.substr(0, 28),    // not hex
+      "garbage",
+  };
+  std::string hex;
+  for (const std::string& line : lines) hex += line + "\n";
+  return hex + "0044:F0";  // too short, and no line end
 }
 
 const GlyphFont& TinyFont() {

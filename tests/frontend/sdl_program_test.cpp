@@ -109,8 +109,8 @@ class SdlProgramWindow : public ::testing::Test {
     SdlSettings settings;
     settings.scale = 2;
     settings.softwareRenderer = true;
-    window_ = std::make_unique<SdlFrontEnd>(machine_, GlyphFont::Load(kUnifontJapanesePath),
-                                            settings);
+    window_ =
+        std::make_unique<SdlFrontEnd>(machine_, GlyphFont::Load(kUnifontJapanesePath), settings);
     scripted_ = std::make_unique<ScriptedWindow>(*window_);
     machine_.frontEnd = scripted_.get();
   }

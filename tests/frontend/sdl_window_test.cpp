@@ -30,11 +30,10 @@ TEST(SdlGeometry, FrameFitsWithItsAspectKept) {
     int w, h;
     Viewport v;
   } const kCases[] = {
-      {1280, 800, {0, 0, 1280, 800}},    // exact scale 2
-      {1280, 1000, {0, 100, 1280, 800}},  // bars above and below
-      {1500, 800, {110, 0, 1280, 800}},   // bars left and right
-      {641, 401, {0, 0, 641, 400}},
-      {0, 0, {0, 0, 640, 400}},  // a minimised window
+      {1280, 800, {0, 0, 1280, 800}},                               // exact scale 2
+      {1280, 1000, {0, 100, 1280, 800}},                            // bars above and below
+      {1500, 800, {110, 0, 1280, 800}},                             // bars left and right
+      {641, 401, {0, 0, 641, 400}},      {0, 0, {0, 0, 640, 400}},  // a minimised window
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(FitFrame(c.w, c.h), c.v) << c.w << "x" << c.h;
@@ -51,13 +50,13 @@ TEST(SdlGeometry, WindowPositionsBecomeFramePixels) {
       {{1280, 800, 1280, 800}, 1, 1, {0, 0}},
       {{1280, 800, 1280, 800}, 21, 35, {10, 17}},
       {{1280, 800, 1280, 800}, 1279, 799, {639, 399}},
-      {{1920, 1200, 1920, 1200}, 300, 300, {100, 100}},      // scale 3
-      {{1280, 1000, 1280, 1000}, 640, 100, {320, 0}},        // top edge of the frame
-      {{1280, 1000, 1280, 1000}, 640, 50, {320, 0}},         // on the bar: nearest edge
-      {{1280, 1000, 1280, 1000}, 1279, 999, {639, 399}},     // below the frame
-      {{1500, 800, 1500, 800}, 110, 400, {0, 200}},          // left bar's inner edge
-      {{640, 400, 1280, 800}, 100, 50, {100, 50}},           // output twice the window size
-      {{1000, 625, 1000, 625}, 999, 624, {639, 399}},        // a fractional scale
+      {{1920, 1200, 1920, 1200}, 300, 300, {100, 100}},   // scale 3
+      {{1280, 1000, 1280, 1000}, 640, 100, {320, 0}},     // top edge of the frame
+      {{1280, 1000, 1280, 1000}, 640, 50, {320, 0}},      // on the bar: nearest edge
+      {{1280, 1000, 1280, 1000}, 1279, 999, {639, 399}},  // below the frame
+      {{1500, 800, 1500, 800}, 110, 400, {0, 200}},       // left bar's inner edge
+      {{640, 400, 1280, 800}, 100, 50, {100, 50}},        // output twice the window size
+      {{1000, 625, 1000, 625}, 999, 624, {639, 399}},     // a fractional scale
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(WindowToFrame(c.wx, c.wy, c.g), c.p)
@@ -78,12 +77,18 @@ TEST(SdlKeys, KeyTextsAndTypedCharacters) {
     Uint16 mod;
     std::string text;  // empty: no key text (the character comes as text input)
   } const kCases[] = {
-      {SDLK_RETURN, 0, key::kEnter},       {SDLK_KP_ENTER, 0, key::kEnter},
-      {SDLK_ESCAPE, 0, key::kEsc},         {SDLK_UP, 0, key::kUp},
-      {SDLK_DOWN, 0, key::kDown},          {SDLK_PAGEUP, 0, key::kPageUp},
-      {SDLK_PAGEDOWN, 0, key::kPageDown},  {SDLK_F9, 0, key::kF9},
-      {SDLK_z, KMOD_LCTRL, key::kCtrlZ},   {SDLK_z, KMOD_RCTRL, key::kCtrlZ},
-      {SDLK_z, 0, ""},                     {SDLK_1, 0, ""},
+      {SDLK_RETURN, 0, key::kEnter},
+      {SDLK_KP_ENTER, 0, key::kEnter},
+      {SDLK_ESCAPE, 0, key::kEsc},
+      {SDLK_UP, 0, key::kUp},
+      {SDLK_DOWN, 0, key::kDown},
+      {SDLK_PAGEUP, 0, key::kPageUp},
+      {SDLK_PAGEDOWN, 0, key::kPageDown},
+      {SDLK_F9, 0, key::kF9},
+      {SDLK_z, KMOD_LCTRL, key::kCtrlZ},
+      {SDLK_z, KMOD_RCTRL, key::kCtrlZ},
+      {SDLK_z, 0, ""},
+      {SDLK_1, 0, ""},
       {SDLK_F1, 0, ""},
   };
   for (const auto& c : kCases) {
@@ -278,9 +283,9 @@ TEST_F(SdlWindow, PresentsTheFrameScaled) {
   ComposeFrame(machine_.text, machine_.plane, *font_, true, expected);
   EXPECT_EQ(fe->LastFrame(), expected);
   std::vector<uint32_t> shown(1280 * 800);
-  ASSERT_EQ(SDL_RenderReadPixels(fe->Renderer(), nullptr, SDL_PIXELFORMAT_RGB888, shown.data(),
-                                 1280 * 4),
-            0)
+  ASSERT_EQ(
+      SDL_RenderReadPixels(fe->Renderer(), nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), 1280 * 4),
+      0)
       << SDL_GetError();
   size_t differ = 0;
   for (int y = 0; y < 800; ++y) {

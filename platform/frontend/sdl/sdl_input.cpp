@@ -15,12 +15,12 @@ Viewport FitFrame(int outputWidth, int outputHeight) {
   if (static_cast<long>(outputWidth) * kFrameHeight <=
       static_cast<long>(outputHeight) * kFrameWidth) {
     v.w = outputWidth;
-    v.h = std::max(1, static_cast<int>(static_cast<long>(outputWidth) * kFrameHeight /
-                                       kFrameWidth));
+    v.h =
+        std::max(1, static_cast<int>(static_cast<long>(outputWidth) * kFrameHeight / kFrameWidth));
   } else {
     v.h = outputHeight;
-    v.w = std::max(1, static_cast<int>(static_cast<long>(outputHeight) * kFrameWidth /
-                                       kFrameHeight));
+    v.w =
+        std::max(1, static_cast<int>(static_cast<long>(outputHeight) * kFrameWidth / kFrameHeight));
   }
   v.x = (outputWidth - v.w) / 2;
   v.y = (outputHeight - v.h) / 2;
@@ -33,10 +33,10 @@ FramePoint WindowToFrame(int windowX, int windowY, const WindowGeometry& g) {
   // Window coordinates to output pixels (the centre of the pixel), then into the frame.
   const double ox = (windowX + 0.5) * g.outputWidth / g.windowWidth;
   const double oy = (windowY + 0.5) * g.outputHeight / g.windowHeight;
-  const int x = static_cast<int>(std::clamp((ox - v.x) * kFrameWidth / v.w, 0.0,
-                                            kFrameWidth - 1.0));
-  const int y = static_cast<int>(std::clamp((oy - v.y) * kFrameHeight / v.h, 0.0,
-                                            kFrameHeight - 1.0));
+  const int x =
+      static_cast<int>(std::clamp((ox - v.x) * kFrameWidth / v.w, 0.0, kFrameWidth - 1.0));
+  const int y =
+      static_cast<int>(std::clamp((oy - v.y) * kFrameHeight / v.h, 0.0, kFrameHeight - 1.0));
   return {x, y};
 }
 
