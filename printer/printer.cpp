@@ -105,6 +105,10 @@ void PrinterSendByte(Printer& printer, const int16_t& code) {
       continue;
     }
     Console& console = printer.console;
+    // The prompt takes the message line; afterwards the text window the job had is restored
+    // (a fixed rows-5-to-17 window would leave the job's later message lines outside it).
+    const int windowTop = console.machine().text.WindowTop();
+    const int windowBottom = console.machine().text.WindowBottom();
     console.ResetTextWindow();
     ShowMessageLine(console, 4, "プリンターの準備が出来ていません。確認して ANY KEY ");
     std::string key;
@@ -112,7 +116,7 @@ void PrinterSendByte(Printer& printer, const int16_t& code) {
     WaitKeyOrClick(console, key, column, row);
     ShowMessageLine(console, 7, "");
     if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
-    console.SetTextWindow(5, 17);
+    console.SetTextWindow(windowTop, windowBottom);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dxf/text.hpp"
@@ -265,15 +266,18 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
     EXPECT_EQ(rig.bytes, "A");
     EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(23)), std::string(80, ' '));
   }
-  {  // two refusals: the prompt, a key, the same byte again inside rows 5 to 17
+  // Two refusals: the prompt, a key, the same byte again inside the text window the job had
+  // (the whole screen of the hard copy, or a narrower one).
+  for (auto [top, bottom] : {std::pair{1, 25}, std::pair{5, 17}}) {
     Rig rig("NEC");
+    rig.machine.text.SetWindow(top, bottom);
     rig.machine.printer.RefuseNext(2);
     rig.machine.keyboard.Push("x");
     PrinterSendByte(rig.printer, int16_t{0x41});
     EXPECT_EQ(rig.bytes, "A");
     EXPECT_EQ(rig.machine.text.RowBytes(23), std::string(80, ' '));  // cleared afterwards
-    EXPECT_EQ(rig.machine.text.WindowTop(), 5);
-    EXPECT_EQ(rig.machine.text.WindowBottom(), 17);
+    EXPECT_EQ(rig.machine.text.WindowTop(), top);
+    EXPECT_EQ(rig.machine.text.WindowBottom(), bottom);
   }
   {  // every refusal after the first shows the prompt again
     Rig rig("NEC");

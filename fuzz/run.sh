@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer with edge
+# coverage (-fsanitize-coverage=trace-pc, which the engine in tests/hardening reads) and runs
+# each target for a bounded time.
+#   fuzz/run.sh [seconds-per-target] [target...]
+# Targets: reader settings scan report autofix1 autofix2 hardcopy (default: all).
+# Environment: BUILD (default build-fuzz under the repository), MIZARO_FUZZ_SEED (1),
+# MIZARO_FUZZ_OUT (inputs of faults; default BUILD/fuzz-findings), JOBS (targets run at once;
+# default: all in parallel).
+# Also: fuzz/run.sh soak [rounds] runs the long soak (tests/hardening, HardeningSoak).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$repo/build-fuzz}
+if [[ ${1:-} == soak ]]; then
+  rounds=${2:-300}
+  cmake -S "$repo" -B "$build" -G Ninja -DMIZARO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="" >/dev/null
+  ninja -C "$build" mizaro test_hardening
+  MIZARO_SOAK_ROUNDS=$rounds "$build/tests/test_hardening" --gtest_filter='Soak.*'
+  exit
+fi
+
+seconds=${1:-300}
+shift || true
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(reader settings scan report autofix1 autofix2 hardcopy)
+fi
+
+# Only test_hardening defines the coverage callback, so only it links in this build (the
+# compiler check, whose test program lacks it too, is skipped).
+cmake -S "$repo" -B "$build" -G Ninja -DMIZARO_SANITIZE=ON -DCMAKE_CXX_COMPILER_WORKS=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize-coverage=trace-pc" >/dev/null
+ninja -C "$build" test_hardening
+
+out=${MIZARO_FUZZ_OUT:-$build/fuzz-findings}
+mkdir -p "$out"
+export MIZARO_FUZZ_SECONDS=$seconds MIZARO_FUZZ_OUT=$out
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+jobs=${JOBS:-${#targets[@]}}
+status=0
+pids=()
+for t in "${targets[@]}"; do
+  while (( $(jobs -rp | wc -l) >= jobs )); do sleep 1; done
+  "$build/tests/test_hardening" --gtest_filter="Targets/Fuzz.FindsNothing/$t" \
+    >"$out/$t.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then status=1; fi
+done
+for t in "${targets[@]}"; do
+  grep -h "^fuzz $t:" "$out/$t.log" || echo "fuzz $t: no summary (see $out/$t.log)"
+  grep -h "Failure\|hardening/\|saved as" "$out/$t.log" | head -20 || true
+done
+ls "$out" | grep -v '\.log$' || true
+exit $status

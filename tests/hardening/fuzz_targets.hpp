@@ -1,0 +1,46 @@
+// The fuzz targets: each reader of outside input driven in-process on one input, on a headless
+// machine whose drive C: is a temporary folder. The program's own errors and ends are sound
+// outcomes; a broken promise (the drawing lost, a write outside the drive) is a Finding.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/hardening/fuzz_engine.hpp"
+
+namespace mz::fuzz {
+
+struct TargetInfo {
+  std::string name;
+  Target run;
+  std::vector<std::string> seeds;       // loaded when the target is made
+  std::vector<std::string> dictionary;  // tokens of its input language
+};
+
+// A folder for the targets' drives: `root()/c` is drive C: and the current directory while a
+// target runs; nothing else may appear under root().
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path drive() const { return root_ / "c"; }
+  // Empties drive C: and gives it DXF\ and OUT\ folders.
+  void Reset() const;
+  // Finding when anything but the drive folder stands under root().
+  void CheckNothingOutside() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path previousDirectory_;
+};
+
+// Target names: reader, settings, scan, report, autofix1, autofix2, hardcopy.
+std::vector<std::string> TargetNames();
+// The target of that name working in the workspace (which must outlive it).
+TargetInfo MakeTarget(const std::string& name, const Workspace& workspace);
+
+}  // namespace mz::fuzz
