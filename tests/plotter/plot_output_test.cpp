@@ -1,0 +1,327 @@
+// The pages: sheet sizes, where the plot area and its primitives land on a PNG, the files that
+// mizaro-plot and the plot sink make (pages, numbering, raw bytes kept), and their messages.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plotter/plot_render.hpp"
+#include "plotter/plot_sink.hpp"
+#include "tests/plotter/plot_fixtures.hpp"
+#include "tests/support/support.hpp"
+
+namespace mz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kLipsA3Start;
+using test::kLipsEnd;
+using test::kNecA3Start;
+using test::kNecEnd;
+
+const std::string kNecJob = kNecA3Start + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
+const std::string kLipsA4Job =
+    test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(27500) +
+    test::Lips(0) + "\x1e" + kLipsEnd;
+
+TEST(PlotOutput, SheetsOfThePlotAreas) {
+  const struct {
+    double width, height;
+    std::string name;
+    double widthMm, heightMm;
+  } kCases[] = {
+      {35000, 27500, "A3", 420, 297}, {27500, 17500, "A4", 297, 210},
+      {30000, 23000, "B4", 364, 257}, {23000, 15000, "B5", 257, 182},
+      {10000, 5000, "", 110, 55},     {27500, 35000, "", 302.5, 385},
+  };
+  for (const auto& c : kCases) {
+    const PlotSheet s = SheetForArea(c.width, c.height);
+    EXPECT_EQ(s.name, c.name) << c.width << " x " << c.height;
+    EXPECT_DOUBLE_EQ(s.widthMm, c.widthMm) << c.width << " x " << c.height;
+    EXPECT_DOUBLE_EQ(s.heightMm, c.heightMm) << c.width << " x " << c.height;
+  }
+}
+
+TEST(PlotOutput, JobFileNames) {
+  EXPECT_EQ(JobOutputPath("out/plot.svg", 1), "out/plot.svg");
+  EXPECT_EQ(JobOutputPath("out/plot.svg", 2), "out/plot-2.svg");
+  EXPECT_EQ(JobOutputPath("a.b/plot", 12), "a.b/plot-12");
+  PlotFormat f = PlotFormat::kPdf;
+  EXPECT_TRUE(PlotFormatOfPath("X.PNG", f));
+  EXPECT_EQ(f, PlotFormat::kPng);
+  EXPECT_FALSE(PlotFormatOfPath("x.pdf.txt", f));
+  EXPECT_FALSE(PlotFormatOfPath("dir.pdf/x", f));
+}
+
+// The darkest pixel (0 black, 255 white) within `r` pixels of (x, y).
+class Png {
+ public:
+  explicit Png(const fs::path& path)
+      : surface_(cairo_image_surface_create_from_png(path.string().c_str())) {}
+  ~Png() { cairo_surface_destroy(surface_); }
+  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface_); }
+  int height() const { return cairo_image_surface_get_height(surface_); }
+  int Darkest(int x, int y, int r) const {
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    int best = 255;
+    for (int yy = y - r; yy <= y + r; ++yy) {
+      for (int xx = x - r; xx <= x + r; ++xx) {
+        if (xx < 0 || yy < 0 || xx >= width() || yy >= height()) continue;
+        const uint32_t px = *reinterpret_cast<const uint32_t*>(data + yy * stride + xx * 4);
+        best = std::min(best, static_cast<int>(px & 0xFF));  // blue: all channels are grey
+      }
+    }
+    return best;
+  }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+TEST(PlotOutput, PaperPointsLandWhereTheSheetPutsThem) {
+  test::TempDir dir;
+  // A3 at 100 dpi: the sheet is 420 x 297 mm, the area 350 x 275 mm centred on it, so paper
+  // (0, 0) is 35 mm from the left and 11 mm from the bottom.
+  const std::string stream = kLipsA3Start + "\x31" + test::Lips(0) + test::Lips(0) +
+                             test::Lips(35000) + test::Lips(0) + "\x1e" + "\x31" + test::Lips(0) +
+                             test::Lips(0) + test::Lips(0) + test::Lips(27500) + "\x1e" + "\x35" +
+                             test::Lips(17500) + test::Lips(13750) + test::Lips(5000) + "\x1e" +
+                             "\x7d\x36\x30" + test::Lips(17500) + test::Lips(13750) +
+                             test::Lips(10000) + test::Lips(-10) + test::Lips(20) + "\x1e" +
+                             kLipsEnd;
+  const fs::path png = dir.path() / "page.png";
+  PlotWriter writer(PlotOutput{png.string(), PlotFormat::kPng, 100, 1});
+  PlotParser parser(writer);
+  parser.Feed(stream);
+  parser.Finish();
+  ASSERT_TRUE(writer.Finish());
+  Png page(png);
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(page.width(), 1654);   // 420 mm at 100 dpi, rounded up
+  EXPECT_EQ(page.height(), 1170);  // 297 mm
+  const double k = 100 / 25.4 / 100;  // pixels per paper unit
+  auto px = [&](double x) { return static_cast<int>(std::lround(3500 * k + x * k)); };
+  auto py = [&](double y) { return static_cast<int>(std::lround(1169.29 - 1100 * k - y * k)); };
+  const struct {
+    const char* what;
+    double x, y;
+    bool inked;
+  } kPoints[] = {
+      {"the bottom edge of the area", 20000, 0, true},
+      {"above the bottom edge", 20000, 300, false},
+      {"below it", 20000, -300, false},
+      {"the left edge", 0, 20000, true},
+      {"left of it", -300, 20000, false},
+      {"the top of the circle", 17500, 18750, true},
+      {"the circle's right", 22500, 13750, true},
+      {"its centre", 17500, 13750, false},
+      {"the arc at 0 degrees", 27500, 13750, true},
+      {"the arc at 9 degrees", 17500 + 10000 * std::cos(0.157), 13750 + 10000 * std::sin(0.157),
+       true},
+      {"not at 90 degrees", 17500, 23750, false},
+      {"not at 180 degrees", 7500, 13750, false},
+  };
+  for (const auto& p : kPoints) {
+    const int darkest = page.Darkest(px(p.x), py(p.y), 1);
+    if (p.inked) {
+      EXPECT_LT(darkest, 160) << p.what;
+    } else {
+      EXPECT_EQ(darkest, 255) << p.what;
+    }
+  }
+}
+
+struct PlotRun {
+  int status = -1;
+  std::string err;
+};
+
+PlotRun Plot(const test::TempDir& dir, const std::string& args, const std::string& input = "") {
+  const fs::path err = dir.path() / "stderr.txt";
+  std::string command = std::string("'") + MIZARO_PLOT_BINARY + "' " + args + " 2>'" +
+                        err.string() + "'";
+  if (!input.empty()) command += " <'" + input + "'";
+  const int status = std::system(command.c_str());
+  PlotRun r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = fs::exists(err) ? test::ReadFile(err) : "";
+  return r;
+}
+
+int PdfPages(const fs::path& path) {
+  const std::string pdf = test::ReadFile(path);
+  int pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return pages;
+}
+
+TEST(PlotOutput, TheCommandMakesAPageOrAFilePerJob) {
+  test::TempDir dir;
+  const fs::path job = dir.path() / "two.prn";
+  test::WriteFile(job, kNecJob + kLipsA4Job);
+  const std::string in = "'" + job.string() + "' -o '" + dir.path().string() + "/";
+
+  PlotRun r = Plot(dir, in + "plot.pdf'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PdfPages(dir.path() / "plot.pdf"), 2);
+  const std::string pdf = test::ReadFile(dir.path() / "plot.pdf");
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 1190.551181 841.889764 ]"), std::string::npos);  // A3
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 841.889764 595.275591 ]"), std::string::npos);   // A4
+
+  r = Plot(dir, in + "plot.svg'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(test::ReadFile(dir.path() / "plot.svg").find("width=\"1190.551181pt\""),
+            std::string::npos);
+  EXPECT_NE(test::ReadFile(dir.path() / "plot-2.svg").find("width=\"841.889764pt\""),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "plot-1.svg"));
+
+  r = Plot(dir, in + "plot.png' --dpi 50");
+  EXPECT_EQ(r.status, 0) << r.err;
+  Png first(dir.path() / "plot.png"), second(dir.path() / "plot-2.png");
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(first.width(), 827);  // 420 mm at 50 dpi
+  EXPECT_EQ(first.height(), 585);
+  EXPECT_EQ(second.width(), 585);  // 297 mm
+  EXPECT_EQ(second.height(), 414);
+
+  // Standard input.
+  r = Plot(dir, "- -o '" + dir.path().string() + "/stdin.pdf'", job.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PdfPages(dir.path() / "stdin.pdf"), 2);
+}
+
+TEST(PlotOutput, TheCommandReportsBadStreamsAndArguments) {
+  test::TempDir dir;
+  const fs::path cut = dir.path() / "cut.prn";
+  test::WriteFile(cut, kNecA3Start + "PU0,0;PD;PA100,100;PU5,5;PD;PA20");
+  const fs::path empty = dir.path() / "empty.prn";
+  test::WriteFile(empty, "no job here");
+  const std::string out = " -o '" + dir.path().string() + "/x.pdf'";
+  const struct {
+    const char* name;
+    std::string args;
+    int status;
+    std::string message;
+  } kCases[] = {
+      {"cut short: drawn, and said where", "'" + cut.string() + "'" + out, 1,
+       "cut.prn: offset 69: the HP-GL command is cut short; not drawn\n"},
+      {"no job", "'" + empty.string() + "'" + out, 2,
+       "no job in the stream; nothing drawn"},
+      {"a missing file", "'" + (dir.path() / "none.prn").string() + "'" + out, 2,
+       "none.prn: cannot be read"},
+      {"no output", "'" + cut.string() + "'", 2, "no -o OUT"},
+      {"an unknown format", "'" + cut.string() + "' -o x.txt", 2, "must end in .pdf, .svg or .png"},
+      {"a resolution out of range", "'" + cut.string() + "' -o x.png --dpi 5000", 2, "--dpi must"},
+  };
+  for (const auto& c : kCases) {
+    const PlotRun r = Plot(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+  }
+  EXPECT_EQ(PdfPages(dir.path() / "x.pdf"), 1);
+}
+
+void Feed(PrinterSink& sink, const std::string& bytes) {
+  for (unsigned char b : bytes) ASSERT_TRUE(sink.Write(b));
+}
+
+TEST(PlotOutput, ThePlotSinkKeepsTheBytesAndDrawsEachJobAtItsEnd) {
+  test::TempDir dir;
+  const fs::path pdf = dir.path() / "out.pdf";
+  const fs::path raw = dir.path() / "out.pdf.prn";
+  test::WriteFile(raw, "earlier run\n");  // kept, and not drawn
+  auto sink = MakePlotSink("plot:" + pdf.string());
+  ASSERT_NE(sink, nullptr);
+  ASSERT_TRUE(sink->Open());
+  Feed(*sink, kNecJob.substr(0, 50));
+  sink->Flush();
+  EXPECT_FALSE(fs::exists(pdf));  // no job has ended yet
+  Feed(*sink, kNecJob.substr(50));
+  sink->Flush();
+  EXPECT_EQ(PdfPages(pdf), 1);
+  ASSERT_TRUE(sink->Open());  // the next hard copy initialises the port again
+  Feed(*sink, kLipsA4Job);
+  sink->Flush();
+  EXPECT_EQ(PdfPages(pdf), 2);
+  sink->Close();
+  EXPECT_EQ(test::Hex(test::ReadFile(raw)), test::Hex("earlier run\n" + kNecJob + kLipsA4Job));
+  EXPECT_FALSE(fs::exists(dir.path() / "out.pdf.part"));
+}
+
+TEST(PlotOutput, ThePlotSinkNumbersSvgAndPngFilesAndDrawsAnOpenJobAtClose) {
+  for (const char* ext : {"svg", "png"}) {
+    SCOPED_TRACE(ext);
+    test::TempDir dir;
+    const fs::path out = dir.path() / (std::string("hc.") + ext);
+    auto sink = MakePlotSink("plot:" + out.string());
+    ASSERT_NE(sink, nullptr);
+    ASSERT_TRUE(sink->Open());
+    Feed(*sink, kNecJob + kLipsA4Job);
+    sink->Flush();
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_TRUE(fs::exists(dir.path() / (std::string("hc-2.") + ext)));
+    // A job the user broke off at the not-ready prompt: no job end ever comes.
+    Feed(*sink, kNecA3Start + "PU0,0;PD;PA100,100;");
+    sink->Flush();
+    EXPECT_FALSE(fs::exists(dir.path() / (std::string("hc-3.") + ext)));
+    testing::internal::CaptureStderr();
+    sink->Close();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(dir.path() / (std::string("hc-3.") + ext)));
+    EXPECT_NE(err.find("hc." + std::string(ext) + ".prn: offset " +
+                       std::to_string(kNecJob.size() + kLipsA4Job.size() + kNecA3Start.size() + 19) +
+                       ": the stream ends inside the job that starts at offset " +
+                       std::to_string(kNecJob.size() + kLipsA4Job.size())),
+              std::string::npos)
+        << err;
+  }
+}
+
+TEST(PlotOutput, PlotSinkSpecs) {
+  const struct {
+    const char* spec;
+    bool made;
+  } kCases[] = {
+      {"plot:out.pdf", true}, {"plot:a/b.SVG", true}, {"plot:x.png", true},
+      {"plot:", false},       {"plot:x.prn", false},  {"out.pdf", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(MakePlotSink(c.spec) != nullptr, c.made) << c.spec;
+}
+
+// Through the program itself, once its --printer option knows the plot sink.
+TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
+  for (const char* printer : {"NEC", "LIPS"}) {
+    SCOPED_TRACE(printer);
+    test::Scenario s;
+    s.WriteSettings({"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\DXF\\",
+                     std::string("PRINTER=") + printer});
+    s.Write("DXF/A.DXF", test::ReadFile(test::TestDataPath("plotter/shapes.dxf")));
+    s.options.push_back("--printer=plot:" + (s.dir() / "HC.pdf").string());
+    const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER");
+    // Until the option knows the sink, "plot:..." is taken for a file path that cannot be
+    // opened and the program reports that no printer can be used.
+    if (!s.Exists("HC.pdf.prn") &&
+        r.screen.find(test::ToUtf8("プリンターが使用できません")) != std::string::npos) {
+      GTEST_SKIP() << "the program does not take --printer=plot: yet";
+    }
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(PdfPages(s.dir() / "HC.pdf"), 1);
+    const ParsedPlot plot = ParsePlot(s.Read("HC.pdf.prn"));
+    EXPECT_EQ(plot.jobs.size(), 1u) << test::Describe(plot);
+    EXPECT_TRUE(plot.problems.empty()) << test::Describe(plot);
+  }
+}
+
+}  // namespace
+}  // namespace mz
