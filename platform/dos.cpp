@@ -175,10 +175,9 @@ struct Dos::File {
   OpenMode mode = OpenMode::kInput;
   char drive = 0;
   bool budgeted = false;  // counts against diskFullAfter of its drive
-  // Input: buf[pos, end) not yet handed out; buf[0] is at file offset bufOffset.
+  // Input: buf[in.pos, in.end) not yet handed out; buf[0] is at file offset bufOffset.
   std::unique_ptr<char[]> buf;
-  size_t pos = 0;
-  size_t end = 0;
+  ReadWindow in;
   int64_t bufOffset = 0;
   bool ended = false;  // physical end or a Ctrl-Z reached: nothing more comes into buf
   // Output: bytes not yet written, and the file offset reached by Write.
@@ -405,6 +404,7 @@ int Dos::Open(std::string_view path, OpenMode mode) {
       Fail(err::kPathAccess);
     }
     f->buf.reset(new char[kInputBuffer]);  // no zero fill
+    f->in.data = f->buf.get();
   } else {
     if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
     if (r.exists && r.isDir) Fail(err::kPathAccess);
@@ -420,6 +420,7 @@ int Dos::Open(std::string_view path, OpenMode mode) {
     f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;
     f->out.reserve(kOutputBuffer);
   }
+  if (f->mode == OpenMode::kInput) windows_[handle] = &f->in;
   files_[handle] = std::move(f);
   return handle;
 }
@@ -427,6 +428,7 @@ int Dos::Open(std::string_view path, OpenMode mode) {
 void Dos::Close(int handle) {
   if (handle < 1 || handle > kMaxFiles || !files_[handle]) return;
   std::unique_ptr<File> f = std::move(files_[handle]);
+  windows_[handle] = nullptr;
   int error = 0;
   if (f->mode != OpenMode::kInput) {
     try {
@@ -454,64 +456,64 @@ void Dos::CloseAll() {
 }
 
 void Dos::Refill(File& f) {
-  if (f.pos > 0) {
-    std::memmove(f.buf.get(), f.buf.get() + f.pos, f.end - f.pos);
-    f.bufOffset += static_cast<int64_t>(f.pos);
-    f.end -= f.pos;
-    f.pos = 0;
+  if (f.in.pos > 0) {
+    std::memmove(f.buf.get(), f.buf.get() + f.in.pos, f.in.end - f.in.pos);
+    f.bufOffset += static_cast<int64_t>(f.in.pos);
+    f.in.end -= f.in.pos;
+    f.in.pos = 0;
   }
   if (f.ended) return;
   if (f.drive != 0 && Flag(faults_.vanished, f.drive)) Fail(err::kDiskNotReady);
   ssize_t n;
   do {
-    n = ::read(f.fd, f.buf.get() + f.end, kInputBuffer - f.end);
+    n = ::read(f.fd, f.buf.get() + f.in.end, kInputBuffer - f.in.end);
   } while (n < 0 && errno == EINTR);
   if (n < 0) Fail(MapErrno(errno, Access::kRead));
   if (n == 0) {
     f.ended = true;
     return;
   }
-  char* fresh = f.buf.get() + f.end;
+  char* fresh = f.buf.get() + f.in.end;
   if (const void* z = std::memchr(fresh, 0x1A, static_cast<size_t>(n))) {
-    f.end = static_cast<const char*>(z) - f.buf.get();
+    f.in.end = static_cast<const char*>(z) - f.buf.get();
     f.ended = true;
   } else {
-    f.end += static_cast<size_t>(n);
+    f.in.end += static_cast<size_t>(n);
   }
 }
 
-bool Dos::AtEnd(int handle) {
+bool Dos::AtEndSlow(int handle) {
   File& f = FileOf(handle);
   if (f.mode != OpenMode::kInput) Fail(err::kBadFileMode);
-  while (f.pos == f.end) {
+  while (f.in.pos == f.in.end) {
     if (f.ended) return true;
     Refill(f);
   }
   return false;
 }
 
-void Dos::ReadLine(int handle, std::string& line) {
+void Dos::ReadLineSlow(int handle, std::string& line) {
   File& f = FileOf(handle);
   if (f.mode != OpenMode::kInput) Fail(err::kBadFileMode);
-  size_t scanned = f.pos;  // buf[pos, scanned) holds no LF
+  size_t scanned = f.in.pos;  // buf[pos, scanned) holds no LF
   for (;;) {
     const char* base = f.buf.get();
-    if (const void* lf = std::memchr(base + scanned, '\n', f.end - scanned)) {
+    if (const void* lf = std::memchr(base + scanned, '\n', f.in.end - scanned)) {
       size_t at = static_cast<const char*>(lf) - base;
-      size_t length = at - f.pos;
+      size_t length = at - f.in.pos;
       if (length > 0 && base[at - 1] == '\r') --length;
       if (length > kMaxLine) Fail(err::kOutOfTextStorage);
-      line.assign(base + f.pos, length);
-      f.pos = at + 1;
+      line.assign(base + f.in.pos, length);
+      f.in.pos = at + 1;
       return;
     }
-    size_t have = f.end - f.pos;
+    size_t have = f.in.end - f.in.pos;
     if (f.ended) {
       // The last line, without a line end.
       if (have == 0) Fail(err::kInputPastEnd);
       if (have > kMaxLine) Fail(err::kOutOfTextStorage);
-      line.assign(base + f.pos, have);
-      f.pos = f.end;
+      line.assign(base + f.in.pos, have);
+      f.in.pos = f.in.end;
       return;
     }
     // Even a CR LF coming next would leave more than kMaxLine bytes of text.
@@ -578,7 +580,7 @@ int64_t Dos::Length(int handle) {
 
 int32_t Dos::Position128(int handle) {
   File& f = FileOf(handle);
-  int64_t bytes = f.mode == OpenMode::kInput ? f.bufOffset + static_cast<int64_t>(f.pos) : f.offset;
+  int64_t bytes = f.mode == OpenMode::kInput ? f.bufOffset + static_cast<int64_t>(f.in.pos) : f.offset;
   return static_cast<int32_t>(std::min<int64_t>(bytes / 128, INT32_MAX));
 }
 

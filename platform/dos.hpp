@@ -10,7 +10,9 @@
 // followed (error 75). A drive letter that is not mapped counts as a missing path (76).
 // Every failure throws ProgramError with the number of the error table (platform/errors.hpp).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -89,10 +91,33 @@ class Dos {
   int Open(std::string_view path, OpenMode mode);
   void Close(int handle);
   void CloseAll();
-  bool AtEnd(int handle);  // no character left to read
+  // No character left to read.
+  bool AtEnd(int handle) {
+    const ReadWindow* w = WindowOf(handle);
+    return (w != nullptr && w->pos < w->end) ? false : AtEndSlow(handle);
+  }
   // Reads one line (without its line end) into `line`, reusing its storage. Error 62 when
   // nothing is left, 14 for a line longer than 1 MiB, 54 on a file not open for input.
-  void ReadLine(int handle, std::string& line);
+  // The common case (the whole line already in the buffer) is inline: this is the hot path
+  // of every job.
+  void ReadLine(int handle, std::string& line) {
+    if (ReadWindow* w = WindowOf(handle)) {
+      const char* begin = w->data + w->pos;
+      const size_t have = w->end - w->pos;
+      if (const void* lf = std::memchr(begin, '\n', have)) {
+        size_t length = static_cast<size_t>(static_cast<const char*>(lf) - begin);
+        const size_t consumed = length + 1;
+        if (length > 0 && begin[length - 1] == '\r') --length;
+        if (length <= kMaxLineBytes) {
+          line.clear();
+          line.append(begin, length);
+          w->pos += consumed;
+          return;
+        }
+      }
+    }
+    ReadLineSlow(handle, line);
+  }
   void Write(int handle, std::string_view bytes);
   void WriteLine(int handle, std::string_view text);  // text + CR LF
   int64_t Length(int handle);
@@ -124,6 +149,12 @@ class Dos {
   std::filesystem::path HostPath(std::string_view path) const;
 
  private:
+  // The unread part of an input file's buffer: data[pos, end).
+  struct ReadWindow {
+    char* data = nullptr;
+    size_t pos = 0;
+    size_t end = 0;
+  };
   struct File;
   struct Drive {
     std::filesystem::path root;  // canonical host folder
@@ -131,6 +162,12 @@ class Dos {
   struct Resolved;
   struct HostEntry;
   static constexpr int kMaxFiles = 15;
+
+  ReadWindow* WindowOf(int handle) {
+    return (handle >= 1 && handle <= kMaxFiles) ? windows_[handle] : nullptr;
+  }
+  bool AtEndSlow(int handle);
+  void ReadLineSlow(int handle, std::string& line);
 
   File& FileOf(int handle);  // error 52 for a handle that is not open
   Resolved Resolve(std::string_view path, bool trailingSeparatorOk) const;
@@ -145,6 +182,7 @@ class Dos {
   std::map<char, Drive> drives_;
   std::filesystem::path cwd_;                 // canonical host current directory
   std::vector<std::unique_ptr<File>> files_;  // index = handle (1..15); 0 unused
+  std::array<ReadWindow*, kMaxFiles + 1> windows_{};  // input files' windows, by handle
   std::map<char, int64_t> faultWritten_;      // bytes written against diskFullAfter, per drive
   DosFaults faults_;
 };
