@@ -26,9 +26,15 @@ ensure_packages() {
     "${missing[@]}"
 }
 
-# The packages of the build; the interactive front ends add theirs when they are in the tree.
+# The packages of the build: compiler and tools, the PNG dumps, the window front end (SDL2 and
+# the Unifont glyphs), the terminal front end (ncursesw) and the virtual plotter (cairo).
 build_packages() {
-  local pkgs=(cmake ninja-build g++ libpng-dev)
-  [ -d platform/frontend/sdl ] && pkgs+=(libsdl2-dev)
-  echo "${pkgs[@]}"
+  echo cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev unifont libncurses-dev \
+    libcairo2-dev
+}
+
+# What the tests need besides the build: GoogleTest, tmux (the terminal front end's end-to-end
+# tests) and hp2xx (the plotter's HP-GL comparison).
+test_packages() {
+  echo libgtest-dev tmux hp2xx
 }
