@@ -62,10 +62,10 @@ TEST_F(TtyCompose, DoubleByteCharactersTheTerminalDrawsNarrowGetAPadCell) {
     const char* shown;  // what the terminal line reads, before the trailing blanks
     int blanks;
   } kCases[] = {
-      {"ＡＢあ亜", "ＡＢあ亜", 72},            // wide in both
-      {"─┐│└", "─ ┐ │ └ ", 72},                // box drawing: one terminal column
-      {"ｱｲｳ", "ｱｲｳ", 77},                      // half-width kana: single bytes
-      {"○×■→", "○ × ■ → ", 72},                // symbols of ambiguous width
+      {"ＡＢあ亜", "ＡＢあ亜", 72},  // wide in both
+      {"─┐│└", "─ ┐ │ └ ", 72},      // box drawing: one terminal column
+      {"ｱｲｳ", "ｱｲｳ", 77},            // half-width kana: single bytes
+      {"○×■→", "○ × ■ → ", 72},      // symbols of ambiguous width
       {"A─Bあ", "A─ Bあ", 74},
   };
   for (const auto& c : kCases) {
@@ -108,7 +108,7 @@ TEST_F(TtyCompose, ColoursReverseVideoAndBlink) {
 
 TEST_F(TtyCompose, PlaneShowsWhereNoTextStands) {
   const char* kDots24 = "\xE2\xA0\xA4";  // U+2824 in UTF-8: the third row of dots
-  plane.Line(0, 8, 639, 8, 2, -1);  // red across row 1, in the third dot row
+  plane.Line(0, 8, 639, 8, 2, -1);       // red across row 1, in the third dot row
   text.Write("AB");
   text.SetColour(0);
   text.Write("hidden");  // colour 0 is invisible: the plane shows through
@@ -145,8 +145,10 @@ TEST_F(TtyCompose, PlaneCellsAreBrailleInTheirMainColour) {
       {"one pixel lights its 4 x 4 block", {{5, 6, 4}}, 0x2810, 2},
       {"two blocks", {{4, 0, 7}, {0, 4, 7}}, 0x280A, 7},
       {"bottom row of dots", {{0, 12, 3}, {6, 13, 3}}, 0x28C0, 5},
-      {"the most frequent colour", {{0, 0, 4}, {1, 0, 1}, {2, 0, 1}, {3, 0, 4}, {4, 0, 1}},
-       0x2809, 1},
+      {"the most frequent colour",
+       {{0, 0, 4}, {1, 0, 1}, {2, 0, 1}, {3, 0, 4}, {4, 0, 1}},
+       0x2809,
+       1},
       {"a tie goes to the lowest", {{0, 0, 6}, {1, 0, 5}, {2, 0, 5}, {3, 0, 6}}, 0x2801, 3},
   };
   for (const auto& c : kCases) {

@@ -19,8 +19,8 @@ std::string Name(const std::string& key) {
   struct {
     const std::string& key;
     const char* name;
-  } kNames[] = {{key::kEnter, "ENTER"}, {key::kEsc, "ESC"},     {key::kCtrlZ, "CTRLZ"},
-                {key::kUp, "UP"},       {key::kDown, "DOWN"},   {key::kPageUp, "PGUP"},
+  } kNames[] = {{key::kEnter, "ENTER"},   {key::kEsc, "ESC"},   {key::kCtrlZ, "CTRLZ"},
+                {key::kUp, "UP"},         {key::kDown, "DOWN"}, {key::kPageUp, "PGUP"},
                 {key::kPageDown, "PGDN"}, {key::kF9, "F9"}};
   for (const auto& n : kNames) {
     if (key == n.key) return n.name;

@@ -54,9 +54,9 @@ std::string Trimmed(const std::string& text) {
 
 // A tmux server of its own running the program in one 80 x 25 pane; the pane's shell records
 // the terminal modes before and after, the program's pid and its exit code.
-const std::vector<std::string> kSettings = {
-    "DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=A3",
-    "OUTPATH=C:\\OUT\\", "TEXTCUT=1",     "TEXTLEN=20"};
+const std::vector<std::string> kSettings = {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF",     "PRINTER=NUL",
+                                            "PAPER=A3",          "OUTPATH=C:\\OUT\\", "TEXTCUT=1",
+                                            "TEXTLEN=20"};
 
 class TmuxRun {
  public:
@@ -79,7 +79,8 @@ class TmuxRun {
   ~TmuxRun() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const {
-    std::string command = "LANG=C.UTF-8 tmux -u -L " + name_ + " -f /dev/null " + args + " 2>&1";
+    std::string command =
+        "env -u TMUX LANG=C.UTF-8 tmux -u -L " + name_ + " -f /dev/null " + args + " 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
       char buf[4096];
@@ -150,8 +151,8 @@ std::string MainMenuColours(int selection) {
   std::string stars(63, '*');
   std::string s = white + "\x1b[40m\n";
   s += "        " + blue + stars + white + "\n";
-  s += "        " + blue + "*" + white + std::string(18, ' ') + cyan + u("ＤＸＦ図面ユーティリティ") +
-       white + std::string(19, ' ') + blue + "*" + white + "\n";
+  s += "        " + blue + "*" + white + std::string(18, ' ') + cyan +
+       u("ＤＸＦ図面ユーティリティ") + white + std::string(19, ' ') + blue + "*" + white + "\n";
   s += "        " + blue + "*" + white + std::string(13, ' ') + cyan + u("ＭＩＺＡＲＯ") + white +
        " " + cyan + "Ver1.04" + white + std::string(28, ' ') + blue + "*" + white + "\n";
   s += "        " + blue + stars + white + "\n\n";
@@ -246,8 +247,9 @@ TEST_F(TtyTmux, CtrlZDoesNotSuspend) {
 
 TEST_F(TtyTmux, EscAloneIsAKeyOnceTheDelayIsOver) {
   // A drawing folder that does not exist: the error handler waits, and ESC there ends the run.
-  TmuxRun run(80, 25, {"DXFPATH=C:\\NONE\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=A3",
-                       "OUTPATH=C:\\OUT\\"});
+  TmuxRun run(
+      80, 25,
+      {"DXFPATH=C:\\NONE\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=A3", "OUTPATH=C:\\OUT\\"});
   std::string seen;
   auto screen = [&] { return run.Screen(); };
   ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;

@@ -46,8 +46,7 @@ TermCell PlaneCell(const GraphicsPlane& plane, int row, int column) {
   return cell;
 }
 
-TermRow ComposeRow(const TextScreen& text, const GraphicsPlane& plane, int row,
-                   CharWidth width) {
+TermRow ComposeRow(const TextScreen& text, const GraphicsPlane& plane, int row, CharWidth width) {
   TermRow out;
   int column = 1;
   while (column <= TextScreen::kColumns) {

@@ -31,10 +31,10 @@
 namespace mz {
 namespace {
 
-constexpr int kPollsPerCheck = 1024;          // Pump calls between looks at the clock
-constexpr int64_t kFrameNs = 33'333'333;      // at most 30 frames a second
-constexpr int64_t kEscDelayNs = 25'000'000;   // a lone ESC is the key after this
-constexpr int kIdleBoundMs = 1000;            // longest sleep when nothing is due
+constexpr int kPollsPerCheck = 1024;         // Pump calls between looks at the clock
+constexpr int64_t kFrameNs = 33'333'333;     // at most 30 frames a second
+constexpr int64_t kEscDelayNs = 25'000'000;  // a lone ESC is the key after this
+constexpr int kIdleBoundMs = 1000;           // longest sleep when nothing is due
 constexpr int kEscDelayMs = 25;
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
@@ -145,7 +145,7 @@ class TtyFrontEnd : public FrontEnd {
   void Pump() override {
     if (++polls_ < kPollsPerCheck) return;
     polls_ = 0;
-    ReadInput(0);
+    ReadInput(0, false);
     PresentIfDue(NowNs());
   }
   void Idle() override;
@@ -162,8 +162,9 @@ class TtyFrontEnd : public FrontEnd {
   void DrawTooSmall(int lines, int columns);
   void DrawCell(int row, int column, const TermCell& cell);
   void CheckSize();
-  // Waits up to timeoutMs (0: only looks) for input and hands what came to the parser.
-  void ReadInput(int timeoutMs);
+  // Waits up to timeoutMs (0: only looks) for input and hands what came to the parser. A
+  // terminal that has gone away ends the program when mayEnd.
+  void ReadInput(int timeoutMs, bool mayEnd);
   void OnEvent(const TtyEvent& e);
   short Pair(uint8_t foreground, uint8_t background) const;
 
@@ -178,6 +179,7 @@ class TtyFrontEnd : public FrontEnd {
   int64_t escDeadlineNs_ = 0;
   uint64_t shownText_ = 0, shownPlane_ = 0;
   bool fullRedraw_ = true;
+  int drawnLines_ = 0, drawnColumns_ = 0;  // the terminal's size at the last frame
   int hangUps_ = 0;
   TermRow shown_[TextScreen::kRows] = {};
 };
@@ -224,8 +226,8 @@ TtyFrontEnd::TtyFrontEnd(Machine& machine, const MachineOptions& options)
   if (has_colors() && start_color() == OK) {
     bright_ = COLORS >= 16;
     colours_ = COLOR_PAIRS > 64;
-    static constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                               COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+    static constexpr short kCursesColour[8] = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
     for (int bg = 0; colours_ && bg < 8; ++bg) {
       for (int fg = 0; fg < 8; ++fg) {
@@ -274,10 +276,10 @@ void TtyFrontEnd::Idle() {
   if (Dirty()) waitNs = std::min(waitNs, nextFrameNs_ - now);
   if (parser_.Pending()) waitNs = std::min(waitNs, escDeadlineNs_ - now);
   int waitMs = waitNs <= 0 ? 0 : static_cast<int>((waitNs + 999'999) / 1'000'000);
-  ReadInput(waitMs);
+  ReadInput(waitMs, true);
 }
 
-void TtyFrontEnd::ReadInput(int timeoutMs) {
+void TtyFrontEnd::ReadInput(int timeoutMs, bool mayEnd) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   int ready = poll(&fd, 1, timeoutMs);
   int64_t now = NowNs();
@@ -295,7 +297,7 @@ void TtyFrontEnd::ReadInput(int timeoutMs) {
     if (got) {
       hangUps_ = 0;
       escDeadlineNs_ = now + kEscDelayNs;
-    } else if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (mayEnd && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The terminal went away: nothing more can be read or shown.
       if (++hangUps_ > 3) throw ProgramEnd{1};
     }
@@ -357,14 +359,15 @@ void TtyFrontEnd::DrawCell(int row, int column, const TermCell& cell) {
 void TtyFrontEnd::Present(int64_t now) {
   int lines = 0, columns = 0;
   getmaxyx(stdscr, lines, columns);
-  const bool full = fullRedraw_;
+  bool full = fullRedraw_;
   shownText_ = machine_.text.Generation();
   shownPlane_ = machine_.plane.Generation();
   fullRedraw_ = false;
   nextFrameNs_ = now + kFrameNs;
+  if (lines != drawnLines_ || columns != drawnColumns_) full = true;
+  drawnLines_ = lines, drawnColumns_ = columns;
   if (lines < TextScreen::kRows || columns < TextScreen::kColumns) {
     DrawTooSmall(lines, columns);
-    fullRedraw_ = true;  // redrawn whole once the terminal is large enough
     refresh();
     return;
   }
