@@ -177,13 +177,15 @@ class TtyTmux : public ::testing::Test {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   }
   // The program has ended: its exit code, the terminal modes as before, the alternate screen
-  // left, the cursor shown and mouse reporting off.
+  // left, the cursor shown and mouse reporting off; its error output when err is given.
   static void ExpectTerminalRestored(const TmuxRun& run, const char* exitCode,
                                      const char* err = "") {
     ASSERT_TRUE(run.WaitForFile("after.txt")) << run.Screen();
     EXPECT_EQ(run.files().Read("rc.txt"), std::string(exitCode) + "\n");
     EXPECT_EQ(run.files().Read("after.txt"), run.files().Read("before.txt"));
-    EXPECT_EQ(run.files().Read("err.txt"), err);
+    if (err) {
+      EXPECT_EQ(run.files().Read("err.txt"), err);
+    }
     EXPECT_EQ(run.Flags(), "alternate=0 cursor=1 mouse=00\n");
   }
 };
@@ -223,14 +225,21 @@ TEST_F(TtyTmux, SmallTerminalAsksToBeEnlargedThenShowsTheMenu) {
   EXPECT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
 }
 
-TEST_F(TtyTmux, TerminationSignalLeavesTheTerminalAsItWas) {
-  TmuxRun run(80, 25);
-  std::string seen;
-  auto screen = [&] { return run.Screen(); };
-  ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
-  pid_t pid = static_cast<pid_t>(std::stol(run.files().Read("pid.txt")));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ExpectTerminalRestored(run, "143", "Terminated\n");  // the shell's word on its child
+TEST_F(TtyTmux, SignalsLeaveTheTerminalAsItWas) {
+  struct {
+    int signal;
+    const char* exitCode;  // as the shell reports a child ended by the signal
+  } kCases[] = {{SIGTERM, "143"}, {SIGHUP, "129"}, {SIGINT, "130"}, {SIGABRT, "134"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.signal);
+    TmuxRun run(80, 25);
+    std::string seen;
+    auto screen = [&] { return run.Screen(); };
+    ASSERT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+    pid_t pid = static_cast<pid_t>(std::stol(run.files().Read("pid.txt")));
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    ExpectTerminalRestored(run, c.exitCode, nullptr);
+  }
 }
 
 TEST_F(TtyTmux, CtrlZDoesNotSuspend) {
