@@ -124,6 +124,16 @@ struct PlotWriter::Page {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // the sheet in paper units, with a margin
   double unitsToDevice = 0;
   int batched = 0;
+  bool atEnd = false;  // the path ends at (endX, endY), the end of the last segment
+  double endX = 0, endY = 0;
+  // Device point of paper (0, 0); device y grows downwards.
+  double originX = 0, originY = 0;
+  void MoveTo(double x, double y) {
+    cairo_move_to(cr, originX + x * unitsToDevice, originY - y * unitsToDevice);
+  }
+  void LineTo(double x, double y) {
+    cairo_line_to(cr, originX + x * unitsToDevice, originY - y * unitsToDevice);
+  }
   ~Page() {
     if (cr) cairo_destroy(cr);
   }
@@ -215,9 +225,9 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   // Paper units, (x0, y0) of the plot area at the lower left of the area, y up.
   const double k = page->unitsToDevice;
-  cairo_translate(cr, marginX * k - job.x0 * k, sheetH - marginY * k + job.y0 * k);
-  cairo_scale(cr, k, -k);
-  cairo_set_line_width(cr, kPenMm * kUnitsPerMm);
+  page->originX = marginX * k - job.x0 * k;
+  page->originY = sheetH - marginY * k + job.y0 * k;
+  cairo_set_line_width(cr, kPenMm * kUnitsPerMm * k);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   page_ = std::move(page);
@@ -227,6 +237,7 @@ void PlotWriter::StrokeBatch() {
   if (!page_ || !page_->cr || page_->batched == 0) return;
   cairo_stroke(page_->cr);
   page_->batched = 0;
+  page_->atEnd = false;
 }
 
 void PlotWriter::Draw(const PlotPrimitive& p) {
@@ -236,9 +247,15 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
   if (p.kind == PlotPrimitive::Kind::kSegment) {
     double x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
     if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) return;
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
+    // A segment that goes on from the end of the last one continues its path: polylines and
+    // text boxes cost one number pair a vertex.
+    if (!pg.atEnd || x1 != pg.endX || y1 != pg.endY) pg.MoveTo(x1, y1);
+    pg.LineTo(x2, y2);
+    pg.atEnd = true;
+    pg.endX = x2;
+    pg.endY = y2;
   } else {
+    pg.atEnd = false;
     const double r = p.radius;
     if (!std::isfinite(p.cx) || !std::isfinite(p.cy) || !std::isfinite(r) || r < 0) return;
     if (p.cx + r < pg.minX || p.cx - r > pg.maxX || p.cy + r < pg.minY || p.cy - r > pg.maxY) {
@@ -255,7 +272,9 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
     }
     if (r * pg.unitsToDevice <= kMaxDirectRadius) {
       cairo_new_sub_path(cr);
-      cairo_arc(cr, p.cx, p.cy, r, from, to);
+      // Counter-clockwise on paper is clockwise with y down.
+      const double k = pg.unitsToDevice;
+      cairo_arc_negative(cr, pg.originX + p.cx * k, pg.originY - p.cy * k, r * k, -from, -to);
     } else {
       // Only a short, nearly straight piece can be on the sheet: the angles under which the
       // sheet's corners are seen from the centre bound it.
@@ -284,8 +303,8 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
           double x1 = p.cx + r * std::cos(t0), y1 = p.cy + r * std::sin(t0);
           double x2 = p.cx + r * std::cos(t1), y2 = p.cy + r * std::sin(t1);
           if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) continue;
-          cairo_move_to(cr, x1, y1);
-          cairo_line_to(cr, x2, y2);
+          pg.MoveTo(x1, y1);
+          pg.LineTo(x2, y2);
         }
       }
     }
