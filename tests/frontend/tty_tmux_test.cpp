@@ -52,17 +52,17 @@ std::string Trimmed(const std::string& text) {
   return out;
 }
 
-// A tmux server of its own running the program in one 80 x 25 pane; the pane's shell records
-// the terminal modes before and after, the program's pid and its exit code.
 const std::vector<std::string> kSettings = {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF",     "PRINTER=NUL",
                                             "PAPER=A3",          "OUTPATH=C:\\OUT\\", "TEXTCUT=1",
                                             "TEXTLEN=20"};
 
+// A tmux server of its own running the program in one pane; the pane's shell records
+// the terminal modes before and after, the program's pid and its exit code.
 class TmuxRun {
  public:
   TmuxRun(int columns, int rows, const std::vector<std::string>& settings = kSettings) {
-    static int serial = 0;
-    name_ = "mz-tty-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    // The server's socket lives in the run's folder, so nothing is left behind.
+    socket_ = (s_.dir() / "tmux.sock").string();
     s_.WriteSettings(settings);
     s_.Write("DXF/TINY.DXF", "  0\r\nEOF\r\n");
     s_.Write("run.sh",
@@ -80,7 +80,7 @@ class TmuxRun {
 
   std::string Tmux(const std::string& args) const {
     std::string command =
-        "env -u TMUX LANG=C.UTF-8 tmux -u -L " + name_ + " -f /dev/null " + args + " 2>&1";
+        "env -u TMUX LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " -f /dev/null " + args + " 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
       char buf[4096];
@@ -117,7 +117,7 @@ class TmuxRun {
 
  private:
   test::Scenario s_;
-  std::string name_;
+  std::string socket_;
 };
 
 // The main menu as the terminal shows it (the banner and the items of the shell).
