@@ -28,10 +28,13 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   targets=(reader settings scan report autofix1 autofix2 hardcopy)
 fi
 
-# Only test_hardening defines the coverage callback, so only it links in this build (the
-# compiler check, whose test program lacks it too, is skipped).
-cmake -S "$repo" -B "$build" -G Ninja -DMIZARO_SANITIZE=ON -DCMAKE_CXX_COMPILER_WORKS=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize-coverage=trace-pc" >/dev/null
+# Every program of this build gets a weak no-op coverage callback; test_hardening's own
+# definition (tests/hardening/fuzz_engine.cpp) replaces it there.
+mkdir -p "$build"
+g++ -O2 -c "$repo/fuzz/coverage_stub.cpp" -o "$build/coverage_stub.o"
+cmake -S "$repo" -B "$build" -G Ninja -DMIZARO_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize-coverage=trace-pc" \
+  -DCMAKE_EXE_LINKER_FLAGS="$build/coverage_stub.o" >/dev/null
 ninja -C "$build" test_hardening
 
 out=${MIZARO_FUZZ_OUT:-$build/fuzz-findings}
