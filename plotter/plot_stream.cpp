@@ -407,7 +407,7 @@ PlotParser::Step PlotParser::StepNec() {
       }
       return Step::kDone;
     }
-    const std::string text(avail.substr(0, end));
+    const std::string_view text = avail.substr(0, end);  // pending_ stays as it is meanwhile
     Consume(avail[end] == ';' ? end + 1 : end);
     skipping_ = false;
     NecCommand(text, at);
@@ -444,7 +444,8 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
   }
   std::string name(text.substr(0, 2));
   for (char& c : name) c = static_cast<char>(c & ~0x20);
-  std::vector<double> v;
+  std::vector<double>& v = numbers_;
+  v.clear();
   size_t pos = 2;
   for (;;) {
     while (pos < text.size() && IsBlank(static_cast<uint8_t>(text[pos]))) ++pos;

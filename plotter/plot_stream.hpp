@@ -90,6 +90,7 @@ class PlotParser {
   bool haveArea_ = false;
   bool penDown_ = false;
   double penX_ = 0, penY_ = 0;
+  std::vector<double> numbers_;  // of the HP-GL command being read
 };
 
 // A whole stream at once: each job with its primitives, and the problems met.
