@@ -198,8 +198,8 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
       page->path = JobOutputPath(output_.path, number);
       const double w = std::ceil(sheetW), h = std::ceil(sheetH);
       if (!(w >= 1 && h >= 1 && w <= kMaxPngSide && h <= kMaxPngSide)) {
-        OutputProblem(page->path + ": a page of " + std::to_string(w) + " x " +
-                      std::to_string(h) + " pixels is too large; lower --dpi");
+        OutputProblem(page->path + ": a page of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels is too large; lower --dpi");
         return;
       }
       page->own.surface =
@@ -209,10 +209,10 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
     }
   }
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    OutputProblem(page->path + ": cannot be written (" +
-                  cairo_status_to_string(surface ? cairo_surface_status(surface)
-                                                 : CAIRO_STATUS_NO_MEMORY) +
-                  ")");
+    OutputProblem(
+        page->path + ": cannot be written (" +
+        cairo_status_to_string(surface ? cairo_surface_status(surface) : CAIRO_STATUS_NO_MEMORY) +
+        ")");
     if (output_.format == PlotFormat::kPdf) pdf_.reset();
     return;
   }

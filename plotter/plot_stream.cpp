@@ -146,9 +146,15 @@ void PlotParser::Feed(std::string_view bytes) {
   for (;;) {
     Step step = Step::kNeedMore;
     switch (state_) {
-      case State::kIdle: step = StepIdle(); break;
-      case State::kLips: step = StepLips(); break;
-      case State::kNec: step = StepNec(); break;
+      case State::kIdle:
+        step = StepIdle();
+        break;
+      case State::kLips:
+        step = StepLips();
+        break;
+      case State::kNec:
+        step = StepNec();
+        break;
     }
     if (step == Step::kNeedMore) break;
   }
@@ -204,8 +210,9 @@ void PlotParser::StartJob(PlotLanguage language, double width, double height, ui
 void PlotParser::EnsureJobStarted() {
   if (jobAnnounced_) return;
   if (!haveArea_) {
-    Report(job_.startOffset, "the NEC job has no SC before its first drawing command; "
-                             "the plot area is taken as A3 (35000 x 27500)");
+    Report(job_.startOffset,
+           "the NEC job has no SC before its first drawing command; "
+           "the plot area is taken as A3 (35000 x 27500)");
     job_.width = kDefaultWidth;
     job_.height = kDefaultHeight;
     haveArea_ = true;
@@ -461,8 +468,8 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
     if (pos < text.size() && text[pos] == ',') ++pos;
   }
   auto wrongCount = [&]() {
-    Report(offset, "the HP-GL command " + name + " has " + std::to_string(v.size()) +
-                       " numbers; skipped");
+    Report(offset,
+           "the HP-GL command " + name + " has " + std::to_string(v.size()) + " numbers; skipped");
   };
   if (name == "IN") {
     penDown_ = false;

@@ -9,9 +9,15 @@
 
 namespace mz::test {
 
-inline const std::string kNecPrefix = "\x1b" "c1\x1c" "d240.\x1c" "fLC0.\x1cY";
+inline const std::string kNecPrefix =
+    "\x1b"
+    "c1\x1c"
+    "d240.\x1c"
+    "fLC0.\x1cY";
 inline const std::string kNecA3Start = kNecPrefix + "IN;IP;SC35000,0,0,27500;";
-inline const std::string kNecEnd = "\x1cZ\x0c\x0d\x1b" "c1";
+inline const std::string kNecEnd =
+    "\x1cZ\x0c\x0d\x1b"
+    "c1";
 inline const std::string kLipsFixedStart =
     "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
     "\x30";

@@ -23,10 +23,11 @@ using test::kLipsEnd;
 using test::kNecA3Start;
 using test::kNecEnd;
 
-const std::string kNecJob = kNecA3Start + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
-const std::string kLipsA4Job =
-    test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(27500) +
-    test::Lips(0) + "\x1e" + kLipsEnd;
+const std::string kNecJob =
+    kNecA3Start + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
+const std::string kLipsA4Job = test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) +
+                               test::Lips(0) + test::Lips(27500) + test::Lips(0) + "\x1e" +
+                               kLipsEnd;
 
 TEST(PlotOutput, SheetsOfThePlotAreas) {
   const struct {
@@ -89,13 +90,12 @@ TEST(PlotOutput, PaperPointsLandWhereTheSheetPutsThem) {
   test::TempDir dir;
   // A3 at 100 dpi: the sheet is 420 x 297 mm, the area 350 x 275 mm centred on it, so paper
   // (0, 0) is 35 mm from the left and 11 mm from the bottom.
-  const std::string stream = kLipsA3Start + "\x31" + test::Lips(0) + test::Lips(0) +
-                             test::Lips(35000) + test::Lips(0) + "\x1e" + "\x31" + test::Lips(0) +
-                             test::Lips(0) + test::Lips(0) + test::Lips(27500) + "\x1e" + "\x35" +
-                             test::Lips(17500) + test::Lips(13750) + test::Lips(5000) + "\x1e" +
-                             "\x7d\x36\x30" + test::Lips(17500) + test::Lips(13750) +
-                             test::Lips(10000) + test::Lips(-10) + test::Lips(20) + "\x1e" +
-                             kLipsEnd;
+  const std::string stream =
+      kLipsA3Start + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(35000) + test::Lips(0) +
+      "\x1e" + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(0) + test::Lips(27500) + "\x1e" +
+      "\x35" + test::Lips(17500) + test::Lips(13750) + test::Lips(5000) + "\x1e" + "\x7d\x36\x30" +
+      test::Lips(17500) + test::Lips(13750) + test::Lips(10000) + test::Lips(-10) + test::Lips(20) +
+      "\x1e" + kLipsEnd;
   const fs::path png = dir.path() / "page.png";
   PlotWriter writer(PlotOutput{png.string(), PlotFormat::kPng, 100, 1});
   PlotParser parser(writer);
@@ -104,8 +104,8 @@ TEST(PlotOutput, PaperPointsLandWhereTheSheetPutsThem) {
   ASSERT_TRUE(writer.Finish());
   Png page(png);
   ASSERT_TRUE(page.ok());
-  EXPECT_EQ(page.width(), 1654);   // 420 mm at 100 dpi, rounded up
-  EXPECT_EQ(page.height(), 1170);  // 297 mm
+  EXPECT_EQ(page.width(), 1654);      // 420 mm at 100 dpi, rounded up
+  EXPECT_EQ(page.height(), 1170);     // 297 mm
   const double k = 100 / 25.4 / 100;  // pixels per paper unit
   auto px = [&](double x) { return static_cast<int>(std::lround(3500 * k + x * k)); };
   auto py = [&](double y) { return static_cast<int>(std::lround(1169.29 - 1100 * k - y * k)); };
@@ -145,8 +145,8 @@ struct PlotRun {
 
 PlotRun Plot(const test::TempDir& dir, const std::string& args, const std::string& input = "") {
   const fs::path err = dir.path() / "stderr.txt";
-  std::string command = std::string("'") + MIZARO_PLOT_BINARY + "' " + args + " 2>'" +
-                        err.string() + "'";
+  std::string command =
+      std::string("'") + MIZARO_PLOT_BINARY + "' " + args + " 2>'" + err.string() + "'";
   if (!input.empty()) command += " <'" + input + "'";
   const int status = std::system(command.c_str());
   PlotRun r;
@@ -216,8 +216,7 @@ TEST(PlotOutput, TheCommandReportsBadStreamsAndArguments) {
   } kCases[] = {
       {"cut short: drawn, and said where", "'" + cut.string() + "'" + out, 1,
        "cut.prn: offset 69: the HP-GL command is cut short; not drawn\n"},
-      {"no job", "'" + empty.string() + "'" + out, 2,
-       "no job in the stream; nothing drawn"},
+      {"no job", "'" + empty.string() + "'" + out, 2, "no job in the stream; nothing drawn"},
       {"a missing file", "'" + (dir.path() / "none.prn").string() + "'" + out, 2,
        "none.prn: cannot be read"},
       {"no output", "'" + cut.string() + "'", 2, "no -o OUT"},
@@ -279,11 +278,12 @@ TEST(PlotOutput, ThePlotSinkNumbersSvgAndPngFilesAndDrawsAnOpenJobAtClose) {
     sink->Close();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::exists(dir.path() / (std::string("hc-3.") + ext)));
-    EXPECT_NE(err.find("hc." + std::string(ext) + ".prn: offset " +
-                       std::to_string(kNecJob.size() + kLipsA4Job.size() + kNecA3Start.size() + 19) +
-                       ": the stream ends inside the job that starts at offset " +
-                       std::to_string(kNecJob.size() + kLipsA4Job.size())),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("hc." + std::string(ext) + ".prn: offset " +
+                 std::to_string(kNecJob.size() + kLipsA4Job.size() + kNecA3Start.size() + 19) +
+                 ": the stream ends inside the job that starts at offset " +
+                 std::to_string(kNecJob.size() + kLipsA4Job.size())),
+        std::string::npos)
         << err;
   }
 }

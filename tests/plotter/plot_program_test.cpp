@@ -2,6 +2,7 @@
 // of lines, circles, arcs across 0 degrees and text boxes: the plotter's primitives against the
 // paper coordinates the drawing asks for, NEC against LIPS, and NEC against hp2xx.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "plotter/plot_stream.hpp"
 #include "tests/plotter/plot_fixtures.hpp"
@@ -83,7 +82,7 @@ std::vector<PlotPrimitive> ShapesOnPaper() {
       Segment(1000, 1500, 6000, 4500),
       Segment(30000.5, 3501.5, 25000.25, 1000.25),
       Circle(10000, 10000, 2000),
-      Arc(20000, 10000, 3000, -10, 20),  // 350 to 10 degrees
+      Arc(20000, 10000, 3000, -10, 20),   // 350 to 10 degrees
       Arc(28000, 20000, 2000, -90, 180),  // 270 to 90
       Arc(10000, 22000, 1500, 90, 90),
   };
@@ -95,8 +94,8 @@ std::vector<PlotPrimitive> ShapesOnPaper() {
 // Within `units` paper units (and a tenth of a degree for the angles of arcs).
 ::testing::AssertionResult Near(const PlotPrimitive& a, const PlotPrimitive& b, double units) {
   auto fail = [&]() {
-    return ::testing::AssertionFailure() << test::Describe(a) << " is not within " << units
-                                         << " of " << test::Describe(b);
+    return ::testing::AssertionFailure()
+           << test::Describe(a) << " is not within " << units << " of " << test::Describe(b);
   };
   if (a.kind != b.kind) return fail();
   auto close = [&](double u, double v, double tolerance) { return std::fabs(u - v) <= tolerance; };
@@ -110,8 +109,8 @@ std::vector<PlotPrimitive> ShapesOnPaper() {
         !close(a.radius, b.radius, units)) {
       return fail();
     }
-    if (a.kind == Kind::kArc &&
-        (!close(a.startDegrees, b.startDegrees, 0.1) || !close(a.sweepDegrees, b.sweepDegrees, 0.1))) {
+    if (a.kind == Kind::kArc && (!close(a.startDegrees, b.startDegrees, 0.1) ||
+                                 !close(a.sweepDegrees, b.sweepDegrees, 0.1))) {
       return fail();
     }
   }
@@ -190,10 +189,10 @@ std::vector<PlotPrimitive> Hp2xxSegments(const std::string& necStream, double w,
   hpgl.insert(at == std::string::npos ? 0 : at + 6, ip);
   test::WriteFile(dir / "in.hpgl", hpgl);
   // One millimetre of hp2xx's picture is 100 paper units.
-  const std::string command = "hp2xx -m gpt -x 0 -X " + test::Num(w) + " -y 0 -Y " +
-                              test::Num(h) + " -w " + test::Num(w / 100) + " -h " +
-                              test::Num(h / 100) + " -f '" + (dir / "out.gpt").string() + "' '" +
-                              (dir / "in.hpgl").string() + "' >/dev/null 2>&1";
+  const std::string command = "hp2xx -m gpt -x 0 -X " + test::Num(w) + " -y 0 -Y " + test::Num(h) +
+                              " -w " + test::Num(w / 100) + " -h " + test::Num(h / 100) + " -f '" +
+                              (dir / "out.gpt").string() + "' '" + (dir / "in.hpgl").string() +
+                              "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << "hp2xx did not run (Debian package hp2xx): " << command;
   std::vector<PlotPrimitive> out;
@@ -274,7 +273,8 @@ TEST(PlotProgram, NecStreamMatchesHp2xx) {
   for (const PlotPrimitive& s : theirs) {
     for (const auto& [x, y] : Samples(s, 1)) {
       double best = 1e300;
-      for (const PlotPrimitive& p : job->primitives) best = std::min(best, DistanceToPrimitive(x, y, p));
+      for (const PlotPrimitive& p : job->primitives)
+        best = std::min(best, DistanceToPrimitive(x, y, p));
       EXPECT_LE(best, 1.0) << "hp2xx drew " << test::Describe(s);
     }
   }

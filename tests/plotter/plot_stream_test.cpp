@@ -1,13 +1,14 @@
 // The printer-stream parser on hand-made streams: the commands of both languages, the number
 // forms, several jobs, bad streams with their offsets, streams cut at every byte, pieces of any
 // size, and garbage.
+#include "plotter/plot_stream.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "plotter/plot_render.hpp"
-#include "plotter/plot_stream.hpp"
 #include "tests/plotter/plot_fixtures.hpp"
 #include "tests/support/support.hpp"
 
@@ -44,8 +45,10 @@ TEST(PlotStream, CommandsOfBothLanguages) {
        "arc 1000,1000 r 500 from 0 through 90\n"
        "arc 1000,1000 r 500 from -30 through 45\n"},
       {"NEC numbers with fractions and D exponents",
-       kNecA3Start + "PU1000.057803,1499.99;PD;PA1D+3,-2.5D-1;PA.5,-12.5;PU1000,1500;PD;"
-                     "AA1000,1000,-90;" + kNecEnd,
+       kNecA3Start +
+           "PU1000.057803,1499.99;PD;PA1D+3,-2.5D-1;PA.5,-12.5;PU1000,1500;PD;"
+           "AA1000,1000,-90;" +
+           kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-130 ended\n"
        "segment 1000.057803,1499.99 1000,-0.25\n"
        "segment 1000,-0.25 0.5,-12.5\n"
@@ -123,8 +126,7 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "problem offset 45: the HP-GL command PA has 3 numbers; skipped\n"
        "problem offset 53: the HP-GL command PA has a bad number at offset 55; skipped\n"
        "problem offset 58: the HP-GL command CI has 0 numbers; skipped\n"},
-      {"an NEC job without SC is taken as A3",
-       kNecPrefix + "IN;PU0,0;PD;PA5,5;" + kNecEnd,
+      {"an NEC job without SC is taken as A3", kNecPrefix + "IN;PU0,0;PD;PA5,5;" + kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-42 ended\n"
        "segment 0,0 5,5\n"
        "problem offset 0: the NEC job has no SC before its first drawing command; the plot area "
@@ -195,8 +197,9 @@ uint64_t Next(uint64_t& s) {
 
 TEST(PlotStream, GarbageAndDamagedStreamsAreReadAndDrawnWithoutHarm) {
   const std::string good = TwoJobs();
-  const std::string alphabet = std::string("\x1b\x1c\x1e\x0c\x0d;,.-+DE0123456789PUDACIASCIN ", 34) +
-                               kNecPrefix + kLipsA3Start + "\x31\x35\x7d\x36\x30\x7f\x40\x20\x3f";
+  const std::string alphabet =
+      std::string("\x1b\x1c\x1e\x0c\x0d;,.-+DE0123456789PUDACIASCIN ", 34) + kNecPrefix +
+      kLipsA3Start + "\x31\x35\x7d\x36\x30\x7f\x40\x20\x3f";
   uint64_t seed = 0x2545F4914F6CDD1Dull;
   test::TempDir dir;
   for (int round = 0; round < 300; ++round) {
@@ -207,9 +210,15 @@ TEST(PlotStream, GarbageAndDamagedStreamsAreReadAndDrawnWithoutHarm) {
       for (int k = 0; k < 1 + static_cast<int>(Next(seed) % 6); ++k) {
         const size_t at = Next(seed) % bytes.size();
         switch (Next(seed) % 3) {
-          case 0: bytes[at] = static_cast<char>(Next(seed) & 0xFF); break;
-          case 1: bytes.erase(at, 1); break;
-          default: bytes.insert(at, 1, bytes[at]); break;
+          case 0:
+            bytes[at] = static_cast<char>(Next(seed) & 0xFF);
+            break;
+          case 1:
+            bytes.erase(at, 1);
+            break;
+          default:
+            bytes.insert(at, 1, bytes[at]);
+            break;
         }
       }
     } else {
@@ -243,7 +252,8 @@ TEST(PlotStream, HugeAndExtremeNumbersAreDrawnWithoutHarm) {
                            "\x30" + big + "\x1e" + kLipsEnd;
   const std::string nec = kNecA3Start +
                           "PU1D+300,-1D+300;PD;PA-1D+300,1D+300;CI1D+16;PU17500,-1D+15;PD;"
-                          "AA17500,1D+15,1D+16;PU0,0;PD;AA0,0,1D+16;CI1D+300;" + kNecEnd;
+                          "AA17500,1D+15,1D+16;PU0,0;PD;AA0,0,1D+16;CI1D+300;" +
+                          kNecEnd;
   test::TempDir dir;
   for (const std::string& stream : {lips, nec}) {
     for (PlotFormat format : {PlotFormat::kPdf, PlotFormat::kPng}) {
