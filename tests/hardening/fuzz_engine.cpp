@@ -590,7 +590,16 @@ Summary Run(const Options& options, const std::vector<std::string>& seedsIn, con
     observe(seed, false);
   }
   std::string input;
+  double nextReport = start + 60;
   while (NowSeconds() - start < options.seconds) {
+    if (NowSeconds() >= nextReport) {  // progress of long runs
+      nextReport += 60;
+      std::fprintf(stderr,
+                   "fuzz %s: %.0f s, %llu executions, corpus %zu, %zu edges, last new at %.0f s\n",
+                   options.name.c_str(), NowSeconds() - start,
+                   static_cast<unsigned long long>(summary.executions), corpus.size(),
+                   summary.edges, summary.lastNewSeconds);
+    }
     input = corpus[rng.Below(corpus.size())];
     int stack = 1 + static_cast<int>(rng.Below(rng.OneIn(4) ? 16 : 4));
     for (int i = 0; i < stack; ++i)

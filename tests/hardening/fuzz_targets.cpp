@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -30,10 +31,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waiting with no key left ends the program, as a used-up key script does.
-class ScriptEndFrontEnd : public FrontEnd {
+// Delivers one key each time the program waits, as the headless front end does (keys pushed
+// ahead would be discarded by the screens that clear the keyboard first); waiting with no key
+// left ends the program, as a used-up key script does.
+class ScriptFrontEnd : public FrontEnd {
  public:
-  void Idle() override { throw ProgramEnd{3}; }
+  explicit ScriptFrontEnd(Keyboard& keyboard) : keyboard_(keyboard) {}
+  void Add(const std::string& key) { keys_.push_back(key); }
+  void Idle() override {
+    if (keys_.empty()) throw ProgramEnd{3};
+    keyboard_.Push(keys_.front());
+    keys_.pop_front();
+  }
+
+ private:
+  Keyboard& keyboard_;
+  std::deque<std::string> keys_;
 };
 
 class CountingSink : public PrinterSink {
@@ -52,7 +65,7 @@ class CountingSink : public PrinterSink {
 // A headless machine on the workspace's drive C: with the jobs' program record.
 struct JobRig {
   Machine machine;
-  ScriptEndFrontEnd frontEnd;
+  ScriptFrontEnd frontEnd{machine.keyboard};
   Console console{machine};
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -60,6 +73,13 @@ struct JobRig {
 #pragma GCC diagnostic pop
   size_t printed = 0;
 
+  // MIZARO_FUZZ_DEBUG shows the screen each run ends on (for checking a target's keys).
+  ~JobRig() {
+    if (std::getenv("MIZARO_FUZZ_DEBUG") == nullptr) return;
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+      std::fprintf(stderr, "%s\n", test::ToUtf8(machine.text.RowBytes(row)).c_str());
+    }
+  }
   explicit JobRig(const Workspace& w) {
     machine.dos.MapDrive('C', w.drive());
     machine.frontEnd = &frontEnd;
@@ -70,7 +90,7 @@ struct JobRig {
   // Keys for the selector (drive line, parent line, the drawing) and the prompts after it.
   void ChooseTheDrawing() {
     for (const std::string& k : {key::kDown, key::kDown, key::kEnter, key::kEnter, key::kEnter}) {
-      machine.keyboard.Push(k);
+      frontEnd.Add(k);
     }
   }
   // Runs a job as the main loop would: the program's errors and ends are sound outcomes.
