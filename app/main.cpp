@@ -19,6 +19,7 @@
 #include "platform/frontend/headless/headless_front_end.hpp"
 #include "platform/machine.hpp"
 #include "platform/machine_options.hpp"
+#include "plotter/plot_sink.hpp"
 
 namespace {
 
@@ -191,7 +192,9 @@ int main(int argc, char** argv) {
   }
 
   if (options.printer != "none") {
-    auto sink = mz::MakePrinterSink(options.printer);
+    // "plot:FILE.pdf" keeps the raw bytes and draws each job as a page.
+    auto sink = options.printer.rfind("plot:", 0) == 0 ? mz::MakePlotSink(options.printer)
+                                                       : mz::MakePrinterSink(options.printer);
     if (!sink) return BadOptions("bad printer '" + options.printer + "'");
     machine->printer.SetSink(std::move(sink));
   }

@@ -172,6 +172,8 @@ options set up the machine. MIZARO.SET is read from the current directory.
                                directory unless given
   --printer=FILE               printer bytes are appended to FILE (a file or a device)
   --printer=|COMMAND           printer bytes go to the standard input of COMMAND (run by sh)
+  --printer=plot:FILE.pdf      printer bytes kept in FILE.pdf.prn, each job drawn as a page
+                               (also .svg or .png: one file a job, numbered)
   --printer=none               no printer connected (the default)
   --no-mouse                   no pointing device
   --keys=FILE                  key script of the headless front end (implies headless)
