@@ -7,17 +7,19 @@
 # Environment: BUILD (default build-fuzz under the repository), MIZARO_FUZZ_SEED (1),
 # MIZARO_FUZZ_OUT (inputs of faults; default BUILD/fuzz-findings), JOBS (targets run at once;
 # default: all in parallel).
-# Also: fuzz/run.sh soak [rounds] runs the long soak (tests/hardening, HardeningSoak).
+# Also: fuzz/run.sh soak [rounds] runs the long soak (tests/hardening/soak_test.cpp).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$repo/build-fuzz}
 if [[ ${1:-} == soak ]]; then
+  # A plain optimised build of its own (BUILD_SOAK, default build-soak): no sanitizer
+  # quarantine or coverage in the figures.
   rounds=${2:-300}
-  cmake -S "$repo" -B "$build" -G Ninja -DMIZARO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="" >/dev/null
-  ninja -C "$build" mizaro test_hardening
-  MIZARO_SOAK_ROUNDS=$rounds "$build/tests/test_hardening" --gtest_filter='Soak.*'
+  soak=${BUILD_SOAK:-$repo/build-soak}
+  cmake -S "$repo" -B "$soak" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  ninja -C "$soak" mizaro test_hardening
+  MIZARO_SOAK_ROUNDS=$rounds "$soak/tests/test_hardening" --gtest_filter='Soak.*'
   exit
 fi
 
