@@ -5,8 +5,9 @@
 #   fuzz/run.sh [seconds-per-target] [target...]
 # Targets: reader settings scan report autofix1 autofix2 hardcopy (default: all).
 # Environment: BUILD (default build-fuzz under the repository), MIZARO_FUZZ_SEED (1),
-# MIZARO_FUZZ_OUT (inputs of faults; default BUILD/fuzz-findings), JOBS (targets run at once;
-# default: all in parallel).
+# MIZARO_FUZZ_OUT (inputs of faults; default BUILD/fuzz-findings), MIZARO_FUZZ_CORPUS (inputs
+# kept for new coverage, read again by the next run; default BUILD/fuzz-corpus), JOBS (targets
+# run at once; default: all in parallel).
 # Also: fuzz/run.sh soak [rounds] runs the long soak (tests/hardening/soak_test.cpp).
 set -euo pipefail
 
@@ -42,6 +43,7 @@ ninja -C "$build" test_hardening
 out=${MIZARO_FUZZ_OUT:-$build/fuzz-findings}
 mkdir -p "$out"
 export MIZARO_FUZZ_SECONDS=$seconds MIZARO_FUZZ_OUT=$out
+export MIZARO_FUZZ_CORPUS=${MIZARO_FUZZ_CORPUS:-$build/fuzz-corpus}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

@@ -462,6 +462,7 @@ Options OptionsFromEnvironment(std::string name) {
     o.hangSeconds = std::atoi(v.c_str());
   std::string out = Env("MIZARO_FUZZ_OUT");
   o.findingsDir = out.empty() ? fs::temp_directory_path() / "mizaro-fuzz-findings" : fs::path(out);
+  if (std::string v = Env("MIZARO_FUZZ_CORPUS"); !v.empty()) o.corpusDir = v;
   return o;
 }
 
@@ -544,7 +545,18 @@ bool RunOne(const Options& options, std::string_view input, const Target& target
 Summary Run(const Options& options, const std::vector<std::string>& seedsIn, const Target& target) {
   PreparePaths(options);
   Summary summary;
-  std::vector<std::string> corpus = seedsIn;
+  std::vector<std::string> seeds = seedsIn;
+  fs::path keptDir;
+  if (!options.corpusDir.empty()) {
+    keptDir = options.corpusDir / options.name;
+    std::error_code ec;
+    fs::create_directories(keptDir, ec);
+    for (std::string& s : LoadSeeds({keptDir}, {}, options.maxInputBytes)) {
+      seeds.push_back(std::move(s));
+      ++summary.resumed;
+    }
+  }
+  std::vector<std::string> corpus = seeds;
   if (corpus.empty()) corpus.push_back("");
   std::vector<uint8_t> virgin(kMapSize, 0);
   std::set<std::string> reported;
@@ -568,6 +580,11 @@ Summary Run(const Options& options, const std::vector<std::string>& seedsIn, con
     if (fresh && keep) {
       corpus.push_back(input);
       summary.lastNewSeconds = NowSeconds() - start;
+      if (!keptDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(Hash(input)));
+        WriteAll((keptDir / name).c_str(), input.data(), input.size());
+      }
     }
     if ((summary.executions & 31) == 0) {
       size_t rss = ProcessStatusKiB("VmRSS") / 1024;
@@ -585,10 +602,11 @@ Summary Run(const Options& options, const std::vector<std::string>& seedsIn, con
     }
   };
 
-  for (const std::string& seed : seedsIn) {
+  for (const std::string& seed : seeds) {
     if (NowSeconds() - start > options.seconds) break;
     observe(seed, false);
   }
+  const double seedsDone = NowSeconds() - start;
   std::string input;
   double nextReport = start + 60;
   while (NowSeconds() - start < options.seconds) {
@@ -611,6 +629,7 @@ Summary Run(const Options& options, const std::vector<std::string>& seedsIn, con
   }
   summary.seconds = NowSeconds() - start;
   summary.corpusSize = corpus.size();
+  summary.seedSeconds = seedsDone;
   summary.peakRssMiB = ProcessStatusKiB("VmHWM") / 1024;
   return summary;
 }

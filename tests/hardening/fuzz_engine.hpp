@@ -26,13 +26,16 @@ struct Finding {
 using Target = std::function<void(std::string_view input)>;
 
 struct Options {
-  std::string name;                     // target name, used in file names and the summary
-  double seconds = 3.0;                 // wall-clock budget of the run
-  int hangSeconds = 20;                 // one input running longer counts as a hang
-  uint64_t seed = 1;                    // of the mutation sequence
-  size_t maxInputBytes = 256 << 10;     // longer seeds are left out, mutants cut
-  size_t rssLimitMiB = 2048;            // resident memory beyond this is a finding
-  std::filesystem::path findingsDir;    // where inputs of faults are written
+  std::string name;                   // target name, used in file names and the summary
+  double seconds = 3.0;               // wall-clock budget of the run
+  int hangSeconds = 20;               // one input running longer counts as a hang
+  uint64_t seed = 1;                  // of the mutation sequence
+  size_t maxInputBytes = 256 << 10;   // longer seeds are left out, mutants cut
+  size_t rssLimitMiB = 2048;          // resident memory beyond this is a finding
+  std::filesystem::path findingsDir;  // where inputs of faults are written
+  // When set, inputs kept for new coverage are written to corpusDir/<name>/, and the next run
+  // starts from them too: successive runs go on where the last one stopped.
+  std::filesystem::path corpusDir;
   std::vector<std::string> dictionary;  // extra tokens for insertion and replacement
 };
 
@@ -40,6 +43,8 @@ struct Summary {
   uint64_t executions = 0;
   double seconds = 0.0;
   size_t corpusSize = 0;      // seeds plus inputs kept for new coverage
+  size_t resumed = 0;         // inputs taken from corpusDir at the start
+  double seedSeconds = 0;     // time the first pass over the seeds took
   size_t edges = 0;           // coverage map entries seen (0 without coverage build)
   double lastNewSeconds = 0;  // time of the last input that brought new coverage
   size_t peakRssMiB = 0;
@@ -47,7 +52,8 @@ struct Summary {
 };
 
 // The options from the environment: MIZARO_FUZZ_SECONDS, MIZARO_FUZZ_SEED,
-// MIZARO_FUZZ_HANG_SECONDS, MIZARO_FUZZ_OUT (default: a folder under the temporary folder).
+// MIZARO_FUZZ_HANG_SECONDS, MIZARO_FUZZ_OUT (default: a folder under the temporary folder),
+// MIZARO_FUZZ_CORPUS (default: none).
 Options OptionsFromEnvironment(std::string name);
 
 // Seeds: every regular file of the folders (not recursive) whose name ends in one of the

@@ -26,11 +26,13 @@ TEST_P(Fuzz, FindsNothing) {
   options.dictionary = target.dictionary;
   Summary s = fuzz::Run(options, target.seeds, target.run);
   std::printf(
-      "fuzz %s: %llu executions in %.1f s (%.0f/s), %zu seeds, corpus %zu, %zu edges, "
-      "last new coverage at %.1f s, peak RSS %zu MiB, %zu findings\n",
+      "fuzz %s: %llu executions in %.1f s (%.0f/s), %zu seeds + %zu resumed (%.1f s), "
+      "corpus %zu, %zu edges, last new coverage at %.1f s, peak RSS %zu MiB, "
+      "%zu findings\n",
       target.name.c_str(), static_cast<unsigned long long>(s.executions), s.seconds,
       s.seconds > 0 ? static_cast<double>(s.executions) / s.seconds : 0.0, target.seeds.size(),
-      s.corpusSize, s.edges, s.lastNewSeconds, s.peakRssMiB, s.findings.size());
+      s.resumed, s.seedSeconds, s.corpusSize, s.edges, s.lastNewSeconds, s.peakRssMiB,
+      s.findings.size());
   EXPECT_GT(s.executions, 0u);
   for (const std::string& f : s.findings) ADD_FAILURE() << f;
 }
