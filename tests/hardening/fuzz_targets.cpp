@@ -258,7 +258,8 @@ void HardCopyTarget(const Workspace& w, std::string_view input) {
   w.Reset();
   Put(w.drive() / "DXF" / "A.DXF", input);
   const char* printer = input.size() % 2 ? "PRINTER=LIPS" : "PRINTER=NEC";
-  const char* paper = (input.size() / 2) % 2 ? "PAPER=A4" : "PAPER=A0";
+  static const char* const kPapers[] = {"PAPER=A3", "PAPER=A4", "PAPER=B4", "PAPER=B5"};
+  const char* paper = kPapers[(input.size() / 2) % 4];
   Put(w.drive() / "MIZARO.SET",
       std::string("DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nOUTPATH=C:\\OUT\\\r\n") + printer +
           "\r\n" + paper + "\r\n");
