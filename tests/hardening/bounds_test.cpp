@@ -309,5 +309,30 @@ TEST(PathBounds, HostPathsInTheSettingsReachNothing) {
   }
 }
 
+// Drawings whose extension is "ORG": the backup name is the drawing's own, and the correction
+// stops before anything moves, whichever the output folder.
+TEST(PathBounds, ADrawingNamedLikeItsBackupIsNeverLost) {
+  const std::string drawing =
+      Lines({"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN",  " 10", "1",      " 20", "2",
+             "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE",   " 10", "5",
+             " 20", "5",       " 11", "6",       " 21", "6",        "  0", "ENDSEC", "  0", "EOF"});
+  for (const char* outPath : {"C:\\OUT\\", "C:\\DXF\\"}) {
+    for (int mode : {1, 2}) {
+      const std::string name = std::string(outPath) + " mode " + std::to_string(mode);
+      test::Scenario s;
+      s.WriteSettings({"DXFPATH=C:\\DXF\\", "DXFFILE=*.ORG", "PAPER=A3",
+                       "OUTPATH=" + std::string(outPath), "PRINTER=NUL"});
+      s.Write("DXF/A.ORG", drawing);
+      fs::create_directories(s.dir() / "OUT");
+      test::RunResult r = s.Run("3 ENTER " + std::to_string(mode) + " ENTER DOWN DOWN ENTER");
+      EXPECT_EQ(r.exitCode, 3) << name << "\n" << r.err;
+      EXPECT_TRUE(ShowsError(r, "既にファイルが存在します")) << name << "\n" << r.screen;
+      EXPECT_EQ(Names(s.dir() / "DXF"), std::set<std::string>{"A.ORG"}) << name;
+      EXPECT_EQ(s.Read("DXF/A.ORG"), drawing) << name;
+      EXPECT_EQ(Names(s.dir() / "OUT"), std::set<std::string>{}) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mz
