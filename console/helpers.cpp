@@ -138,20 +138,31 @@ void PrepareJobScreen(Console& console) {
 }
 
 std::string FormatNumberField(int64_t value, int width, bool grouped) {
+  // The field is written backwards into a buffer and becomes a string once: the progress
+  // figures call this at every change. The body (sign, digits, commas) takes at most 27 bytes.
+  constexpr int kBodyMax = 27;
+  char buffer[64];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string body;
-  if (grouped) {
-    for (size_t i = 0; i < digits.size(); ++i) {
-      if (i > 0 && (digits.size() - i) % 3 == 0) body += ',';
-      body += digits[i];
-    }
+  int count = 0;
+  do {
+    if (grouped && count > 0 && count % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++count;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  const int size = static_cast<int>(end - p);
+  if (size > width) {
+    *--p = '%';
+  } else if (width <= static_cast<int>(sizeof buffer)) {
+    while (end - p < width) *--p = ' ';
   } else {
-    body = digits;
+    static_assert(sizeof buffer > kBodyMax);
+    return std::string(static_cast<size_t>(width - size), ' ').append(p, static_cast<size_t>(size));
   }
-  if (value < 0) body.insert(body.begin(), '-');
-  if (body.size() > static_cast<size_t>(width)) return "%" + body;
-  return std::string(width - body.size(), ' ') + body;
+  return std::string(p, end);
 }
 
 }  // namespace mz

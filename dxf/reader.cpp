@@ -26,27 +26,6 @@ void DrawingInput::Close() {
 
 namespace {
 
-// True when the code line is already in its normalised form: three or four bytes with nothing
-// to trim, or a code right-aligned in three places with ASCII blanks (the usual "  0", " 10").
-inline bool CodeInForm(const std::string& code) {
-  const size_t size = code.size();
-  if (size != 3 && size != 4) return false;
-  const auto first = static_cast<unsigned char>(code[0]);
-  const auto last = static_cast<unsigned char>(code[size - 1]);
-  if (last == ' ' || last == 0x40) return false;
-  if (first != ' ' && first != 0x81) return true;
-  return size == 3 && first == ' ' && (code[1] == ' ' || (code[1] >= '0' && code[1] <= '9'));
-}
-
-// False when neither end of text can hold a blank (each blank begins with 20h or 81h and ends
-// with 20h or 40h).
-inline bool MayHaveBlankEnds(const std::string& text) {
-  if (text.empty()) return false;
-  const auto first = static_cast<unsigned char>(text.front());
-  const auto last = static_cast<unsigned char>(text.back());
-  return first == ' ' || first == 0x81 || last == ' ' || last == 0x40;
-}
-
 void NormaliseTrimmed(std::string& code) {
   const std::string_view trimmed = TrimmedView(code);
   const size_t n = trimmed.size();
@@ -80,6 +59,12 @@ void ReadGroupPair(DrawingInput& input, GroupPair& group) {
   if (!CodeInForm(group.code)) NormaliseTrimmed(group.code);
   input.ReadLine(group.value);
   if (MayHaveBlankEnds(group.value)) TrimBlanks(group.value);
+}
+
+void ReadGroupViewHeld(DrawingInput& input, GroupView& group) {
+  ReadGroupPair(input, group.held);
+  group.code = group.held.code;
+  group.value = group.held.value;
 }
 
 void SkipToValue(DrawingInput& input, GroupPair& group, std::string_view keyword) {

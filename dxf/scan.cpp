@@ -41,7 +41,7 @@ EntityKind KindOf(std::string_view value) {
 }
 
 // DxfNumber of a normalised code, with a short way for the usual right-aligned digits.
-inline double CodeNumber(const std::string& code) {
+inline double CodeNumber(std::string_view code) {
   if (code.size() == 3) {
     const char a = code[0], b = code[1], c = code[2];
     if (c >= '0' && c <= '9') {
@@ -66,9 +66,9 @@ int32_t ToInt32(int64_t v) {
 
 // Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
 // the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
-void MeasureEntity(DrawingInput& input, GroupPair& group, Extents& extents) {
+void MeasureEntity(DrawingInput& input, GroupView& group, Extents& extents) {
   for (;;) {
-    ReadGroupPair(input, group);
+    ReadGroupView(input, group);
     const double code = CodeNumber(group.code);
     if (code == 0) return;
     if (code >= 10 && code <= 19) {
@@ -90,9 +90,9 @@ struct CircleValues {
 
 // Reads the groups of one CIRCLE; the working values keep what an earlier circle left in
 // them when a group is missing.
-void MeasureCircle(DrawingInput& input, GroupPair& group, CircleValues& circle, Extents& extents) {
+void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, Extents& extents) {
   for (;;) {
-    ReadGroupPair(input, group);
+    ReadGroupView(input, group);
     const double code = CodeNumber(group.code);
     if (code == 0) break;
     if (code == 10) {
@@ -154,7 +154,8 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
   // leaves the screen as a full write at every pass would.
   int64_t shownBytes = -1;
   std::string shownText;
-  ReadGroupPair(*input, group);
+  GroupView view;
+  ReadGroupView(*input, view);
   while (!input->AtEnd()) {
     const int32_t bytesRead = ToInt32(int64_t{input->Position128()} * 128);
     if (bytesRead != shownBytes) {
@@ -168,15 +169,15 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
       shownBytes = bytesRead;
       shownText = text;
     }
-    switch (KindOf(group.value)) {
+    switch (KindOf(view.value)) {
       case EntityKind::kMeasured:
-        MeasureEntity(*input, group, extents);
+        MeasureEntity(*input, view, extents);
         break;
       case EntityKind::kCircle:
-        MeasureCircle(*input, group, circle, extents);
+        MeasureCircle(*input, view, circle, extents);
         break;
       case EntityKind::kOther:
-        ReadGroupPair(*input, group);
+        ReadGroupView(*input, view);
         break;
     }
     lastKey = console.ReadKey();

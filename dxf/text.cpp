@@ -193,9 +193,54 @@ namespace {
   return negative ? -v : v;
 }
 
-}  // namespace
+constexpr uint64_t kPowersOfTenInt[] = {1,      10,      100,      1000,     10000,
+                                        100000, 1000000, 10000000, 100000000};
 
-double DxfNumber(std::string_view text) {
+// The eight bytes from p (p < e) as a little-endian word, in a text that has eight bytes before
+// e: past e, zero bytes (the text's last eight bytes, shifted).
+inline uint64_t WordAt(const char* p, const char* e) {
+  uint64_t word = 0;
+  if (e - p >= 8) {
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  std::memcpy(&word, e - 8, 8);
+  return word >> (8 * (8 - (e - p)));
+}
+
+// The digits at p (none past e) gathered into m as m = m * 10 + digit would, returning the
+// first byte that is no digit. Eight bytes at a time when the text has eight: a byte is a digit
+// when its high nibble is 3 and its low nibble plus 6 stays below 16; the value of eight
+// digits comes from three multiplications that combine pairs of neighbours.
+inline const char* GatherDigits(const char* begin, const char* p, const char* e, uint64_t& m) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0F, kHigh = 0xF0F0F0F0F0F0F0F0;
+  constexpr uint64_t kSeven = 0x7F7F7F7F7F7F7F7F;
+  if (e - begin >= 8) {
+    while (p < e) {
+      const uint64_t word = WordAt(p, e);
+      const uint64_t odd = ((word & kHigh) ^ (kHigh & 0x3030303030303030)) |
+                           (((word & kLow) + 0x0606060606060606) & kHigh);
+      // The high bit of each byte that is no digit.
+      const uint64_t notDigit = (((odd & kSeven) + kSeven) | odd) & ~kSeven;
+      const int n = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+      if (n == 0) return p;
+      uint64_t digits = (n == 8 ? word : word << (64 - 8 * n)) & kLow;
+      digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+      digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+      digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
+      m = m * kPowersOfTenInt[n] + digits;
+      p += n;
+      if (n < 8) return p;
+    }
+    return p;
+  }
+  while (p < e && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+  return p;
+}
+
+// The first character of the number after the blanks in front and the sign.
+inline const char* MantissaStart(std::string_view text, bool& negative) {
   const char* p = text.data();
   const char* const e = p + text.size();
   while (p < e) {
@@ -208,23 +253,38 @@ double DxfNumber(std::string_view text) {
       break;
     }
   }
-  bool negative = false;
+  negative = false;
   if (p < e && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
-  const char* const start = p;
+  return p;
+}
+
+}  // namespace
+
+double DxfNumberGeneral(std::string_view text) {
+  bool negative = false;
+  const char* const start = MantissaStart(text, negative);
+  return GeneralNumber(text, static_cast<size_t>(start - text.data()), negative);
+}
+
+double DxfNumber(std::string_view text) {
+  bool negative = false;
+  const char* const start = MantissaStart(text, negative);
+  const char* const e = text.data() + text.size();
+  const char* p = start;
 
   // Short path for the usual shape, digits with an optional fraction and nothing after them
   // that could continue the number: up to 19 digits are an exact integer, and with at most 22
   // fraction digits one correctly rounded division gives the correctly rounded result.
   uint64_t m = 0;
-  while (p < e && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+  p = GatherDigits(text.data(), p, e, m);
   const auto whole = p - start;
   decltype(p - start) fraction = 0;
   if (p < e && *p == '.') {
     const char* const f = ++p;
-    while (p < e && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+    p = GatherDigits(text.data(), p, e, m);
     fraction = p - f;
   }
   if (whole + fraction == 0) return 0.0;

@@ -14,6 +14,9 @@ std::string_view TrimmedView(std::string_view text);
 // The longest leading decimal number of text (blanks in front skipped; sign, digits, point,
 // fraction, exponent E/D/e/d), 0 when there is none. A value beyond the double range: error 6.
 double DxfNumber(std::string_view text);
+// DxfNumber by its general reading alone, the one every shape of number takes. DxfNumber reads
+// the usual shapes a shorter way that must agree with it (a test compares the two).
+double DxfNumberGeneral(std::string_view text);
 
 // The program's number text: precision 16 for a double, 7 for a single-precision value.
 // " 420", "-12.5", " .5", " 1D+16", " 1E-08". 0 gives " 0".

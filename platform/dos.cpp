@@ -175,10 +175,9 @@ struct Dos::File {
   OpenMode mode = OpenMode::kInput;
   char drive = 0;
   bool budgeted = false;  // counts against diskFullAfter of its drive
-  // Input: buf[in.pos, in.end) not yet handed out; buf[0] is at file offset bufOffset.
+  // Input: buf[in.pos, in.end) not yet handed out; buf[0] is at file offset in.offset.
   std::unique_ptr<char[]> buf;
   ReadWindow in;
-  int64_t bufOffset = 0;
   bool ended = false;  // physical end or a Ctrl-Z reached: nothing more comes into buf
   // Output: bytes not yet written, and the file offset reached by Write.
   std::string out;
@@ -458,7 +457,7 @@ void Dos::CloseAll() {
 void Dos::Refill(File& f) {
   if (f.in.pos > 0) {
     std::memmove(f.buf.get(), f.buf.get() + f.in.pos, f.in.end - f.in.pos);
-    f.bufOffset += static_cast<int64_t>(f.in.pos);
+    f.in.offset += static_cast<int64_t>(f.in.pos);
     f.in.end -= f.in.pos;
     f.in.pos = 0;
   }
@@ -578,9 +577,10 @@ int64_t Dos::Length(int handle) {
   return st.st_size;
 }
 
-int32_t Dos::Position128(int handle) {
+int32_t Dos::Position128Slow(int handle) {
   File& f = FileOf(handle);
-  int64_t bytes = f.mode == OpenMode::kInput ? f.bufOffset + static_cast<int64_t>(f.in.pos) : f.offset;
+  int64_t bytes =
+      f.mode == OpenMode::kInput ? f.in.offset + static_cast<int64_t>(f.in.pos) : f.offset;
   return static_cast<int32_t>(std::min<int64_t>(bytes / 128, INT32_MAX));
 }
 

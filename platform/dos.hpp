@@ -118,11 +118,30 @@ class Dos {
     }
     ReadLineSlow(handle, line);
   }
+  // In-place reading for the parsers on the hot path: the unread bytes already in the input
+  // buffer (possibly none; false for a handle without an input buffer). They stay valid until
+  // the next read, Consume or Close of the handle. Consume hands out the first `bytes` of them
+  // (at most the window's size) as read; a line found there and consumed with its line end
+  // reads exactly as ReadLine would. Nothing is refilled here: at the window's end, ReadLine.
+  bool Window(int handle, const char*& data, size_t& size) {
+    const ReadWindow* w = WindowOf(handle);
+    if (w == nullptr) return false;
+    data = w->data + w->pos;
+    size = w->end - w->pos;
+    return true;
+  }
+  void Consume(int handle, size_t bytes) { windows_[handle]->pos += bytes; }
   void Write(int handle, std::string_view bytes);
   void WriteLine(int handle, std::string_view text);  // text + CR LF
   int64_t Length(int handle);
   // Position reached in the file in whole 128-byte blocks (bytes consumed / 128).
-  int32_t Position128(int handle);
+  int32_t Position128(int handle) {
+    if (const ReadWindow* w = WindowOf(handle)) {
+      const int64_t blocks = (w->offset + static_cast<int64_t>(w->pos)) / 128;
+      return static_cast<int32_t>(blocks < INT32_MAX ? blocks : INT32_MAX);
+    }
+    return Position128Slow(handle);
+  }
 
   void Rename(std::string_view from, std::string_view to);  // 58 when `to` exists, 74 across drives
   void Remove(std::string_view path);
@@ -149,11 +168,13 @@ class Dos {
   std::filesystem::path HostPath(std::string_view path) const;
 
  private:
-  // The unread part of an input file's buffer: data[pos, end).
+  // The unread part of an input file's buffer: data[pos, end); data[0] is at file offset
+  // `offset`.
   struct ReadWindow {
     char* data = nullptr;
     size_t pos = 0;
     size_t end = 0;
+    int64_t offset = 0;
   };
   struct File;
   struct Drive {
@@ -168,6 +189,7 @@ class Dos {
   }
   bool AtEndSlow(int handle);
   void ReadLineSlow(int handle, std::string& line);
+  int32_t Position128Slow(int handle);
 
   File& FileOf(int handle);  // error 52 for a handle that is not open
   Resolved Resolve(std::string_view path, bool trailingSeparatorOk) const;
@@ -180,10 +202,10 @@ class Dos {
   void Flush(File& f);
 
   std::map<char, Drive> drives_;
-  std::filesystem::path cwd_;                 // canonical host current directory
-  std::vector<std::unique_ptr<File>> files_;  // index = handle (1..15); 0 unused
+  std::filesystem::path cwd_;                         // canonical host current directory
+  std::vector<std::unique_ptr<File>> files_;          // index = handle (1..15); 0 unused
   std::array<ReadWindow*, kMaxFiles + 1> windows_{};  // input files' windows, by handle
-  std::map<char, int64_t> faultWritten_;      // bytes written against diskFullAfter, per drive
+  std::map<char, int64_t> faultWritten_;  // bytes written against diskFullAfter, per drive
   DosFaults faults_;
 };
 

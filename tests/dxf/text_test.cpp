@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "platform/errors.hpp"
@@ -108,6 +112,51 @@ TEST(DxfNumber, ReadsTheLongestLeadingNumber) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(DxfNumber(c.text), c.expected) << "text \"" << c.text << "\"";
+    EXPECT_EQ(DxfNumberGeneral(c.text), c.expected) << "text \"" << c.text << "\"";
+  }
+}
+
+// The short reading of the usual shapes against the general one, bit for bit (the sign of a
+// zero included), on texts of every length: digit runs shorter and longer than eight, blanks,
+// signs, exponents and what may follow a number. Each text lies in a buffer of its own size,
+// so a read past its end shows under the address sanitizer.
+TEST(DxfNumber, TheShortReadingAgreesWithTheGeneralOne) {
+  std::mt19937 random(3);
+  const auto digits = [&](std::string& text, int most) {
+    const int n = static_cast<int>(random() % (most + 1));
+    for (int i = 0; i < n; ++i) {
+      text += static_cast<char>('0' + (random() % 4 == 0 ? 9 : random() % 10));
+    }
+  };
+  static const char* const kAfter[] = {"",  "",   "",  "E5", "e-3", "D+2",      "E",
+                                       "x", " 1", ".", "/",  ":",   "\x81\x40", "0"};
+  for (int round = 0; round < 300000; ++round) {
+    std::string text;
+    if (random() % 8 == 0) text += random() % 2 ? " " : "\x81\x40";
+    if (random() % 3 == 0) text += random() % 2 ? "-" : "+";
+    digits(text, random() % 4 == 0 ? 24 : 9);
+    if (random() % 2 == 0) {
+      text += '.';
+      digits(text, random() % 4 == 0 ? 24 : 9);
+    }
+    text += kAfter[random() % std::size(kAfter)];
+    const std::unique_ptr<char[]> own(new char[text.size()]);
+    std::memcpy(own.get(), text.data(), text.size());
+    const std::string_view view(own.get(), text.size());
+    double fast = 0.0, general = 0.0;
+    int fastError = 0, generalError = 0;
+    try {
+      fast = DxfNumber(view);
+    } catch (const ProgramError& e) {
+      fastError = e.number;
+    }
+    try {
+      general = DxfNumberGeneral(view);
+    } catch (const ProgramError& e) {
+      generalError = e.number;
+    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(general)) << text;
+    ASSERT_EQ(fastError, generalError) << text;
   }
 }
 

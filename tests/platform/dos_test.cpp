@@ -496,6 +496,62 @@ TEST_F(DosTest, PositionInBlocksAndLength) {
   dos.Close(h);
 }
 
+TEST_F(DosTest, TheInputWindowHandsOutWhatReadLineWould) {
+  // Lines of every length up to a few kB over three buffers: each one taken through the window
+  // when it lies whole in it, otherwise by ReadLine, which refills; positions as ReadLine's.
+  std::mt19937 rng(5);
+  std::string bytes;
+  std::vector<std::string> expected;
+  std::vector<int32_t> expectedPositions;
+  while (bytes.size() < 3 * Dos::kReadBufferBytes) {
+    std::string line(rng() % 4 ? rng() % 20 : rng() % 5000, static_cast<char>('a' + rng() % 26));
+    bytes += line + (rng() % 3 ? "\r\n" : "\n");
+    expected.push_back(std::move(line));
+    expectedPositions.push_back(static_cast<int32_t>(bytes.size() / 128));
+  }
+  bytes += "last";
+  expected.push_back("last");
+  expectedPositions.push_back(static_cast<int32_t>(bytes.size() / 128));
+  Put("w.txt", bytes);
+  int h = dos.Open("C:\\W.TXT", OpenMode::kInput);
+  std::vector<std::string> lines;
+  std::vector<int32_t> positions;
+  std::string line;
+  size_t windowed = 0;
+  while (!dos.AtEnd(h)) {
+    const char* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(dos.Window(h, data, size));
+    if (const void* lf = std::memchr(data, '\n', size)) {
+      size_t n = static_cast<size_t>(static_cast<const char*>(lf) - data);
+      dos.Consume(h, n + 1);
+      if (n > 0 && data[n - 1] == '\r') --n;
+      lines.emplace_back(data, n);
+      ++windowed;
+    } else {
+      dos.ReadLine(h, line);
+      lines.push_back(line);
+    }
+    positions.push_back(dos.Position128(h));
+  }
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(positions, expectedPositions);
+  EXPECT_GT(windowed + 10, expected.size()) << "most lines lie whole in the window";
+  const char* data = nullptr;
+  size_t size = 1;
+  EXPECT_TRUE(dos.Window(h, data, size));
+  EXPECT_EQ(size, 0u) << "nothing is left at the end";
+  dos.Close(h);
+
+  // No window for a handle that is closed or open for output.
+  EXPECT_FALSE(dos.Window(h, data, size));
+  int out = dos.Open("C:\\OUT.TXT", OpenMode::kOutput);
+  EXPECT_FALSE(dos.Window(out, data, size));
+  dos.Close(out);
+  EXPECT_FALSE(dos.Window(0, data, size));
+  EXPECT_FALSE(dos.Window(16, data, size));
+}
+
 TEST_F(DosTest, OutputAndAppendWriteExactlyTheBytes) {
   Put("old.txt", "previous");
   int h = dos.Open("C:\\OLD.TXT", OpenMode::kOutput);
