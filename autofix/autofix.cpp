@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "console/file_selector.hpp"
 #include "console/helpers.hpp"
+#include "console/no_header_warning.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
@@ -367,19 +368,6 @@ class EntityCorrection {
   double codeNumber_ = 0.0;  // DxfNumber of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
-
-void ShowNoHeaderWarning(Console& console) {
-  console.SetTextColour(4);
-  console.MoveCursor(5, 5);
-  console.WriteText("【警告】");
-  console.MoveCursor(7, 8);
-  console.WriteText("この図面にはヘッダーセクションが存在しないので、");
-  console.MoveCursor(8, 6);
-  console.WriteText("この処理は実行できません。");
-  console.MoveCursor(10, 6);
-  console.WriteText("何かキーを押して下さい。");
-  console.WaitKey();
-}
 
 }  // namespace
 

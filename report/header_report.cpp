@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "console/file_selector.hpp"
 #include "console/helpers.hpp"
+#include "console/no_header_warning.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
@@ -113,19 +114,6 @@ class ReportWriter {
   int file_ = 0;
   std::string line_;
 };
-
-void ShowNoHeaderWarning(Console& console) {
-  console.SetTextColour(4);
-  console.MoveCursor(5, 5);
-  console.WriteText("【警告】");
-  console.MoveCursor(7, 8);
-  console.WriteText("この図面にはヘッダーセクションが存在しないので、");
-  console.MoveCursor(8, 6);
-  console.WriteText("この処理は実行できません。");
-  console.MoveCursor(10, 6);
-  console.WriteText("何かキーを押して下さい。");
-  console.WaitKey();
-}
 
 // The variables of the HEADER section, from just after "HEADER" to "ENDSEC"; there is no test
 // for the end of the input, so a section without "ENDSEC" reads past the end (error 62).
