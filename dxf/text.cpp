@@ -297,6 +297,26 @@ double DxfNumber(std::string_view text) {
 }
 
 std::string NumberText(double value, int precision) {
+  // Short path: an integral value of at most `precision` digits is written as its integer's
+  // digits (its exact expansion has no more significant digits than that, so nothing rounds
+  // and the plain notation is taken).
+  if (precision >= 1 && precision <= 30 && std::isfinite(value) && value != 0.0) {
+    const double a = std::fabs(value);
+    const double limit = precision < 19 ? kPowersOfTen[precision] : 0x1p63;
+    if (a < limit) {
+      const auto integer = static_cast<uint64_t>(a);
+      if (static_cast<double>(integer) == a) {
+        char text[24];
+        text[0] = value > 0 ? ' ' : '-';
+        const auto r = std::to_chars(text + 1, text + sizeof text, integer);
+        return std::string(text, r.ptr);
+      }
+    }
+  }
+  return NumberTextExact(value, precision);
+}
+
+std::string NumberTextExact(double value, int precision) {
   if (!std::isfinite(value)) throw ProgramError{err::kOverflow};
   if (precision < 1 || precision > 30) throw ProgramError{err::kInvalidArgument};
   if (value == 0.0) return " 0";

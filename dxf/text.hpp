@@ -21,6 +21,9 @@ double DxfNumberGeneral(std::string_view text);
 // The program's number text: precision 16 for a double, 7 for a single-precision value.
 // " 420", "-12.5", " .5", " 1D+16", " 1E-08". 0 gives " 0".
 std::string NumberText(double value, int precision);
+// NumberText by the value's exact decimal expansion alone. NumberText writes integral values of
+// at most `precision` digits a shorter way that must agree with it (a test compares the two).
+std::string NumberTextExact(double value, int precision);
 // NumberText(value, 16) without its leading blank.
 std::string DecimalText(double value);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "tests/support/support.hpp"
@@ -157,6 +158,37 @@ TEST(DxfNumber, TheShortReadingAgreesWithTheGeneralOne) {
     }
     ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(general)) << text;
     ASSERT_EQ(fastError, generalError) << text;
+  }
+}
+
+// The integer texts against the exact expansion for every precision: integral values around
+// each power of ten and of two (the short path's bounds), both signs, and values just off an
+// integer, which take the exact path.
+TEST(NumberText, TheIntegerTextsAgreeWithTheExactExpansion) {
+  std::mt19937_64 random(9);
+  std::vector<double> values = {1.0, 9.0, 10.0, 0x1p53, 0x1p53 + 2, 0x1p63, 0x1p64, 1e300};
+  for (int p = 0; p <= 22; ++p) {
+    const double ten = std::pow(10.0, p);
+    for (double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) values.push_back(ten + d);
+  }
+  for (int b = 0; b <= 70; ++b) {
+    const double two = std::ldexp(1.0, b);
+    for (double d : {-1.0, 0.0, 1.0}) values.push_back(two + d);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const double v = std::floor(
+        std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 1e300));
+    values.push_back(v + 0.5);
+  }
+  for (double v : values) {
+    for (const double signedValue : {v, -v}) {
+      for (int precision = 1; precision <= 30; ++precision) {
+        ASSERT_EQ(NumberText(signedValue, precision), NumberTextExact(signedValue, precision))
+            << std::hexfloat << signedValue << " precision " << precision;
+      }
+    }
   }
 }
 
