@@ -1,5 +1,5 @@
 // Bounds through the headless binary: a line beyond 1 MiB is error 14 in every job and leaves
-// the drawing as it was; a drawing of a million tiny entities streams through every job in
+// the drawing as it was; a drawing of millions of tiny entities streams through every job in
 // the memory a small one takes; nothing outside the mapped drive root is listed, read or
 // written, whether reached by "..", by a link or by a host path in the settings.
 #include <gtest/gtest.h>
@@ -129,7 +129,7 @@ std::string TinyEntities(int count) {
   return d + Lines({"  0", "ENDSEC", "  0", "EOF"});
 }
 
-TEST(StreamBounds, AMillionTinyEntitiesTakeTheMemoryOfAFew) {
+TEST(StreamBounds, MillionsOfTinyEntitiesTakeTheMemoryOfAFew) {
   struct Measure {
     long maxRssKiB = 0;
     int exitCode = -1;
@@ -141,24 +141,25 @@ TEST(StreamBounds, AMillionTinyEntitiesTakeTheMemoryOfAFew) {
                     "PAPER=A3\r\nOUTPATH=C:\\OUT\\\r\nPRINTER=NEC\r\n");
     test::WriteFile(dir.path() / "DXF" / "A.DXF", drawing);
     fs::create_directories(dir.path() / "OUT");
+    // Under AddressSanitizer freed blocks would stay resident in its quarantine.
     test::ChildResult r = test::RunWatched(dir.path(), job.keys, {"--printer=/dev/null"}, 1.0, 600,
-                                           {"ASAN_OPTIONS=quarantine_size_mb=16"});
+                                           {"ASAN_OPTIONS=quarantine_size_mb=0"});
     return Measure{r.maxRssKiB, r.exitCode};
   };
   const std::string small = TinyEntities(100);
-  const std::string large = TinyEntities(1000000);
-  ASSERT_GT(large.size(), size_t{26} << 20);
+  const std::string large = TinyEntities(2000000);
+  ASSERT_GT(large.size(), size_t{52} << 20);
   for (const Job& job : kJobs) {
     Measure a = measure(small, job);
     Measure b = measure(large, job);
     EXPECT_EQ(a.exitCode, 3) << job.name;
     EXPECT_EQ(b.exitCode, 3) << job.name;
     EXPECT_GT(a.maxRssKiB, 0) << job.name;
-    // The drawing is 27 MiB; what the job holds of it must not grow with it.
-    EXPECT_LT(b.maxRssKiB - a.maxRssKiB, 16 * 1024)
+    // The drawing is 54 MiB; what the job holds of it must not grow with it.
+    EXPECT_LT(b.maxRssKiB - a.maxRssKiB, 8 * 1024)
         << job.name << ": " << a.maxRssKiB << " KiB for 100 entities, " << b.maxRssKiB
-        << " KiB for a million";
-    std::printf("%s: peak RSS %ld KiB with 100 entities, %ld KiB with 1,000,000\n", job.name,
+        << " KiB for two million";
+    std::printf("%s: peak RSS %ld KiB with 100 entities, %ld KiB with 2,000,000\n", job.name,
                 a.maxRssKiB, b.maxRssKiB);
   }
 }

@@ -53,8 +53,15 @@ ChildResult RunWatched(const fs::path& dir, const std::string& keyScript,
                                    "--keys=" + (dir / ".keys").string(),
                                    "--dump-screen=" + (dir / ".screen.txt").string()};
   args.insert(args.end(), options.begin(), options.end());
+  // The environment of this process; the given entries replace those of the same name.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : environment) replaced = replaced || given.starts_with(name);
+    if (!replaced) env.push_back(entry);
+  }
   env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());

@@ -23,7 +23,8 @@ struct ChildResult {
 };
 
 // Runs MIZARO_BINARY in `dir` (its current directory) with the key script and options, the
-// screen dumped to dir/screen.txt. Extra environment entries NAME=VALUE are added.
+// screen dumped to dir/.screen.txt. Environment entries NAME=VALUE are added (replacing
+// this process's entry of that name).
 ChildResult RunWatched(const std::filesystem::path& dir, const std::string& keyScript,
                        const std::vector<std::string>& options, double sampleSeconds,
                        int timeoutSeconds, const std::vector<std::string>& environment = {});

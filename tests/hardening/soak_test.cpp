@@ -65,7 +65,7 @@ TEST(Soak, EveryJobRoundAfterRoundWithFlatDescriptorsAndMemory) {
       keys += "snap:" + (dir.path() / ("round" + std::to_string(r))).string() + "\n";
   }
   test::ChildResult run = test::RunWatched(dir.path(), keys, {"--printer=/dev/null"}, 0.02, 600,
-                                           {"ASAN_OPTIONS=quarantine_size_mb=4"});
+                                           {"ASAN_OPTIONS=quarantine_size_mb=0"});
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string screen = test::ReadFile(dir.path() / ".screen.txt");
