@@ -1,6 +1,5 @@
 #include "printer/printer.hpp"
 
-#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -94,18 +93,6 @@ void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const st
   }
 }
 
-// ByteTaken of every status word, judged once: it is asked at every byte sent.
-bool Taken(uint16_t status) {
-  static const std::bitset<65536> kTaken = [] {
-    std::bitset<65536> taken;
-    for (uint32_t word = 0; word < 65536; ++word) {
-      taken[word] = ByteTaken(static_cast<uint16_t>(word));
-    }
-    return taken;
-  }();
-  return kTaken[status];
-}
-
 }  // namespace
 
 void PrinterSendByte(Printer& printer, const int16_t& code) {
@@ -113,7 +100,7 @@ void PrinterSendByte(Printer& printer, const int16_t& code) {
   bool retried = false;
   for (;;) {
     const uint16_t status = port.OutputByte(static_cast<uint8_t>(code & 0xFF));
-    if (Taken(status)) return;
+    if (status == 0 || ByteTaken(status)) return;  // 0: the port took the byte
     if (!retried) {  // the first refusal of a byte is retried silently
       retried = true;
       continue;
