@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +55,7 @@ class CorrectionFiles {
       : dos_(dos),
         drawingPath_(DrawingPath(settings.drawingDirectory, name, settings.drawingExtension)),
         backupPath_(settings.drawingDirectory + name + ".ORG"),
-        correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension) {
-    pending_.reserve(kPendingBytes + 1024);
-  }
+        correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension) {}
 
   // MakeBackup: the rename, then the input from the backup and the corrected file.
   void MakeBackup() {
@@ -69,9 +69,19 @@ class CorrectionFiles {
   // Lines are gathered into large pieces for the DOS layer: one call per line would cost as much
   // as the rest of the correction.
   void Write(std::string_view line) {
-    pending_.append(line);
-    pending_.append("\r\n", 2);
-    if (pending_.size() >= kPendingBytes) WritePending();
+    if (line.size() + 2 > kPendingCapacity - pendingSize_) {
+      // Longer than any line read: handed on at once after what is pending.
+      WritePending();
+      dos_.Write(output_, line);
+      dos_.Write(output_, "\r\n");
+      return;
+    }
+    char* const at = pending_.get() + pendingSize_;
+    std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    pendingSize_ += line.size() + 2;
+    if (pendingSize_ >= kPendingBytes) WritePending();
   }
   void Write(const GroupPair& group) {
     Write(group.code);
@@ -116,11 +126,13 @@ class CorrectionFiles {
 
  private:
   void WritePending() {
-    dos_.Write(output_, pending_);
-    pending_.clear();
+    dos_.Write(output_, std::string_view(pending_.get(), pendingSize_));
+    pendingSize_ = 0;
   }
 
   static constexpr size_t kPendingBytes = size_t{64} << 10;
+  // Room for the pieces and one more line of the longest kind the input hands out.
+  static constexpr size_t kPendingCapacity = kPendingBytes + Dos::kMaxLineBytes + 2;
 
   Dos& dos_;
   std::string drawingPath_;
@@ -129,7 +141,9 @@ class CorrectionFiles {
   std::optional<DrawingInput> input_;
   int output_ = 0;
   bool moved_ = false;
-  std::string pending_;  // written lines not yet handed to the DOS layer
+  // Written lines not yet handed to the DOS layer: pending_[0, pendingSize_).
+  std::unique_ptr<char[]> pending_{new char[kPendingCapacity]};
+  size_t pendingSize_ = 0;
 };
 
 // Runs a correction between MakeBackup and the closing of both files; whatever fails on the way
@@ -238,12 +252,11 @@ class EntityCorrection {
       } else if (EqualsUpper(current_, "EOF")) {
         break;
       } else {
-        in_.ReadLine(code_);
+        code_ = in_.ReadLineView(codeHeld_);
         files_.Write(code_);
       }
       // The value line of the group whose code was just written.
-      in_.ReadLine(current_);
-      TrimBlanks(current_);
+      current_ = TrimmedView(in_.ReadLineView(currentHeld_));
       files_.Write(current_);
       if (in_.AtEnd()) break;
     }
@@ -263,14 +276,15 @@ class EntityCorrection {
   // others are dropped.
   CodeLine ReadCodeLine() {
     for (;;) {
-      in_.ReadLine(code_);
+      code_ = in_.ReadLineView(codeHeld_);
       CodeLine kind = ClassifyCodeLine(code_, codeNumber_);
       if (kind != CodeLine::kNotACode) return kind;
     }
   }
 
   bool EndsEntity(CodeLine kind) const {
-    return kind == CodeLine::kPlausible && TrimmedView(code_) == "0";
+    // A plausible code line numbered 0 is "0" (ClassifyCodeLine).
+    return kind == CodeLine::kPlausible && codeNumber_ == 0.0;
   }
 
   // The groups of a measured entity, up to and including the code line of the next 0 group.
@@ -279,12 +293,12 @@ class EntityCorrection {
       CodeLine kind = ReadCodeLine();
       files_.Write(code_);
       if (kind == CodeLine::kWholeGroup) {
-        in_.ReadLine(value_);
+        value_ = in_.ReadLineView(valueHeld_);
         files_.Write(value_);
         continue;
       }
       if (EndsEntity(kind)) return;
-      in_.ReadLine(value_);
+      value_ = in_.ReadLineView(valueHeld_);
       const double n = codeNumber_;
       if (n == 1) {
         CutText();
@@ -305,7 +319,7 @@ class EntityCorrection {
     if (settings_.textCut != 1) return;
     if (static_cast<int64_t>(value_.size()) <= settings_.textLength) return;
     if (settings_.textLength <= 0) throw ProgramError{err::kInvalidArgument};
-    value_.resize(TextCutLength(value_, settings_.textLength));
+    value_ = value_.substr(0, TextCutLength(value_, settings_.textLength));
   }
 
   void WriteCoordinate(double min, double max) {
@@ -323,7 +337,7 @@ class EntityCorrection {
     for (;;) {
       CodeLine kind = ReadCodeLine();
       if (EndsEntity(kind)) break;
-      in_.ReadLine(value_);
+      value_ = in_.ReadLineView(valueHeld_);
       const double n = codeNumber_;
       if (n == 10) {
         centreX_ = DxfNumber(value_);
@@ -362,9 +376,12 @@ class EntityCorrection {
   DrawingInput& in_;
   Extents area_;
   const Settings& settings_;
-  std::string current_;      // the value of the group being looked at
-  std::string code_;         // K: the code line as read
-  std::string value_;        // W: the value line as read
+  // The lines are views into the input's buffer (or into the held strings), each used only
+  // before the next read.
+  std::string_view current_;  // the value of the group being looked at
+  std::string_view code_;     // K: the code line as read
+  std::string_view value_;    // W: the value line as read
+  std::string currentHeld_, codeHeld_, valueHeld_;
   double codeNumber_ = 0.0;  // DxfNumber of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
@@ -372,17 +389,27 @@ class EntityCorrection {
 }  // namespace
 
 CodeLine ClassifyCodeLine(std::string_view line, double& number) {
-  // The common form first: ASCII blanks around one to four digits.
+  // The common form first: ASCII blanks around one to four digits; most often a blank and two
+  // digits or two blanks and one.
   size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  const size_t first = i;
+  size_t digits = 0;
   int value = 0;
-  while (i < line.size() && i - first < 5 && line[i] >= '0' && line[i] <= '9') {
-    value = value * 10 + (line[i] - '0');
-    ++i;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (line.size() == 3 && line[0] == ' ' && isDigit(line[2]) &&
+      (line[1] == ' ' || isDigit(line[1]))) {
+    digits = line[1] == ' ' ? 1 : 2;
+    value = (digits == 2 ? (line[1] - '0') * 10 : 0) + (line[2] - '0');
+    i = 3;
+  } else {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t first = i;
+    while (i < line.size() && i - first < 5 && isDigit(line[i])) {
+      value = value * 10 + (line[i] - '0');
+      ++i;
+    }
+    digits = i - first;
+    while (i < line.size() && line[i] == ' ') ++i;
   }
-  const size_t digits = i - first;
-  while (i < line.size() && line[i] == ' ') ++i;
   if (digits >= 1 && digits <= 4 && i == line.size()) {
     number = value;
     if (value == 0) return digits == 1 ? CodeLine::kPlausible : CodeLine::kNotACode;

@@ -51,6 +51,12 @@ void NormaliseCode(std::string& code) {
 }
 
 void ReadGroupPair(DrawingInput& input, GroupPair& group) {
+  std::string_view code, value;
+  if (ViewGroupInBuffer(input, code, value)) {
+    group.code.assign(code);
+    group.value.assign(value);
+    return;
+  }
   input.ReadLine(group.code);
   if (input.AtEnd()) {
     group.value.clear();

@@ -121,39 +121,38 @@ inline bool MayHaveBlankEnds(std::string_view text) {
   return first == ' ' || first == 0x81 || last == ' ' || last == 0x40;
 }
 
-// Reads the next group as ReadGroupPair does (same groups, same end, same errors). The usual
-// group, both lines in the input buffer and a code in its form, is viewed where it lies.
-void ReadGroupViewHeld(DrawingInput& input, GroupView& group);  // the slow way, through `held`
-inline void ReadGroupView(DrawingInput& input, GroupView& group) {
+// The usual group viewed where it lies in the input buffer: both its lines there (the value
+// within the line limit) and the code in its form. False, with nothing read, otherwise.
+inline bool ViewGroupInBuffer(DrawingInput& input, std::string_view& code,
+                              std::string_view& value) {
   const char* data = nullptr;
   size_t size = 0;
-  if (input.Window(data, size)) {
-    const char* const end = data + size;
-    // The code line is most often three bytes and CR LF.
-    const char* codeEnd = nullptr;
-    if (size >= 5 && data[3] == '\r' && data[4] == '\n' && data[0] != '\n' && data[1] != '\n' &&
-        data[2] != '\n') {
-      codeEnd = data + 4;
-    } else {
-      codeEnd = FindLineFeed(data, end);
-    }
-    if (codeEnd != nullptr) {
-      const char* const valueLine = codeEnd + 1;
-      if (const char* const valueEnd = FindLineFeed(valueLine, end)) {
-        const std::string_view code(data, DrawingInput::LineLength(data, valueLine - data));
-        const char* const next = valueEnd + 1;
-        const std::string_view value(valueLine,
-                                     DrawingInput::LineLength(valueLine, next - valueLine));
-        if (value.size() <= Dos::kMaxLineBytes && CodeInForm(code)) {
-          group.code = code;
-          group.value = MayHaveBlankEnds(value) ? TrimmedView(value) : value;
-          input.Consume(static_cast<size_t>(next - data));
-          return;
-        }
-      }
-    }
-  }
-  ReadGroupViewHeld(input, group);
+  if (!input.Window(data, size)) return false;
+  const char* const end = data + size;
+  // The code line is most often three bytes and CR LF.
+  const bool threeBytes = size >= 5 && data[3] == '\r' && data[4] == '\n' && data[0] != '\n' &&
+                          data[1] != '\n' && data[2] != '\n';
+  const char* const codeEnd = threeBytes ? data + 4 : FindLineFeed(data, end);
+  if (codeEnd == nullptr) return false;
+  const char* const valueLine = codeEnd + 1;
+  const char* const valueEnd = FindLineFeed(valueLine, end);
+  if (valueEnd == nullptr) return false;
+  const char* const next = valueEnd + 1;
+  const std::string_view codeLine(data, DrawingInput::LineLength(data, valueLine - data));
+  const std::string_view valueText(valueLine,
+                                   DrawingInput::LineLength(valueLine, next - valueLine));
+  if (valueText.size() > Dos::kMaxLineBytes || !CodeInForm(codeLine)) return false;
+  code = codeLine;
+  value = MayHaveBlankEnds(valueText) ? TrimmedView(valueText) : valueText;
+  input.Consume(static_cast<size_t>(next - data));
+  return true;
+}
+
+// Reads the next group as ReadGroupPair does (same groups, same end, same errors), in place
+// where it can.
+void ReadGroupViewHeld(DrawingInput& input, GroupView& group);  // the slow way, through `held`
+inline void ReadGroupView(DrawingInput& input, GroupView& group) {
+  if (!ViewGroupInBuffer(input, group.code, group.value)) ReadGroupViewHeld(input, group);
 }
 
 // Reads groups until one whose value is keyword, or the end of the input.

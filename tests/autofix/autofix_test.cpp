@@ -73,6 +73,28 @@ TEST(ClassifyCodeLine, Table) {
   }
 }
 
+// Three-byte lines have a short way; a blank after them sends the same line the general way.
+// Over all of them, a plausible line numbered 0 is exactly "0" when trimmed (the end of an
+// entity is told by the number).
+TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
+  using autofix::CodeLine;
+  const std::string_view alphabet = " 0159-.a";
+  for (char a : alphabet) {
+    for (char b : alphabet) {
+      for (char c : alphabet) {
+        const std::string line{a, b, c};
+        double number = -1, general = -1;
+        const CodeLine kind = autofix::ClassifyCodeLine(line, number);
+        EXPECT_EQ(kind, autofix::ClassifyCodeLine(line + " ", general)) << '"' << line << '"';
+        if (kind != CodeLine::kNotACode) EXPECT_EQ(number, general) << '"' << line << '"';
+        if (kind == CodeLine::kPlausible && number == 0) {
+          EXPECT_EQ(TrimmedView(line), "0") << '"' << line << '"';
+        }
+      }
+    }
+  }
+}
+
 TEST(TextCutLength, NeverSplitsADoubleByteCharacter) {
   struct {
     std::string_view text;
