@@ -83,7 +83,7 @@ class CorrectionFiles {
     pendingSize_ += line.size() + 2;
     if (pendingSize_ >= kPendingBytes) WritePending();
   }
-  void Write(const GroupPair& group) {
+  void Write(const GroupView& group) {
     Write(group.code);
     Write(group.value);
   }
@@ -186,31 +186,31 @@ bool IsAreaVariable(std::string_view value) {
 
 void CorrectArea(CorrectionFiles& files, const Extents& extents) {
   DrawingInput& in = files.input();
-  GroupPair group;
+  GroupView group;
   std::string dropped;
 
-  ReadGroupPair(in, group);
+  ReadGroupView(in, group);
   while (group.value != "SECTION") {
     files.Write(group);
-    ReadGroupPair(in, group);
+    ReadGroupView(in, group);
   }
   files.Write(group);
 
-  ReadGroupPair(in, group);
+  ReadGroupView(in, group);
   if (group.value == "HEADER") {
     files.Write(group);
     WriteAreaVariables(files, extents);
-    ReadGroupPair(in, group);
+    ReadGroupView(in, group);
     while (group.value != "ENDSEC" && !AtEndOfInput(in)) {
       if (IsAreaVariable(group.value)) {
         // The variable's 10 and 20 groups go with it, and a 30 group after them.
         for (int i = 0; i < 4; ++i) in.ReadLine(dropped);
-        ReadGroupPair(in, group);
-        if (DxfNumber(group.code) == 30) ReadGroupPair(in, group);
+        ReadGroupView(in, group);
+        if (DxfNumber(group.code) == 30) ReadGroupView(in, group);
         continue;
       }
       files.Write(group);
-      ReadGroupPair(in, group);
+      ReadGroupView(in, group);
     }
     files.Write(group);
   } else {
@@ -224,7 +224,7 @@ void CorrectArea(CorrectionFiles& files, const Extents& extents) {
   }
 
   while (group.value != "EOF" && !AtEndOfInput(in)) {
-    ReadGroupPair(in, group);
+    ReadGroupView(in, group);
     files.Write(group);
   }
   if (group.value != "EOF") {
@@ -240,8 +240,8 @@ class EntityCorrection {
       : files_(files), in_(files.input()), area_(area), settings_(settings) {}
 
   void Run() {
-    GroupPair group;
-    ReadGroupPair(in_, group);
+    GroupView group;
+    ReadGroupView(in_, group);
     files_.Write(group);
     current_ = group.value;
     for (;;) {
