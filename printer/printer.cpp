@@ -14,10 +14,39 @@
 namespace mz {
 namespace {
 
-void SendText(Printer& printer, std::string_view text) {
-  for (unsigned char c : text) {
-    const int16_t code = c;
-    PrinterSendByte(printer, code);
+// One offer of the byte to the port: true when it was taken.
+bool SendByteOnce(Printer& printer, uint8_t byte) {
+  const uint16_t status = printer.console.printerPort().OutputByte(byte);
+  return status == 0 || ByteTaken(status);  // 0: the port took the byte
+}
+
+// PrinterSendByte after the first refusal of the byte: offered again at once, then the prompt
+// after every further refusal.
+void SendRefusedByte(Printer& printer, uint8_t byte) {
+  for (;;) {
+    if (SendByteOnce(printer, byte)) return;  // the first refusal of a byte is retried silently
+    Console& console = printer.console;
+    // The prompt takes the message line; afterwards the text window the job had is restored
+    // (a fixed rows-5-to-17 window would leave the job's later message lines outside it).
+    const int windowTop = console.machine().text.WindowTop();
+    const int windowBottom = console.machine().text.WindowBottom();
+    console.ResetTextWindow();
+    ShowMessageLine(console, 4, "プリンターの準備が出来ていません。確認して ANY KEY ");
+    std::string key;
+    int16_t column = 0, row = 0;
+    WaitKeyOrClick(console, key, column, row);
+    ShowMessageLine(console, 7, "");
+    if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
+    console.SetTextWindow(windowTop, windowBottom);
+  }
+}
+
+// The bytes of the pieces one after the other, as PrinterSendByte sends them.
+void SendText(Printer& printer, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    for (unsigned char c : piece) {
+      if (!SendByteOnce(printer, c)) SendRefusedByte(printer, c);
+    }
   }
 }
 
@@ -42,7 +71,7 @@ void SendLine(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) 
     SendLipsNumber(printer, p[4] - p[2]);
     SendBytes(printer, {0x1E});
   } else if (printer.kind == "NEC") {
-    SendText(printer, "PU" + i[1] + "," + i[2] + ";PD;PA" + i[3] + "," + i[4] + ";");
+    SendText(printer, {"PU", i[1], ",", i[2], ";PD;PA", i[3], ",", i[4], ";"});
   }
 }
 
@@ -54,7 +83,7 @@ void SendCircle(Printer& printer, const PlotPoints& p, const std::string (&i)[6]
     SendLipsNumber(printer, p[3]);
     SendBytes(printer, {0x1E});
   } else if (printer.kind == "NEC") {
-    SendText(printer, "PU" + i[1] + "," + i[2] + ";PD;CI" + i[3] + ";");
+    SendText(printer, {"PU", i[1], ",", i[2], ";PD;CI", i[3], ";"});
   }
 }
 
@@ -67,8 +96,9 @@ void SendArc(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
     // The pen goes to the arc's start point, unrounded, then sweeps about the centre.
     const double xs = (std::cos(p[4] / kDegreesPerRadian) * p[3]) + p[1];
     const double ys = (std::sin(p[4] / kDegreesPerRadian) * p[3]) + p[2];
-    SendText(printer, "PU" + DecimalText(xs) + "," + DecimalText(ys) + ";PD;AA" + i[1] + "," +
-                          i[2] + "," + i[5] + ";");
+    const std::string x = DecimalText(xs);
+    const std::string y = DecimalText(ys);
+    SendText(printer, {"PU", x, ",", y, ";PD;AA", i[1], ",", i[2], ",", i[5], ";"});
   }
 }
 
@@ -96,29 +126,8 @@ void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const st
 }  // namespace
 
 void PrinterSendByte(Printer& printer, const int16_t& code) {
-  PrinterPort& port = printer.console.printerPort();
-  bool retried = false;
-  for (;;) {
-    const uint16_t status = port.OutputByte(static_cast<uint8_t>(code & 0xFF));
-    if (status == 0 || ByteTaken(status)) return;  // 0: the port took the byte
-    if (!retried) {  // the first refusal of a byte is retried silently
-      retried = true;
-      continue;
-    }
-    Console& console = printer.console;
-    // The prompt takes the message line; afterwards the text window the job had is restored
-    // (a fixed rows-5-to-17 window would leave the job's later message lines outside it).
-    const int windowTop = console.machine().text.WindowTop();
-    const int windowBottom = console.machine().text.WindowBottom();
-    console.ResetTextWindow();
-    ShowMessageLine(console, 4, "プリンターの準備が出来ていません。確認して ANY KEY ");
-    std::string key;
-    int16_t column = 0, row = 0;
-    WaitKeyOrClick(console, key, column, row);
-    ShowMessageLine(console, 7, "");
-    if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
-    console.SetTextWindow(windowTop, windowBottom);
-  }
+  const auto byte = static_cast<uint8_t>(code & 0xFF);
+  if (!SendByteOnce(printer, byte)) SendRefusedByte(printer, byte);
 }
 
 void PrinterBeginJob(Printer& printer) {
@@ -143,8 +152,8 @@ void PrinterBeginJob(Printer& printer) {
   } else if (printer.kind == "NEC") {
     SendBytes(printer, {0x1B, 0x63, 0x31, 0x1C, 0x64, 0x32, 0x34, 0x30, 0x2E, 0x1C, 0x66, 0x4C,
                         0x43, 0x30, 0x2E, 0x1C, 0x59});
-    SendText(printer, "IN;IP;SC" + std::to_string(printer.paperWidth) + ",0,0," +
-                          std::to_string(printer.paperHeight) + ";");
+    SendText(printer, {"IN;IP;SC" + std::to_string(printer.paperWidth) + ",0,0," +
+                       std::to_string(printer.paperHeight) + ";"});
   }
 }
 
