@@ -122,27 +122,35 @@ inline bool MayHaveBlankEnds(std::string_view text) {
 }
 
 // The usual group viewed where it lies in the input buffer: both its lines there (the value
-// within the line limit) and the code in its form. False, with nothing read, otherwise.
+// within the line limit) and the code in its form. False otherwise, with nothing read (code and
+// value are then left undefined).
 inline bool ViewGroupInBuffer(DrawingInput& input, std::string_view& code,
                               std::string_view& value) {
   const char* data = nullptr;
   size_t size = 0;
   if (!input.Window(data, size)) return false;
   const char* const end = data + size;
-  // The code line is most often three bytes and CR LF.
-  const bool threeBytes = size >= 5 && data[3] == '\r' && data[4] == '\n' && data[0] != '\n' &&
-                          data[1] != '\n' && data[2] != '\n';
-  const char* const codeEnd = threeBytes ? data + 4 : FindLineFeed(data, end);
-  if (codeEnd == nullptr) return false;
-  const char* const valueLine = codeEnd + 1;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* valueLine = nullptr;
+  if (size >= 5 && data[0] == ' ' && (data[1] == ' ' || isDigit(data[1])) && isDigit(data[2]) &&
+      data[3] == '\r' && data[4] == '\n') {
+    // The usual code line, "  0" or " 10" and CR LF, is in its form.
+    code = std::string_view(data, 3);
+    valueLine = data + 5;
+  } else {
+    const char* const codeEnd = FindLineFeed(data, end);
+    if (codeEnd == nullptr) return false;
+    const std::string_view codeLine(data, DrawingInput::LineLength(data, codeEnd + 1 - data));
+    if (!CodeInForm(codeLine)) return false;
+    code = codeLine;
+    valueLine = codeEnd + 1;
+  }
   const char* const valueEnd = FindLineFeed(valueLine, end);
   if (valueEnd == nullptr) return false;
   const char* const next = valueEnd + 1;
-  const std::string_view codeLine(data, DrawingInput::LineLength(data, valueLine - data));
   const std::string_view valueText(valueLine,
                                    DrawingInput::LineLength(valueLine, next - valueLine));
-  if (valueText.size() > Dos::kMaxLineBytes || !CodeInForm(codeLine)) return false;
-  code = codeLine;
+  if (valueText.size() > Dos::kMaxLineBytes) return false;
   value = MayHaveBlankEnds(valueText) ? TrimmedView(valueText) : valueText;
   input.Consume(static_cast<size_t>(next - data));
   return true;
