@@ -145,13 +145,25 @@ std::string FormatNumberField(int64_t value, int width, bool grouped) {
   char* const end = buffer + sizeof buffer;
   char* p = end;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  int count = 0;
-  do {
-    if (grouped && count > 0 && count % 3 == 0) *--p = ',';
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-    ++count;
-  } while (magnitude != 0);
+  if (grouped) {
+    // Three digits at a time, a comma between the groups; the first group without zeros in front.
+    for (;;) {
+      const auto group = static_cast<unsigned>(magnitude % 1000);
+      magnitude /= 1000;
+      *--p = static_cast<char>('0' + group % 10);
+      if (magnitude == 0 && group < 10) break;
+      *--p = static_cast<char>('0' + group / 10 % 10);
+      if (magnitude == 0 && group < 100) break;
+      *--p = static_cast<char>('0' + group / 100);
+      if (magnitude == 0) break;
+      *--p = ',';
+    }
+  } else {
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+  }
   if (value < 0) *--p = '-';
   const int size = static_cast<int>(end - p);
   if (size > width) {

@@ -17,15 +17,15 @@ struct GroupPair {
   std::string value;  // trimmed value line
 };
 
-// The first LF in [p, end), or nullptr: memchr, faster on the short lines of a drawing.
+// The first LF in [p, end), or nullptr, as memchr finds it; quicker on the short lines of a
+// drawing.
 inline const char* FindLineFeed(const char* p, const char* end) {
-  // A word at a time over the first 32 bytes (the lowest byte of `found` that is set marks
-  // the first LF; bytes above it may be set falsely), memchr beyond.
+  // A word at a time while eight bytes are left (the lowest byte of `found` that is set marks
+  // the first LF; bytes above it may be set falsely), then byte by byte.
   static_assert(std::endian::native == std::endian::little);
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
-  const char* const wordsEnd = end - p > 32 ? p + 32 : end;
-  for (; wordsEnd - p >= 8; p += 8) {
+  for (; end - p >= 8; p += 8) {
     uint64_t word = 0;
     std::memcpy(&word, p, 8);
     word ^= kOnes * '\n';
@@ -33,7 +33,6 @@ inline const char* FindLineFeed(const char* p, const char* end) {
       return p + std::countr_zero(found) / 8;
     }
   }
-  if (p == wordsEnd && p < end) return static_cast<const char*>(std::memchr(p, '\n', end - p));
   for (; p < end; ++p) {
     if (*p == '\n') return p;
   }
