@@ -296,23 +296,29 @@ double DxfNumber(std::string_view text) {
   return GeneralNumber(text, static_cast<size_t>(start - text.data()), negative);
 }
 
+namespace {
+
+// NumberText's short path: an integral value of at most `precision` digits is written as its
+// integer's digits (its exact expansion has no more significant digits than that, so nothing
+// rounds and the plain notation is taken). False for any other value.
+bool IntegerText(double value, int precision, char (&text)[24], size_t& size) {
+  if (precision < 1 || precision > 30 || !std::isfinite(value) || value == 0.0) return false;
+  const double a = std::fabs(value);
+  const double limit = precision < 19 ? kPowersOfTen[precision] : 0x1p63;
+  if (!(a < limit)) return false;
+  const auto integer = static_cast<uint64_t>(a);
+  if (static_cast<double>(integer) != a) return false;
+  text[0] = value > 0 ? ' ' : '-';
+  size = static_cast<size_t>(std::to_chars(text + 1, text + sizeof text, integer).ptr - text);
+  return true;
+}
+
+}  // namespace
+
 std::string NumberText(double value, int precision) {
-  // Short path: an integral value of at most `precision` digits is written as its integer's
-  // digits (its exact expansion has no more significant digits than that, so nothing rounds
-  // and the plain notation is taken).
-  if (precision >= 1 && precision <= 30 && std::isfinite(value) && value != 0.0) {
-    const double a = std::fabs(value);
-    const double limit = precision < 19 ? kPowersOfTen[precision] : 0x1p63;
-    if (a < limit) {
-      const auto integer = static_cast<uint64_t>(a);
-      if (static_cast<double>(integer) == a) {
-        char text[24];
-        text[0] = value > 0 ? ' ' : '-';
-        const auto r = std::to_chars(text + 1, text + sizeof text, integer);
-        return std::string(text, r.ptr);
-      }
-    }
-  }
+  char text[24];
+  size_t size = 0;
+  if (IntegerText(value, precision, text, size)) return std::string(text, size);
   return NumberTextExact(value, precision);
 }
 
@@ -407,7 +413,12 @@ std::string NumberTextExact(double value, int precision) {
 }
 
 std::string DecimalText(double value) {
-  std::string text = NumberText(value, 16);
+  char integer[24];
+  size_t size = 0;
+  if (IntegerText(value, 16, integer, size)) {
+    return integer[0] == ' ' ? std::string(integer + 1, size - 1) : std::string(integer, size);
+  }
+  std::string text = NumberTextExact(value, 16);
   if (!text.empty() && text[0] == ' ') text.erase(0, 1);
   return text;
 }

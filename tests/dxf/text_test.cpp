@@ -161,9 +161,9 @@ TEST(DxfNumber, TheShortReadingAgreesWithTheGeneralOne) {
   }
 }
 
-// The integer texts against the exact expansion for every precision: integral values around
-// each power of ten and of two (the short path's bounds), both signs, and values just off an
-// integer, which take the exact path.
+// The integer texts (and DecimalText's) against the exact expansion for every precision: integral
+// values around each power of ten and of two (the short path's bounds), both signs, and values just
+// off an integer, which take the exact path.
 TEST(NumberText, TheIntegerTextsAgreeWithTheExactExpansion) {
   std::mt19937_64 random(9);
   std::vector<double> values = {1.0, 9.0, 10.0, 0x1p53, 0x1p53 + 2, 0x1p63, 0x1p64, 1e300};
@@ -188,6 +188,9 @@ TEST(NumberText, TheIntegerTextsAgreeWithTheExactExpansion) {
         ASSERT_EQ(NumberText(signedValue, precision), NumberTextExact(signedValue, precision))
             << std::hexfloat << signedValue << " precision " << precision;
       }
+      std::string exact = NumberTextExact(signedValue, 16);
+      if (exact[0] == ' ') exact.erase(0, 1);
+      ASSERT_EQ(DecimalText(signedValue), exact) << std::hexfloat << signedValue;
     }
   }
 }
