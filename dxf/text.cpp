@@ -243,6 +243,8 @@ inline const char* GatherDigits(const char* begin, const char* p, const char* e,
 inline const char* MantissaStart(std::string_view text, bool& negative) {
   const char* p = text.data();
   const char* const e = p + text.size();
+  negative = false;
+  if (p < e && static_cast<unsigned>(*p - '0') < 10) return p;  // the usual first digit
   while (p < e) {
     if (*p == ' ') {
       ++p;
@@ -253,7 +255,6 @@ inline const char* MantissaStart(std::string_view text, bool& negative) {
       break;
     }
   }
-  negative = false;
   if (p < e && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
