@@ -316,27 +316,20 @@ bool IntegerText(double value, int precision, char (&text)[24], size_t& size) {
 
 }  // namespace
 
-std::string NumberText(double value, int precision) {
-  char text[24];
-  size_t size = 0;
-  if (IntegerText(value, precision, text, size)) return std::string(text, size);
-  return NumberTextExact(value, precision);
-}
+namespace {
 
-std::string NumberTextExact(double value, int precision) {
-  if (!std::isfinite(value)) throw ProgramError{err::kOverflow};
-  if (precision < 1 || precision > 30) throw ProgramError{err::kInvalidArgument};
-  if (value == 0.0) return " 0";
-  const double a = std::fabs(value);
-
-  // Enough digits for the exact decimal expansion of a: an integer needs at most 309; a
-  // fraction m * 2^k (m odd, k < 0) has at most 17 + 0.7 * -k significant digits.
+// The first `count` significant digits of a's exact decimal expansion (zeros past its end) into
+// out, and the decimal exponent of the first, by the shortest-exact conversion of to_chars with
+// enough digits for the whole expansion.
+void ExactDigitsByConversion(double a, int count, char* out, int& exp10) {
+  // An integer needs at most 309 digits; a fraction m * 2^k (m odd, k < 0) has at most
+  // 17 + 0.7 * -k significant digits.
   int e2 = 0;
   const double f = std::frexp(a, &e2);
   const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
   const int k = e2 - 53 + std::countr_zero(m);
   int digitsWanted = k >= 0 ? 310 : 19 + (-k * 7 + 9) / 10;
-  if (digitsWanted < precision + 2) digitsWanted = precision + 2;
+  if (digitsWanted < count + 1) digitsWanted = count + 1;
   if (digitsWanted > 770) digitsWanted = 770;
 
   char buf[800];
@@ -344,26 +337,62 @@ std::string NumberTextExact(double value, int precision) {
       std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, digitsWanted - 1);
   // buf: d.dddd...e[+-]xx
   char* ePos = static_cast<char*>(std::memchr(buf, 'e', r.ptr - buf));
-  int exp10 = 0;
+  exp10 = 0;
   std::from_chars(ePos[1] == '+' ? ePos + 2 : ePos + 1, r.ptr, exp10);
-
-  // Significant digits of the exact value, then rounded half up at digit precision + 1.
-  char digits[40];
   int n = 0;
-  const char* p = buf;
-  int taken = 0;
-  char next = '0';
-  for (; p < ePos; ++p) {
-    if (*p == '.') continue;
-    if (taken < precision) {
-      digits[n++] = *p;
-      ++taken;
-    } else {
-      next = *p;
-      break;
+  for (const char* p = buf; p < ePos && n < count; ++p) {
+    if (*p != '.') out[n++] = *p;
+  }
+  while (n < count) out[n++] = '0';
+}
+
+// The same for a value with a fraction of at most 120 bits below 2^53 (a = m * 2^-s, m < 2^53,
+// 0 < s <= 120): the integer part's digits, then the fraction's, one at a time by multiplying
+// it by ten, all exact in 128 bits. False, with nothing written, for any other value.
+bool ExactDigitsByFraction(double a, int count, char* out, int& exp10) {
+  int e2 = 0;
+  const double f = std::frexp(a, &e2);
+  const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  const int s = 53 - e2;
+  if (s <= 0 || s > 120) return false;
+  using Wide = unsigned __int128;
+  const Wide mask = (Wide{1} << s) - 1;
+  Wide fraction = Wide{m} & mask;
+  const uint64_t integer = s >= 53 ? 0 : m >> s;
+  int n = 0;
+  if (integer > 0) {
+    char text[24];
+    const int length =
+        static_cast<int>(std::to_chars(text, text + sizeof text, integer).ptr - text);
+    exp10 = length - 1;
+    for (; n < length && n < count; ++n) out[n] = text[n];
+  } else {
+    // Leading zeros of the fraction: a > 0, so a digit other than zero comes.
+    exp10 = -1;
+    for (;;) {
+      fraction *= 10;
+      const auto digit = static_cast<int>(fraction >> s);
+      fraction &= mask;
+      if (digit != 0) {
+        out[n++] = static_cast<char>('0' + digit);
+        break;
+      }
+      --exp10;
     }
   }
-  if (next >= '5') {
+  for (; n < count; ++n) {
+    fraction *= 10;
+    out[n] = static_cast<char>('0' + static_cast<int>(fraction >> s));
+    fraction &= mask;
+  }
+  return true;
+}
+
+// NumberText from the first precision + 1 significant digits of the value's exact expansion
+// (exp10 the decimal exponent of the first): rounded half up at digit precision + 1.
+std::string NumberTextOfDigits(double value, int precision, char* digits, int exp10) {
+  int n = precision;
+  if (digits[precision] >= '5') {
     int j = n - 1;
     while (j >= 0 && digits[j] == '9') digits[j--] = '0';
     if (j >= 0) {
@@ -413,13 +442,48 @@ std::string NumberTextExact(double value, int precision) {
   return out;
 }
 
+// NumberText's checks; true with text set for the values that need no digits.
+bool NumberTextChecked(double value, int precision, std::string& text) {
+  if (!std::isfinite(value)) throw ProgramError{err::kOverflow};
+  if (precision < 1 || precision > 30) throw ProgramError{err::kInvalidArgument};
+  if (value != 0.0) return false;
+  text = " 0";
+  return true;
+}
+
+}  // namespace
+
+std::string NumberText(double value, int precision) {
+  char text[24];
+  size_t size = 0;
+  if (IntegerText(value, precision, text, size)) return std::string(text, size);
+  std::string zero;
+  if (NumberTextChecked(value, precision, zero)) return zero;
+  const double a = std::fabs(value);
+  char digits[32];
+  int exp10 = 0;
+  if (!ExactDigitsByFraction(a, precision + 1, digits, exp10)) {
+    ExactDigitsByConversion(a, precision + 1, digits, exp10);
+  }
+  return NumberTextOfDigits(value, precision, digits, exp10);
+}
+
+std::string NumberTextExact(double value, int precision) {
+  std::string zero;
+  if (NumberTextChecked(value, precision, zero)) return zero;
+  char digits[32];
+  int exp10 = 0;
+  ExactDigitsByConversion(std::fabs(value), precision + 1, digits, exp10);
+  return NumberTextOfDigits(value, precision, digits, exp10);
+}
+
 std::string DecimalText(double value) {
   char integer[24];
   size_t size = 0;
   if (IntegerText(value, 16, integer, size)) {
     return integer[0] == ' ' ? std::string(integer + 1, size - 1) : std::string(integer, size);
   }
-  std::string text = NumberTextExact(value, 16);
+  std::string text = NumberText(value, 16);
   if (!text.empty() && text[0] == ' ') text.erase(0, 1);
   return text;
 }

@@ -161,12 +161,31 @@ TEST(DxfNumber, TheShortReadingAgreesWithTheGeneralOne) {
   }
 }
 
-// The integer texts (and DecimalText's) against the exact expansion for every precision: integral
+// The integer texts and the fractions of at most 120 bits (and DecimalText's) against the
+// exact expansion by conversion, for every precision: integral
 // values around each power of ten and of two (the short path's bounds), both signs, and values just
 // off an integer, which take the exact path.
-TEST(NumberText, TheIntegerTextsAgreeWithTheExactExpansion) {
+TEST(NumberText, TheShortWaysAgreeWithTheExactExpansion) {
   std::mt19937_64 random(9);
-  std::vector<double> values = {1.0, 9.0, 10.0, 0x1p53, 0x1p53 + 2, 0x1p63, 0x1p64, 1e300};
+  std::vector<double> values = {1.0,
+                                9.0,
+                                10.0,
+                                0x1p53,
+                                0x1p53 + 2,
+                                0x1p63,
+                                0x1p64,
+                                1e300,
+                                0.1,
+                                0.05,
+                                1.0 / 3,
+                                9.5,
+                                0.999999999999999889,
+                                99999.99999999999,
+                                123456.789012,
+                                0x1p-67,
+                                0x1p-68,
+                                0x1.fffffffffffffp-68,
+                                0x1p52 + 0.5};
   for (int p = 0; p <= 22; ++p) {
     const double ten = std::pow(10.0, p);
     for (double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) values.push_back(ten + d);
@@ -181,6 +200,9 @@ TEST(NumberText, TheIntegerTextsAgreeWithTheExactExpansion) {
     values.push_back(v);
     values.push_back(std::nextafter(v, 1e300));
     values.push_back(v + 0.5);
+    // Any double from far below one to far above: fractions of every length.
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 220) - 180));
   }
   for (double v : values) {
     for (const double signedValue : {v, -v}) {
