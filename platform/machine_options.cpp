@@ -31,12 +31,12 @@ char ParseDriveLetter(std::string_view text, std::string_view option) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-void ParseInjection(std::string_view spec, MachineOptions& o) {
-  const std::string option = "--inject=" + std::string(spec);
-  size_t colon = spec.find(':');
-  std::string_view kind = spec.substr(0, colon);
+void ParseInjection(std::string_view setting, MachineOptions& o) {
+  const std::string option = "--inject=" + std::string(setting);
+  size_t colon = setting.find(':');
+  std::string_view kind = setting.substr(0, colon);
   std::string_view rest =
-      colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
+      colon == std::string_view::npos ? std::string_view() : setting.substr(colon + 1);
   bool hasRest = colon != std::string_view::npos;
   // "L:BYTES" of free and disk-full.
   auto driveAndBytes = [&](char& letter) -> std::string_view {

@@ -134,13 +134,13 @@ class CommandSink : public PrinterSink {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> MakePrinterSink(const std::string& spec) {
-  if (spec.empty() || spec == "none") return nullptr;
-  if (spec[0] == '|') {
-    if (spec.size() == 1) return nullptr;
-    return std::make_unique<CommandSink>(spec.substr(1));
+std::unique_ptr<PrinterSink> MakePrinterSink(const std::string& setting) {
+  if (setting.empty() || setting == "none") return nullptr;
+  if (setting[0] == '|') {
+    if (setting.size() == 1) return nullptr;
+    return std::make_unique<CommandSink>(setting.substr(1));
   }
-  return std::make_unique<FileSink>(spec);
+  return std::make_unique<FileSink>(setting);
 }
 
 PrinterPort::~PrinterPort() { Close(); }

@@ -20,7 +20,7 @@ class PrinterSink {
 };
 
 // "--printer=" option value: "none", a file or device path, "|command". Unknown: nullptr sink.
-std::unique_ptr<PrinterSink> MakePrinterSink(const std::string& spec);
+std::unique_ptr<PrinterSink> MakePrinterSink(const std::string& setting);
 
 class PrinterPort {
  public:

@@ -193,10 +193,10 @@ class PlotSink : public PrinterSink, private PlotListener {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& spec) {
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting) {
   constexpr std::string_view kPrefix = "plot:";
-  if (spec.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
-  const std::string path = spec.substr(kPrefix.size());
+  if (setting.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
+  const std::string path = setting.substr(kPrefix.size());
   PlotFormat format = PlotFormat::kPdf;
   if (path.empty() || !PlotFormatOfPath(path, format)) return nullptr;
   return std::make_unique<PlotSink>(path, format);

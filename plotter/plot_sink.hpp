@@ -11,7 +11,7 @@
 
 namespace mz {
 
-// nullptr unless spec is "plot:" and a path ending in .pdf, .svg or .png.
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& spec);
+// nullptr unless setting is "plot:" and a path ending in .pdf, .svg or .png.
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting);
 
 }  // namespace mz

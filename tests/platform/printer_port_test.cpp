@@ -32,9 +32,9 @@ class PrinterPortTest : public ::testing::Test {
 };
 
 TEST_F(PrinterPortTest, NoPrinterAnswersZeroToInitialiseAndRefusesBytes) {
-  for (const char* spec : {"none", "", "|"}) {
-    SCOPED_TRACE(spec);
-    EXPECT_EQ(MakePrinterSink(spec), nullptr);
+  for (const char* setting : {"none", "", "|"}) {
+    SCOPED_TRACE(setting);
+    EXPECT_EQ(MakePrinterSink(setting), nullptr);
   }
   PrinterPort port;
   EXPECT_FALSE(port.HasSink());

@@ -290,13 +290,13 @@ TEST(PlotOutput, ThePlotSinkNumbersSvgAndPngFilesAndDrawsAnOpenJobAtClose) {
 
 TEST(PlotOutput, PlotSinkSpecs) {
   const struct {
-    const char* spec;
+    const char* setting;
     bool made;
   } kCases[] = {
       {"plot:out.pdf", true}, {"plot:a/b.SVG", true}, {"plot:x.png", true},
       {"plot:", false},       {"plot:x.prn", false},  {"out.pdf", false},
   };
-  for (const auto& c : kCases) EXPECT_EQ(MakePlotSink(c.spec) != nullptr, c.made) << c.spec;
+  for (const auto& c : kCases) EXPECT_EQ(MakePlotSink(c.setting) != nullptr, c.made) << c.setting;
 }
 
 // Through the program itself, once its --printer option knows the plot sink.
