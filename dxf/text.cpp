@@ -209,23 +209,21 @@ inline uint64_t WordAt(const char* p, const char* e) {
 }
 
 // The digits at p (none past e) gathered into m as m = m * 10 + digit would, returning the
-// first byte that is no digit. Eight bytes at a time when the text has eight: a byte is a digit
-// when its high nibble is 3 and its low nibble plus 6 stays below 16; the value of eight
-// digits comes from three multiplications that combine pairs of neighbours.
+// first byte that is no digit. Eight bytes at a time when the text has eight: subtracting 30h
+// from every byte gives the digits' values, and a byte is no digit when that or adding 46h sets
+// its high bit (carries and borrows start only at bytes that are no digits, so the lowest
+// marked byte is the first one that is none); the value of eight digits comes from three
+// multiplications that combine neighbours.
 inline const char* GatherDigits(const char* begin, const char* p, const char* e, uint64_t& m) {
   static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0F, kHigh = 0xF0F0F0F0F0F0F0F0;
-  constexpr uint64_t kSeven = 0x7F7F7F7F7F7F7F7F;
   if (e - begin >= 8) {
     while (p < e) {
       const uint64_t word = WordAt(p, e);
-      const uint64_t odd = ((word & kHigh) ^ (kHigh & 0x3030303030303030)) |
-                           (((word & kLow) + 0x0606060606060606) & kHigh);
-      // The high bit of each byte that is no digit.
-      const uint64_t notDigit = (((odd & kSeven) + kSeven) | odd) & ~kSeven;
+      const uint64_t values = word - 0x3030303030303030;
+      const uint64_t notDigit = ((word + 0x4646464646464646) | values) & 0x8080808080808080;
       const int n = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
       if (n == 0) return p;
-      uint64_t digits = (n == 8 ? word : word << (64 - 8 * n)) & kLow;
+      uint64_t digits = n == 8 ? values : values << (64 - 8 * n);
       digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
       digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
       digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
