@@ -77,7 +77,7 @@ class CorrectionFiles {
       return;
     }
     char* const at = pending_.get() + pendingSize_;
-    std::memcpy(at, line.data(), line.size());
+    CopyLine(at, line);
     at[line.size()] = '\r';
     at[line.size() + 1] = '\n';
     pendingSize_ += line.size() + 2;
@@ -128,6 +128,24 @@ class CorrectionFiles {
   void WritePending() {
     dos_.Write(output_, std::string_view(pending_.get(), pendingSize_));
     pendingSize_ = 0;
+  }
+
+  // memcpy of a line; the short lines of a drawing by fixed-size moves of the bytes, which
+  // cost less than the call.
+  static void CopyLine(char* to, std::string_view line) {
+    const char* from = line.data();
+    const size_t n = line.size();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
   }
 
   static constexpr size_t kPendingBytes = size_t{64} << 10;
