@@ -7,6 +7,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/input.hpp"
+#include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -14,10 +15,7 @@ namespace {
 
 using test::ToUtf8;
 
-class NoWaitFrontEnd : public FrontEnd {
- public:
-  void Idle() override { throw std::runtime_error("waited with no key left"); }
-};
+using test::NoWaitFrontEnd;
 
 TEST(ErrorMessage, KnownAndUnknownNumbers) {
   struct {

@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "platform/errors.hpp"
+#include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ToUtf8;
 
-class NoWaitFrontEnd : public FrontEnd {
- public:
-  void Idle() override { throw std::runtime_error("waited with no key left"); }
-};
+using test::NoWaitFrontEnd;
 
 // The host's current directory for the life of the object (the machine takes it as its own
 // when it is built).

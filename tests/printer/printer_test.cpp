@@ -11,6 +11,7 @@
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "printer/status_word.hpp"
+#include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -18,25 +19,8 @@ namespace {
 
 using test::Hex;
 
-// Collects every byte the port hands on.
-class CaptureSink : public PrinterSink {
- public:
-  explicit CaptureSink(std::string* out) : out_(out) {}
-  bool Open() override { return true; }
-  bool Write(uint8_t byte) override {
-    out_->push_back(static_cast<char>(byte));
-    return true;
-  }
-
- private:
-  std::string* out_;
-};
-
-// A front end for tests: waiting with no key left is a test failure, not a hang.
-class NoWaitFrontEnd : public FrontEnd {
- public:
-  void Idle() override { throw std::runtime_error("the program waited with no key left"); }
-};
+using test::CaptureSink;
+using test::NoWaitFrontEnd;
 
 struct Rig {
   Machine machine;

@@ -17,29 +17,10 @@
 #include "render/line_types.hpp"
 #include "render/plot_transform.hpp"
 #include "render/render.hpp"
+#include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz::test {
-
-// Collects every byte the port hands on.
-class CaptureSink : public PrinterSink {
- public:
-  explicit CaptureSink(std::string* out) : out_(out) {}
-  bool Open() override { return true; }
-  bool Write(uint8_t byte) override {
-    out_->push_back(static_cast<char>(byte));
-    return true;
-  }
-
- private:
-  std::string* out_;
-};
-
-// Waiting with no key left is a test failure, not a hang.
-class NoWaitFrontEnd : public FrontEnd {
- public:
-  void Idle() override { throw std::runtime_error("the program waited with no key left"); }
-};
 
 struct Group {
   int code = 0;
