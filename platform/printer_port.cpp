@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
 
 namespace mz {
 namespace {
@@ -33,9 +33,11 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, size_t& written) {
 // A file or device, opened for appending; bytes are gathered and written 64 KiB at a time.
 // A byte that finds the buffer full and the flush failing is refused; what is in the buffer
 // stays there for the next attempt, so nothing that was taken is lost while the disk is full.
+// The free room of the buffer is the sink's window while the file is open.
 class FileSink : public PrinterSink {
  public:
-  explicit FileSink(std::string path) : path_(std::move(path)) { buffer_.reserve(kCapacity); }
+  explicit FileSink(std::string path)
+      : path_(std::move(path)), buffer_(std::make_unique<uint8_t[]>(kCapacity)) {}
   ~FileSink() override { Close(); }
 
   bool Open() override {
@@ -44,12 +46,15 @@ class FileSink : public PrinterSink {
       return true;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    put_ = buffer_.get();
+    putEnd_ = buffer_.get() + kCapacity;
+    return true;
   }
   bool Write(uint8_t byte) override {
     if (fd_ < 0) return false;
-    if (buffer_.size() >= kCapacity && !FlushBuffer()) return false;
-    buffer_.push_back(byte);
+    if (put_ == putEnd_ && !FlushBuffer()) return false;
+    *put_++ = byte;
     return true;
   }
   void Flush() override { FlushBuffer(); }
@@ -58,23 +63,28 @@ class FileSink : public PrinterSink {
     FlushBuffer();
     ::close(fd_);
     fd_ = -1;
-    buffer_.clear();
+    put_ = putEnd_ = nullptr;
   }
 
  private:
   static constexpr size_t kCapacity = 64 * 1024;
 
+  // Writes the gathered bytes; those not written move to the front and stay gathered.
   bool FlushBuffer() {
-    if (fd_ < 0 || buffer_.empty()) return true;
+    if (fd_ < 0) return true;
+    uint8_t* data = buffer_.get();
+    const size_t size = static_cast<size_t>(put_ - data);
+    if (size == 0) return true;
     size_t written = 0;
-    bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), written);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
+    bool ok = WriteAll(fd_, data, size, written);
+    if (written < size) std::memmove(data, data + written, size - written);
+    put_ = data + (size - written);
     return ok;
   }
 
   std::string path_;
   int fd_ = -1;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
 };
 
 // A command run by /bin/sh with the bytes on its standard input. Started at the first
@@ -156,8 +166,7 @@ uint16_t PrinterPort::Initialise() {
   return open_ ? kStatusReady : kStatusNoPrinter;
 }
 
-uint16_t PrinterPort::OutputByte(uint8_t byte) {
-  ++offered_;
+uint16_t PrinterPort::OutputByteSlow(uint8_t byte) {
   if (refuse_ > 0) {
     --refuse_;
     return kStatusNotTaken;

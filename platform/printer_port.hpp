@@ -17,6 +17,12 @@ class PrinterSink {
   virtual bool Write(uint8_t byte) = 0;  // false: not taken
   virtual void Flush() {}
   virtual void Close() {}
+
+  // A sink that gathers bytes may offer the free room of its buffer here: a byte stored at
+  // `put_` (then `++put_`) is the same as a Write that takes it. Empty (put_ == putEnd_) when
+  // the next byte needs Write; a sink keeps the window up to date in all its members.
+  uint8_t* put_ = nullptr;
+  uint8_t* putEnd_ = nullptr;
 };
 
 // "--printer=" option value: "none", a file or device path, "|command". Unknown: nullptr sink.
@@ -31,7 +37,19 @@ class PrinterPort {
   bool HasSink() const { return sink_ != nullptr; }
 
   uint16_t Initialise();
-  uint16_t OutputByte(uint8_t byte);
+  // Status 0: taken; 510: refused. The common case (an open sink with room in its buffer, no
+  // refusal asked for) stores the byte here; everything else goes through OutputByteSlow.
+  uint16_t OutputByte(uint8_t byte) {
+    ++offered_;
+    if (open_ && refuse_ == 0 && refuseFrom_ == 0) {
+      PrinterSink* sink = sink_.get();
+      if (sink->put_ != sink->putEnd_) {
+        *sink->put_++ = byte;
+        return 0;
+      }
+    }
+    return OutputByteSlow(byte);
+  }
   void Flush();  // called when the program waits and at the end
   void Close();
 
@@ -41,6 +59,8 @@ class PrinterPort {
   void RefuseFrom(long n) { refuseFrom_ = n; }
 
  private:
+  uint16_t OutputByteSlow(uint8_t byte);  // the byte already counted as offered
+
   std::unique_ptr<PrinterSink> sink_;
   bool open_ = false;
   int refuse_ = 0;

@@ -146,5 +146,31 @@ TEST_F(PrinterPortTest, RefusalSeamsCountEveryByteOffered) {
   }
 }
 
+// The bytes go through the file's buffer over several fills, with a flush and seams set halfway:
+// the file holds every byte taken, in order, and nothing refused.
+TEST_F(PrinterPortTest, LongStreamThroughTheFileBufferKeepsEveryByteTakenInOrder) {
+  fs::path file = dir.path() / "long.prn";
+  PrinterPort port(MakePrinterSink(file.string()));
+  ASSERT_EQ(port.Initialise(), 255);
+  std::string expected;
+  std::string refusedStatuses;
+  for (long n = 1; n <= 200000; ++n) {
+    const auto byte = static_cast<uint8_t>((n * 37) >> 3);
+    if (n == 70000) port.Flush();
+    if (n == 100000) port.RefuseNext(2);
+    if (n == 150000) port.RefuseFrom(150003);
+    if (n == 150001) port.RefuseFrom(0);
+    const uint16_t status = port.OutputByte(byte);
+    if (status == 0) {
+      expected.push_back(static_cast<char>(byte));
+    } else {
+      refusedStatuses += std::to_string(n) + ":" + std::to_string(status) + " ";
+    }
+  }
+  port.Close();
+  EXPECT_EQ(refusedStatuses, "100000:510 100001:510 ");
+  EXPECT_EQ(test::ReadFile(file), expected);
+}
+
 }  // namespace
 }  // namespace mz
