@@ -16,7 +16,7 @@ struct CircleGroups {
 
 CircleGroups ReadCircleGroups(RenderContext& context, std::string& value, bool arc) {
   CircleGroups g;
-  GroupLoop(context, value, [&](double code, const std::string& v) {
+  GroupLoop(context, value, [&](double code, std::string_view v) {
     if (code == 6) {
       g.lineType = v;
     } else if (code == 8) {

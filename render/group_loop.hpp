@@ -42,17 +42,34 @@ inline double GroupCode(const RenderContext& context) {
   return GroupCodeNumber(context.group.code);
 }
 
+// Hands a group read in place over to the walk's pair and `value`, as reading it into the pair
+// with ReadEntityGroup would have left them.
+inline void KeepGroup(RenderContext& context, std::string& value, const GroupView& view) {
+  context.group.code.assign(view.code);
+  value.assign(view.value);
+  if (&value != &context.group.value) context.group.value.assign(view.value);
+}
+
 // The group loop: reads groups until one with code 0 (left in value) or the end of the input;
-// act(code, value) runs for every other group, before the end-of-input test.
+// act(code, value) runs for every other group, before the end-of-input test. The groups are
+// read in place and act gets a view of the value; the walk's pair and `value` receive the last
+// group read when the loop ends (or the group act was given when act throws).
 template <typename Action>
 void GroupLoop(RenderContext& context, std::string& value, Action&& act) {
+  GroupView view;
   for (;;) {
-    ReadEntityGroup(context, value);
-    double code = GroupCode(context);
-    if (code == 0.0) return;
-    act(code, value);
-    if (AtEndOfInput(context.input)) return;
+    ReadGroupView(context.input, view);
+    const double code = GroupCodeNumber(view.code);
+    if (code == 0.0) break;
+    try {
+      act(code, view.value);
+    } catch (...) {
+      KeepGroup(context, value, view);
+      throw;
+    }
+    if (AtEndOfInput(context.input)) break;
   }
+  KeepGroup(context, value, view);
 }
 
 // Drawing units to paper units: the division first, then the offset.

@@ -9,7 +9,7 @@ void RenderLine(RenderContext& context, std::string& value) {
   std::string lineType;
   int16_t colour = 0;
   int16_t style = 0;
-  GroupLoop(context, value, [&](double code, const std::string& v) {
+  GroupLoop(context, value, [&](double code, std::string_view v) {
     if (code == 6) {
       lineType = v;
     } else if (code == 8) {
@@ -31,7 +31,7 @@ void RenderLine(RenderContext& context, std::string& value) {
 
 void RenderPoint(RenderContext& context, std::string& value) {
   PlotPoints points{};
-  GroupLoop(context, value, [&](double code, const std::string& v) {
+  GroupLoop(context, value, [&](double code, std::string_view v) {
     if (code == 10) {
       points[1] = PaperX(context.transform, v);
     } else if (code == 20) {

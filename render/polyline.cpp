@@ -20,14 +20,18 @@ void RenderPolyline(RenderContext& context, std::string& value) {
 
   // The polyline's own groups are passed over up to the first vertex. A SEQEND before any
   // vertex ends the polyline there.
-  for (;;) {
-    ReadEntityGroup(context, value);
-    if (value == kVertex || value == kSeqEnd || AtEndOfInput(context.input)) break;
+  {
+    GroupView view;
+    for (;;) {
+      ReadGroupView(context.input, view);
+      if (view.value == kVertex || view.value == kSeqEnd || AtEndOfInput(context.input)) break;
+    }
+    KeepGroup(context, value, view);
   }
   if (AtEndOfInput(context.input) || value == kSeqEnd) return;
 
   // The first vertex: only the start point of the first segment.
-  GroupLoop(context, value, [&](double code, const std::string& v) {
+  GroupLoop(context, value, [&](double code, std::string_view v) {
     if (code == 6) {
       lineType = v;
     } else if (code == 8) {
@@ -42,7 +46,7 @@ void RenderPolyline(RenderContext& context, std::string& value) {
 
   // Every further vertex ends a segment drawn in its colour and line type.
   for (;;) {
-    GroupLoop(context, value, [&](double code, const std::string& v) {
+    GroupLoop(context, value, [&](double code, std::string_view v) {
       if (code == 6) {
         lineType = v;
       } else if (code == 8) {
@@ -63,7 +67,7 @@ void RenderPolyline(RenderContext& context, std::string& value) {
 }
 
 void SkipEntity(RenderContext& context, std::string& value) {
-  GroupLoop(context, value, [](double, const std::string&) {});
+  GroupLoop(context, value, [](double, std::string_view) {});
 }
 
 }  // namespace mz

@@ -18,7 +18,7 @@ struct CornerGroups {
 
 CornerGroups ReadCornerGroups(RenderContext& context, std::string& value) {
   CornerGroups g;
-  GroupLoop(context, value, [&](double code, const std::string& v) {
+  GroupLoop(context, value, [&](double code, std::string_view v) {
     if (code == 6) {
       g.lineType = v;
     } else if (code == 8) {
