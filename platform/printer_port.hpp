@@ -4,7 +4,9 @@
 // Status words: initialise answers 255 when the sink opened, 0 when there is no printer or it
 // cannot be opened; a byte answers 0 when taken, 510 when the write failed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,6 +51,23 @@ class PrinterPort {
       }
     }
     return OutputByteSlow(byte);
+  }
+  // OutputByte for each of the `size` bytes in turn, up to the first one refused: the number
+  // of bytes taken before it (`size` when all were taken). The refused byte counts as offered.
+  size_t OutputBytes(const uint8_t* data, size_t size) {
+    if (open_ && refuse_ == 0 && refuseFrom_ == 0) {
+      PrinterSink* sink = sink_.get();
+      if (static_cast<size_t>(sink->putEnd_ - sink->put_) >= size) {
+        if (size > 0) std::memcpy(sink->put_, data, size);
+        sink->put_ += size;
+        offered_ += static_cast<long>(size);
+        return size;
+      }
+    }
+    for (size_t k = 0; k < size; ++k) {
+      if (OutputByte(data[k]) != 0) return k;
+    }
+    return size;
   }
   void Flush();  // called when the program waits and at the end
   void Close();

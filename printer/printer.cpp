@@ -1,9 +1,12 @@
 #include "printer/printer.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/helpers.hpp"
 #include "dxf/text.hpp"
@@ -41,14 +44,44 @@ void SendRefusedByte(Printer& printer, uint8_t byte) {
   }
 }
 
-// The bytes of the pieces one after the other, as PrinterSendByte sends them.
+// The bytes of the pieces one after the other, as PrinterSendByte sends them: handed to the
+// port a piece at a time up to a refused byte, which goes the way of PrinterSendByte.
 void SendText(Printer& printer, std::initializer_list<std::string_view> pieces) {
+  PrinterPort& port = printer.console.printerPort();
   for (std::string_view piece : pieces) {
-    for (unsigned char c : piece) {
-      if (!SendByteOnce(printer, c)) SendRefusedByte(printer, c);
+    const auto* data = reinterpret_cast<const uint8_t*>(piece.data());
+    size_t done = 0;
+    while (done < piece.size()) {
+      done += port.OutputBytes(data + done, piece.size() - done);
+      if (done < piece.size()) SendRefusedByte(printer, data[done++]);
     }
   }
 }
+
+// DecimalText(std::floor(value)), kept in `digits` where it can be: an integral value below
+// 10^16 in magnitude is written as its integer's digits (zero of either sign as "0"); any other
+// value (NaN and the infinities included, which are errors) goes through DecimalText.
+class FlooredText {
+ public:
+  explicit FlooredText(double value) {
+    const double whole = std::floor(value);
+    if (std::fabs(whole) < 1e16) {
+      const auto integer = static_cast<int64_t>(whole);
+      size_ = static_cast<size_t>(std::to_chars(digits_, digits_ + sizeof digits_, integer).ptr -
+                                  digits_);
+    } else {
+      slow_ = DecimalText(whole);
+    }
+  }
+  std::string_view Text() const {
+    return slow_.empty() ? std::string_view(digits_, size_) : std::string_view(slow_);
+  }
+
+ private:
+  char digits_[24] = {};
+  size_t size_ = 0;
+  std::string slow_;
+};
 
 void SendBytes(Printer& printer, std::initializer_list<int16_t> bytes) {
   for (int16_t b : bytes) PrinterSendByte(printer, b);
@@ -62,7 +95,7 @@ void SendLipsNumber(Printer& printer, double value) {
 
 bool IsPrintingKind(const std::string& kind) { return kind == "LIPS" || kind == "NEC"; }
 
-void SendLine(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+void SendLine(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
   if (printer.kind == "LIPS") {
     SendBytes(printer, {0x31});
     SendLipsNumber(printer, p[1]);
@@ -75,7 +108,7 @@ void SendLine(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) 
   }
 }
 
-void SendCircle(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+void SendCircle(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
   if (printer.kind == "LIPS") {
     SendBytes(printer, {0x35});
     SendLipsNumber(printer, p[1]);
@@ -87,7 +120,7 @@ void SendCircle(Printer& printer, const PlotPoints& p, const std::string (&i)[6]
   }
 }
 
-void SendArc(Printer& printer, const PlotPoints& p, const std::string (&i)[6]) {
+void SendArc(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
   if (printer.kind == "LIPS") {
     SendBytes(printer, {0x7D, 0x36, 0x30});
     for (int k = 1; k <= 5; ++k) SendLipsNumber(printer, p[k]);
@@ -193,9 +226,10 @@ void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& point
                     const std::string& text) {
   if (!IsPrintingKind(printer.kind)) return;  // no printer: nothing is formed or sent
   // The integer texts are HP-GL's; LIPS sends the compact numbers instead.
-  std::string integers[6];
+  std::optional<FlooredText> floored[6];
+  std::string_view integers[6];
   if (printer.kind == "NEC") {
-    for (int k = 1; k <= 5; ++k) integers[k] = DecimalText(std::floor(points[k]));
+    for (int k = 1; k <= 5; ++k) integers[k] = floored[k].emplace(points[k]).Text();
   }
   if (kind == kKindLine) {
     SendLine(printer, points, integers);

@@ -172,5 +172,47 @@ TEST_F(PrinterPortTest, LongStreamThroughTheFileBufferKeepsEveryByteTakenInOrder
   EXPECT_EQ(test::ReadFile(file), expected);
 }
 
+// OutputBytes takes what OutputByte would take, one byte after the other, and stops at the first
+// refused byte: with the seams, with no sink and with a sink that keeps no buffer window.
+TEST_F(PrinterPortTest, OutputBytesStopsAtTheByteOutputByteWouldRefuse) {
+  struct {
+    int refuseNext;
+    long refuseFrom;
+    const char* taken;  // OutputBytes' answers for "123456", resumed after each refused byte
+    const char* reached;
+  } kCases[] = {
+      {0, 0, "6", "123456"},  {1, 0, "0 5", "23456"},   {2, 0, "0 0 4", "3456"},
+      {0, 4, "3 0 0", "123"}, {2, 4, "0 0 1 0 0", "3"}, {0, 1, "0 0 0 0 0 0", ""},
+  };
+  for (bool file : {true, false}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(testing::Message() << file << " " << c.refuseNext << " " << c.refuseFrom);
+      std::string got;
+      fs::path path =
+          dir.path() / ("bytes" + std::to_string(c.refuseNext) + std::to_string(c.refuseFrom));
+      PrinterPort port(MakePrinterSink(file ? path.string() : "|cat > '" + path.string() + "'"));
+      port.RefuseNext(c.refuseNext);
+      port.RefuseFrom(c.refuseFrom);
+      ASSERT_EQ(port.Initialise(), 255);
+      const std::string bytes = "123456";
+      std::string answers;
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const size_t n = port.OutputBytes(reinterpret_cast<const uint8_t*>(bytes.data()) + done,
+                                          bytes.size() - done);
+        if (!answers.empty()) answers += ' ';
+        answers += std::to_string(n);
+        done += n + 1;  // the refused byte is passed over
+      }
+      port.Close();
+      EXPECT_EQ(answers, c.taken);
+      EXPECT_EQ(test::ReadFile(path), c.reached);
+    }
+  }
+  PrinterPort none;
+  const uint8_t byte = 'a';
+  EXPECT_EQ(none.OutputBytes(&byte, 1), 0u);
+}
+
 }  // namespace
 }  // namespace mz
