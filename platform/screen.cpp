@@ -251,7 +251,11 @@ void GraphicsPlane::LinePx(PixelPoint a, PixelPoint b, uint8_t colour, uint16_t 
   int step = static_cast<int>(std::fmod(skipped, 16.0));
   int error = dx + dy;
   for (;; ++step) {
-    if (pattern & (0x8000u >> (step & 15))) Plot(x, y, colour);
+    // Plot's test, in integers.
+    if ((pattern & (0x8000u >> (step & 15))) && static_cast<unsigned>(x) < unsigned{kWidth} &&
+        static_cast<unsigned>(y) < unsigned{kHeight}) {
+      pixels_[y * kWidth + x] = colour;
+    }
     if (x == xEnd && y == yEnd) break;
     const int e2 = 2 * error;
     if (e2 >= dy) {

@@ -93,39 +93,38 @@ void SendLipsNumber(Printer& printer, double value) {
   for (int k = digits.count; k >= 1; --k) PrinterSendByte(printer, digits.digit[k]);
 }
 
-bool IsPrintingKind(const std::string& kind) { return kind == "LIPS" || kind == "NEC"; }
-
-void SendLine(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (printer.kind == "LIPS") {
+// `nec`: the printer is "NEC", otherwise "LIPS".
+void SendLine(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
+  if (!nec) {
     SendBytes(printer, {0x31});
     SendLipsNumber(printer, p[1]);
     SendLipsNumber(printer, p[2]);
     SendLipsNumber(printer, p[3] - p[1]);
     SendLipsNumber(printer, p[4] - p[2]);
     SendBytes(printer, {0x1E});
-  } else if (printer.kind == "NEC") {
+  } else {
     SendText(printer, {"PU", i[1], ",", i[2], ";PD;PA", i[3], ",", i[4], ";"});
   }
 }
 
-void SendCircle(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (printer.kind == "LIPS") {
+void SendCircle(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
+  if (!nec) {
     SendBytes(printer, {0x35});
     SendLipsNumber(printer, p[1]);
     SendLipsNumber(printer, p[2]);
     SendLipsNumber(printer, p[3]);
     SendBytes(printer, {0x1E});
-  } else if (printer.kind == "NEC") {
+  } else {
     SendText(printer, {"PU", i[1], ",", i[2], ";PD;CI", i[3], ";"});
   }
 }
 
-void SendArc(Printer& printer, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (printer.kind == "LIPS") {
+void SendArc(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
+  if (!nec) {
     SendBytes(printer, {0x7D, 0x36, 0x30});
     for (int k = 1; k <= 5; ++k) SendLipsNumber(printer, p[k]);
     SendBytes(printer, {0x1E});
-  } else if (printer.kind == "NEC") {
+  } else {
     // The pen goes to the arc's start point, unrounded, then sweeps about the centre.
     const double xs = (std::cos(p[4] / kDegreesPerRadian) * p[3]) + p[1];
     const double ys = (std::sin(p[4] / kDegreesPerRadian) * p[3]) + p[2];
@@ -224,19 +223,20 @@ void EncodeLipsNumber(const double& value, LipsDigits& digits) {
 
 void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,
                     const std::string& text) {
-  if (!IsPrintingKind(printer.kind)) return;  // no printer: nothing is formed or sent
+  const bool nec = printer.kind == "NEC";
+  if (!nec && printer.kind != "LIPS") return;  // no printer: nothing is formed or sent
   // The integer texts are HP-GL's; LIPS sends the compact numbers instead.
   std::optional<FlooredText> floored[6];
   std::string_view integers[6];
-  if (printer.kind == "NEC") {
+  if (nec) {
     for (int k = 1; k <= 5; ++k) integers[k] = floored[k].emplace(points[k]).Text();
   }
   if (kind == kKindLine) {
-    SendLine(printer, points, integers);
+    SendLine(printer, nec, points, integers);
   } else if (kind == kKindCircle) {
-    SendCircle(printer, points, integers);
+    SendCircle(printer, nec, points, integers);
   } else if (kind == kKindArc) {
-    SendArc(printer, points, integers);
+    SendArc(printer, nec, points, integers);
   } else if (kind == kKindText) {
     SendTextBox(printer, points, style, text);
   }
