@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -44,18 +45,32 @@ void SendRefusedByte(Printer& printer, uint8_t byte) {
   }
 }
 
-// The bytes of the pieces one after the other, as PrinterSendByte sends them: handed to the
-// port a piece at a time up to a refused byte, which goes the way of PrinterSendByte.
+// The bytes of `text` as PrinterSendByte sends them, handed to the port whole up to a refused
+// byte, which goes the way of PrinterSendByte.
+void SendPiece(Printer& printer, PrinterPort& port, std::string_view text) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  size_t done = 0;
+  while (done < text.size()) {
+    done += port.OutputBytes(data + done, text.size() - done);
+    if (done < text.size()) SendRefusedByte(printer, data[done++]);
+  }
+}
+
+// The bytes of the pieces one after the other, as PrinterSendByte sends them: gathered into one
+// command text first when they fit.
 void SendText(Printer& printer, std::initializer_list<std::string_view> pieces) {
   PrinterPort& port = printer.console.printerPort();
+  char command[256];
+  size_t size = 0;
   for (std::string_view piece : pieces) {
-    const auto* data = reinterpret_cast<const uint8_t*>(piece.data());
-    size_t done = 0;
-    while (done < piece.size()) {
-      done += port.OutputBytes(data + done, piece.size() - done);
-      if (done < piece.size()) SendRefusedByte(printer, data[done++]);
+    if (piece.size() > sizeof command - size) {
+      for (std::string_view p : pieces) SendPiece(printer, port, p);
+      return;
     }
+    std::memcpy(command + size, piece.data(), piece.size());
+    size += piece.size();
   }
+  SendPiece(printer, port, std::string_view(command, size));
 }
 
 // DecimalText(std::floor(value)), kept in `digits` where it can be: an integral value below
