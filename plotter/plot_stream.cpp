@@ -530,27 +530,16 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
   }
 }
 
-namespace {
-
-class Collector : public PlotListener {
- public:
-  explicit Collector(ParsedPlot& out) : out_(out) {}
-  void JobStart(const PlotJobInfo& job) override { out_.jobs.push_back(PlotJob{job, {}}); }
-  void Draw(const PlotPrimitive& p) override { out_.jobs.back().primitives.push_back(p); }
-  void JobEnd(const PlotJobInfo& job) override { out_.jobs.back().info = job; }
-  void Problem(uint64_t offset, const std::string& message) override {
-    out_.problems.push_back(PlotProblem{offset, message});
-  }
-
- private:
-  ParsedPlot& out_;
-};
-
-}  // namespace
+void PlotCollector::JobStart(const PlotJobInfo& job) { out_.jobs.push_back(PlotJob{job, {}}); }
+void PlotCollector::Draw(const PlotPrimitive& p) { out_.jobs.back().primitives.push_back(p); }
+void PlotCollector::JobEnd(const PlotJobInfo& job) { out_.jobs.back().info = job; }
+void PlotCollector::Problem(uint64_t offset, const std::string& message) {
+  out_.problems.push_back(PlotProblem{offset, message});
+}
 
 ParsedPlot ParsePlot(std::string_view bytes) {
   ParsedPlot out;
-  Collector collector(out);
+  PlotCollector collector(out);
   PlotParser parser(collector);
   parser.Feed(bytes);
   parser.Finish();

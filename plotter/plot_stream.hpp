@@ -108,6 +108,19 @@ struct ParsedPlot {
 };
 ParsedPlot ParsePlot(std::string_view bytes);
 
+// The listener behind ParsePlot: gathers the jobs, their primitives and the problems.
+class PlotCollector : public PlotListener {
+ public:
+  explicit PlotCollector(ParsedPlot& out) : out_(out) {}
+  void JobStart(const PlotJobInfo& job) override;
+  void Draw(const PlotPrimitive& p) override;
+  void JobEnd(const PlotJobInfo& job) override;
+  void Problem(uint64_t offset, const std::string& message) override;
+
+ private:
+  ParsedPlot& out_;
+};
+
 // "offset 1234: message".
 std::string ProblemText(uint64_t offset, const std::string& message);
 

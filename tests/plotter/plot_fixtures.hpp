@@ -96,19 +96,4 @@ inline std::string Describe(const ParsedPlot& plot) {
   return out;
 }
 
-// A listener that gathers jobs as ParsePlot does, for streams fed in pieces.
-class PlotCollector : public PlotListener {
- public:
-  explicit PlotCollector(ParsedPlot& out) : out_(out) {}
-  void JobStart(const PlotJobInfo& job) override { out_.jobs.push_back(PlotJob{job, {}}); }
-  void Draw(const PlotPrimitive& p) override { out_.jobs.back().primitives.push_back(p); }
-  void JobEnd(const PlotJobInfo& job) override { out_.jobs.back().info = job; }
-  void Problem(uint64_t offset, const std::string& message) override {
-    out_.problems.push_back(PlotProblem{offset, message});
-  }
-
- private:
-  ParsedPlot& out_;
-};
-
 }  // namespace mz::test

@@ -172,7 +172,7 @@ TEST(PlotStream, EveryCutDrawsAPrefixAndSaysSo) {
 // Feeds the stream in pieces of `size` bytes.
 std::string DescribeInPieces(std::string_view bytes, size_t size) {
   ParsedPlot out;
-  test::PlotCollector collector(out);
+  PlotCollector collector(out);
   PlotParser parser(collector);
   for (size_t i = 0; i < bytes.size(); i += size) parser.Feed(bytes.substr(i, size));
   parser.Finish();
