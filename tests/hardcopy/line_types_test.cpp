@@ -8,20 +8,14 @@
 #include "hardcopy/section_walk.hpp"
 #include "platform/errors.hpp"
 #include "tests/render/render_rig.hpp"
+#include "tests/support/support.hpp"
 
 namespace mz {
 namespace {
 
 using test::Group;
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 LineTypeElements Elements(double total, std::vector<double> lengths, int count = -1) {
   LineTypeElements e;

@@ -8,6 +8,7 @@
 #include "platform/input.hpp"
 #include "tests/hardcopy/hardcopy_rig.hpp"
 #include "tests/hardcopy/streams.hpp"
+#include "tests/support/support.hpp"
 
 namespace mz {
 namespace {
@@ -22,14 +23,7 @@ using test::kNecEnd;
 using test::kNecStart;
 using test::Lips;
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 // --- The plot transform ----------------------------------------------------------------------
 

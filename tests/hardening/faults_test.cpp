@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ToUtf8;
 
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view l : lines) out.append(l).append("\r\n");
-  return out;
-}
+using test::Lines;
 
 // A drawing with a header of several variables and a few entities.
 const std::string kDrawing = Lines({

@@ -14,6 +14,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/screen.hpp"
+#include "tests/support/support.hpp"
 
 namespace mz {
 namespace {
@@ -51,14 +52,7 @@ std::string RowText(const GraphicsPlane& p, int y, int x0, int x1) {
   return Art(p, x0, y, x1 - x0 + 1, 1)[0];
 }
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 // The textbook midpoint circle, with its decision variable, limited to the plane.
 PixelSet ReferenceCircle(int cx, int cy, int r) {

@@ -59,14 +59,7 @@ std::string Colours(const TextScreen& s, int row, int n) {
   return colours;
 }
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 TEST(TextScreen, StartsBlankWhiteAtTopLeft) {
   TextScreen s;

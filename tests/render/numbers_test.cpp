@@ -8,18 +8,12 @@
 #include "platform/errors.hpp"
 #include "render/checked_math.hpp"
 #include "render/render.hpp"
+#include "tests/support/support.hpp"
 
 namespace mz {
 namespace {
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 TEST(LayerColour, NumberOfTheNameModSevenPlusOne) {
   const struct {

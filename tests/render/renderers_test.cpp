@@ -7,6 +7,7 @@
 #include "printer/printer.hpp"
 #include "render/render.hpp"
 #include "tests/render/render_rig.hpp"
+#include "tests/support/support.hpp"
 
 namespace mz {
 namespace {
@@ -15,14 +16,7 @@ using test::Group;
 using test::Hex;
 using test::Rig;
 
-int ErrorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 // The LIPS bytes of a number, most significant first, as hex.
 std::string Lips(double value) {

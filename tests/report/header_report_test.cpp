@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 using test::ToUtf8;
 
 // Lines joined with CR LF, each line ended.
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view l : lines) out.append(l).append("\r\n");
-  return out;
-}
+using test::Lines;
 
 TEST(ReferencePaperSizes, BuiltByHalvingFromA0) {
   auto sizes = report::ReferencePaperSizes();

@@ -2,11 +2,31 @@
 // texts, and running the real binary headless with a key script.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.hpp"
+
 namespace mz::test {
+
+// The error number a call raises, 0 when it raises none.
+int ErrorOf(auto&& f) {
+  try {
+    f();
+  } catch (const ProgramError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// Lines joined with CR LF, each ended by one: the text of a fixture file.
+inline std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view l : lines) out.append(l).append("\r\n");
+  return out;
+}
 
 std::string ToUtf8(std::string_view sjis);    // invalid bytes become U+FFFD
 std::string FromUtf8(std::string_view utf8);  // for writing fixtures
