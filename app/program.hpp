@@ -24,7 +24,7 @@ struct Program {
   int16_t mainSelection = 1;
   int16_t autoFixSelection = 1;
   std::string currentDrawingName{};  // CurrentDrawingName
-  DrawingMeasures measures{};       // DrawingExtents, HeaderExtents, DefaultTextHeight
+  DrawingMeasures measures{};        // DrawingExtents, HeaderExtents, DefaultTextHeight
   PlotTransform plotTransform{};
   LineTypeTable lineTypeTable{};
 

@@ -15,7 +15,7 @@ namespace mz {
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
-  virtual bool Open() = 0;              // at every initialise; may be called again
+  virtual bool Open() = 0;               // at every initialise; may be called again
   virtual bool Write(uint8_t byte) = 0;  // false: not taken
   virtual void Flush() {}
   virtual void Close() {}

@@ -233,7 +233,8 @@ void EncodeLipsNumber(const double& value, LipsDigits& digits) {
   }
   // The low digit carries the sign and marks the end of the number.
   digits.digit[1] = static_cast<int16_t>(digits.digit[1] + 0x20 + (value >= 0 ? 0x10 : 0));
-  for (int k = 2; k <= digits.count; ++k) digits.digit[k] = static_cast<int16_t>(digits.digit[k] + 0x40);
+  for (int k = 2; k <= digits.count; ++k)
+    digits.digit[k] = static_cast<int16_t>(digits.digit[k] + 0x40);
 }
 
 void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,

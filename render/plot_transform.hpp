@@ -4,7 +4,7 @@
 namespace mz {
 
 struct PlotTransform {
-  double scale = 0.0;  // drawing units per paper unit
+  double scale = 0.0;                   // drawing units per paper unit
   double offsetX = 0.0, offsetY = 0.0;  // paper units
 };
 

@@ -57,10 +57,22 @@ TEST(EncodeLipsNumber, DigitsAndSigns) {
     double value;
     const char* hex;
   } kCases[] = {
-      {0, "30"},           {5, "35"},           {-5, "25"},          {16, "41 30"},
-      {-16, "41 20"},      {1000, "7E 38"},     {-1000, "7E 28"},    {1024, "41 40 30"},
-      {35000, "62 4B 38"}, {27500, "5A 76 3C"}, {30000, "5D 53 30"}, {23000, "56 5D 38"},
-      {17500, "51 45 3C"}, {0.5, "30"},         {-0.5, "21"},        {-2.5, "23"},
+      {0, "30"},
+      {5, "35"},
+      {-5, "25"},
+      {16, "41 30"},
+      {-16, "41 20"},
+      {1000, "7E 38"},
+      {-1000, "7E 28"},
+      {1024, "41 40 30"},
+      {35000, "62 4B 38"},
+      {27500, "5A 76 3C"},
+      {30000, "5D 53 30"},
+      {23000, "56 5D 38"},
+      {17500, "51 45 3C"},
+      {0.5, "30"},
+      {-0.5, "21"},
+      {-2.5, "23"},
       {268435455, "7F 7F 7F 7F 3F"},
       {268435456, "30"},  // only the low 28 bits are kept
       {-0.0, "30"},
@@ -69,7 +81,8 @@ TEST(EncodeLipsNumber, DigitsAndSigns) {
 }
 
 TEST(EncodeLipsNumber, FloorBeyond32BitsIsOverflow) {
-  for (double v : {2147483648.0, -2147483648.5, -2147483649.0, 1e300, double(INFINITY), double(NAN)}) {
+  for (double v :
+       {2147483648.0, -2147483648.5, -2147483649.0, 1e300, double(INFINITY), double(NAN)}) {
     LipsDigits digits;
     try {
       EncodeLipsNumber(v, digits);
@@ -87,9 +100,9 @@ TEST(StatusWord, TakenAndUsable) {
   const struct {
     int word;
     bool taken;
-  } kBytes[] = {{0, true},      {509, true},     {510, false},   {512, false},
-                {1019, false},  {1020, true},    {1024, true},   {1530, false},
-                {-1, true},     {-510, true},    {-32768, true}, {32767, true}};
+  } kBytes[] = {{0, true},     {509, true},  {510, false},   {512, false},
+                {1019, false}, {1020, true}, {1024, true},   {1530, false},
+                {-1, true},    {-510, true}, {-32768, true}, {32767, true}};
   for (const auto& c : kBytes) {
     EXPECT_EQ(ByteTaken(static_cast<uint16_t>(c.word)), c.taken) << c.word;
   }
@@ -116,7 +129,11 @@ TEST(PrinterJob, StartAndEndSequences) {
   {
     Rig rig("NEC");
     PrinterBeginJob(rig.printer);
-    EXPECT_EQ(rig.bytes, "\x1b" "c1\x1c" "d240.\x1c" "fLC0.\x1cYIN;IP;SC35000,0,0,27500;");
+    EXPECT_EQ(rig.bytes,
+              "\x1b"
+              "c1\x1c"
+              "d240.\x1c"
+              "fLC0.\x1cYIN;IP;SC35000,0,0,27500;");
     rig.bytes.clear();
     PrinterEndJob(rig.printer);
     EXPECT_EQ(Hex(rig.bytes), "1C 5A 0C 0D 1B 63 31");
@@ -229,8 +246,11 @@ TEST(CharacterCount, ShiftJisCharactersCountOnce) {
     std::string text;
     int count;
   } kCases[] = {
-      {"", 0},        {"ABC", 3},       {"日本", 2},        {"日A", 2},
-      {"A日本ｶﾅ1", 6},  // half-width kana are single bytes
+      {"", 0},
+      {"ABC", 3},
+      {"日本", 2},
+      {"日A", 2},
+      {"A日本ｶﾅ1", 6},            // half-width kana are single bytes
       {std::string("A\x82"), 1},  // a lead byte at the very end is not counted
   };
   for (const auto& c : kCases) EXPECT_EQ(CharacterCount(c.text), c.count) << test::ToUtf8(c.text);

@@ -11,11 +11,11 @@
 // cannot be converted; <thread> brings the clocks.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <ctime>
 
 namespace mz::test {
 namespace fs = std::filesystem;
@@ -49,7 +49,9 @@ std::string Convert(std::string_view in, const char* to, const char* from,
 
 }  // namespace
 
-std::string ToUtf8(std::string_view sjis) { return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD"); }
+std::string ToUtf8(std::string_view sjis) {
+  return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
+}
 std::string FromUtf8(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8", "?"); }
 
 std::string Hex(std::string_view bytes) {
@@ -94,7 +96,8 @@ TempDir::TempDir() {
   static std::mt19937_64 rng{std::random_device{}()};
   fs::path base = fs::temp_directory_path();
   for (;;) {
-    path_ = base / ("mizaro-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
+    path_ = base /
+            ("mizaro-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
     if (fs::create_directory(path_)) break;
   }
 }
@@ -102,7 +105,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Write-protection tests may leave read-only folders behind.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); ++it) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(path_, ec);
@@ -147,7 +151,9 @@ RunResult Scenario::Run(std::string_view keyScript, int timeoutSeconds) const {
   std::error_code ec;
   fs::remove(screen, ec), fs::remove(attrs, ec), fs::remove(plane, ec);
 
-  std::vector<std::string> args = {MIZARO_BINARY, "--frontend=headless", "--keys=" + keys.string(),
+  std::vector<std::string> args = {MIZARO_BINARY,
+                                   "--frontend=headless",
+                                   "--keys=" + keys.string(),
                                    "--dump-screen=" + screen.string(),
                                    "--dump-attrs=" + attrs.string(),
                                    "--dump-plane=" + plane.string()};

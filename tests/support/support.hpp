@@ -54,10 +54,10 @@ class TempDir {
 
 struct RunResult {
   int exitCode = -1;
-  std::string screen;  // the screen dump (UTF-8, 25 lines)
-  std::string attrs;   // the attrs dump
-  std::string out;     // standard output
-  std::string err;     // standard error
+  std::string screen;              // the screen dump (UTF-8, 25 lines)
+  std::string attrs;               // the attrs dump
+  std::string out;                 // standard output
+  std::string err;                 // standard error
   std::filesystem::path planePng;  // the plane dump
   std::vector<std::string> ScreenLines() const;
 };
