@@ -70,7 +70,7 @@ void HandleError(Console& console, int number) {
   const std::string blanks(60, ' ');
   console.SetTextColour(4);
   console.WriteLine(blanks);
-  console.WriteLine(" " + std::string(message) + "。" + std::string(10, ' '));
+  console.WriteLine(' ' + std::string(message) + "。" + std::string(10, ' '));
   console.WriteLine(blanks);
   console.SetTextColour(7);
   console.WriteLine(kPressAKey);

@@ -147,7 +147,7 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
   const int32_t fileSize = ToInt32(input->Length());
   console.SetTextColour(kFigureColour);
   console.MoveCursor(kProgressRow, kFileSizeColumn);
-  console.WriteText("/" + FormatNumberField(fileSize, 10, true) + " Byte");
+  console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
 
   CircleValues circle;
   // The figure on the screen. The cells are rewritten only where a new figure differs, which

@@ -100,7 +100,7 @@ std::string AliasPart(std::string_view s, size_t maxBytes) {
     if (n == 2 && !IsTrailByte(static_cast<unsigned char>(s[i + 1]))) n = 1;
     std::string ch;
     if (n == 2) {
-      ch.assign(s.substr(i, 2));
+      ch = std::string(s.substr(i, 2));
     } else {
       unsigned char b = static_cast<unsigned char>(s[i]);
       ch = (IsInvalidSingle(b) || b == '.' || IsLeadByte(b)) ? std::string("_")
@@ -222,11 +222,11 @@ std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
     std::string base = AliasPart(sjis.substr(0, dot == 0 ? sjis.size() : dot), 6);
     std::string ext =
         dot == std::string::npos || dot == 0 ? "" : AliasPart(sjis.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
+    if (base.empty()) base = '_';
     std::string key = base + "." + ext;
     int& n = nextNumber.try_emplace(key, 1).first->second;
     for (;; ++n) {
-      std::string tail = "~" + std::to_string(n);
+      std::string tail = '~' + std::to_string(n);
       std::string view = CutSjis(base, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
       if (taken.insert(view).second) {
         views[i] = view;

@@ -94,7 +94,7 @@ std::string JobOutputPath(const std::string& path, int number) {
   if (number <= 1) return path;
   const size_t dot = path.rfind('.');
   const size_t slash = path.rfind('/');
-  const std::string suffix = "-" + std::to_string(number);
+  const std::string suffix = '-' + std::to_string(number);
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
     return path + suffix;
   }

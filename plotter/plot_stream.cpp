@@ -446,7 +446,7 @@ void PlotParser::NecLineTo(double x, double y, uint64_t offset) {
 
 void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
   if (text.size() < 2 || !IsLetter(static_cast<uint8_t>(text[1]))) {
-    Report(offset, "\"" + std::string(text.substr(0, 8)) + "\" is no HP-GL command; skipped");
+    Report(offset, '"' + std::string(text.substr(0, 8)) + "\" is no HP-GL command; skipped");
     return;
   }
   std::string name(text.substr(0, 2));

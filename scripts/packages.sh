@@ -34,7 +34,8 @@ build_packages() {
 }
 
 # What the tests need besides the build: GoogleTest, tmux (the terminal front end's end-to-end
-# tests) and hp2xx (the plotter's HP-GL comparison).
+# tests), hp2xx (the plotter's HP-GL comparison), clang-format (the sources' style) and
+# dpkg-dev (the Debian package's dependencies).
 test_packages() {
-  echo libgtest-dev tmux hp2xx
+  echo libgtest-dev tmux hp2xx clang-format dpkg-dev
 }

@@ -82,7 +82,9 @@ TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
         double number = -1, general = -1;
         const CodeLine kind = autofix::ClassifyCodeLine(line, number);
         EXPECT_EQ(kind, autofix::ClassifyCodeLine(line + " ", general)) << '"' << line << '"';
-        if (kind != CodeLine::kNotACode) EXPECT_EQ(number, general) << '"' << line << '"';
+        if (kind != CodeLine::kNotACode) {
+          EXPECT_EQ(number, general) << '"' << line << '"';
+        }
         if (kind == CodeLine::kPlausible && number == 0) {
           EXPECT_EQ(TrimmedView(line), "0") << '"' << line << '"';
         }

@@ -129,9 +129,9 @@ TEST(DxfNumber, TheShortReadingAgreesWithTheGeneralOne) {
       text += static_cast<char>('0' + (random() % 4 == 0 ? 9 : random() % 10));
     }
   };
-  static const char* const kAfter[] = {"",         "",  "",     "E5",    "e-3", "D+2",
-                                       "E",        "x", " 1",   ".",     "/",   ":",
-                                       "\x81\x40", "0", "\xba", "\xff1", "\x7f"};
+  static const char* const kAfter[] = {"",         "",  "",     "E5",       "e-3", "D+2",
+                                       "E",        "x", " 1",   ".",        "/",   ":",
+                                       "\x81\x40", "0", "\xba", "\xff\x31", "\x7f"};
   for (int round = 0; round < 300000; ++round) {
     std::string text;
     if (random() % 8 == 0) text += random() % 2 ? " " : "\x81\x40";

@@ -109,6 +109,7 @@ TEST_P(CorpusGolden, OutputsAsRecorded) {
       EXPECT_EQ(line, it->second) << job.name;
     }
   }
+  if (IsSkipped()) return;  // no corpus: nothing compared, nothing to record
   const char* update = std::getenv("MIZARO_GOLDEN_UPDATE");
   if (update != nullptr && std::string(update) == "1") {
     fs::create_directories(GoldenFile(job).parent_path());

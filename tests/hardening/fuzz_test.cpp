@@ -1,12 +1,16 @@
 // Each fuzz target run for a few seconds on its seeds (MIZARO_FUZZ_SECONDS sets how long;
 // fuzz/run.sh runs them for minutes in a coverage build), and the inputs of faults found
-// earlier replayed from tests/data/hardening/ (named "<target>-<fault>.dxf" or ".set").
+// earlier replayed from tests/data/hardening/ (named "<target>-<fault>.dxf" or ".set"), each
+// a test of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/hardening/fuzz_engine.hpp"
 #include "tests/hardening/fuzz_targets.hpp"
@@ -40,37 +44,55 @@ TEST_P(Fuzz, FindsNothing) {
 INSTANTIATE_TEST_SUITE_P(Targets, Fuzz, testing::ValuesIn(TargetNames()),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// Every saved fault input runs soundly through the target named by its file name.
-TEST(FuzzRegressions, SavedInputsRunSoundly) {
-  std::error_code ec;
-  const fs::path folder = test::TestDataPath("hardening");
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string file = e.path().filename().string();
-    const std::string name = file.substr(0, file.find('-'));
-    bool known = false;
-    for (const std::string& t : TargetNames()) known = known || t == name;
-    if (!known) continue;
-    SCOPED_TRACE(file);
+// One input through one target: it must run soundly.
+class Replay : public testing::Test {
+ public:
+  Replay(std::string target, fs::path input)
+      : target_(std::move(target)), input_(std::move(input)) {}
+  void TestBody() override {
     Workspace workspace;
-    TargetInfo target = MakeTarget(name, workspace);
-    Options options = OptionsFromEnvironment(name);
+    TargetInfo target = MakeTarget(target_, workspace);
     std::string what;
-    EXPECT_FALSE(RunOne(options, test::ReadFile(e.path()), target.run, what)) << what;
+    EXPECT_FALSE(RunOne(OptionsFromEnvironment(target_), test::ReadFile(input_), target.run, what))
+        << what;
   }
+
+ private:
+  std::string target_;
+  fs::path input_;
+};
+
+void RegisterReplay(std::string name, const std::string& target, const fs::path& input) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  testing::RegisterTest("FuzzRegressions", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                        [=] { return new Replay(target, input); });
 }
 
-// MIZARO_FUZZ_REPLAY=FILE MIZARO_FUZZ_TARGET=NAME: one saved input through one target, for
-// reproducing a finding under a debugger.
-TEST(FuzzRegressions, ReplayFromEnvironment) {
+// FuzzRegressions.<file>: one test for each saved fault input of tests/data/hardening/ whose
+// name begins with a target's name, and ReplayFromEnvironment for MIZARO_FUZZ_REPLAY=FILE
+// through MIZARO_FUZZ_TARGET=NAME when both are set (to reproduce a finding under a debugger).
+// Nothing to replay registers nothing.
+[[maybe_unused]] const bool kReplaysRegistered = [] {
+  std::error_code ec;
+  std::vector<fs::path> saved;
+  for (const auto& e : fs::directory_iterator(test::TestDataPath("hardening"), ec)) {
+    saved.push_back(e.path());
+  }
+  std::sort(saved.begin(), saved.end());
+  for (const fs::path& input : saved) {
+    const std::string file = input.filename().string();
+    const std::string name = file.substr(0, file.find('-'));
+    for (const std::string& t : TargetNames()) {
+      if (t == name) RegisterReplay(file, name, input);
+    }
+  }
   const char* file = std::getenv("MIZARO_FUZZ_REPLAY");
   const char* name = std::getenv("MIZARO_FUZZ_TARGET");
-  if (file == nullptr || name == nullptr) GTEST_SKIP() << "MIZARO_FUZZ_REPLAY not set";
-  Workspace workspace;
-  TargetInfo target = MakeTarget(name, workspace);
-  std::string what;
-  EXPECT_FALSE(RunOne(OptionsFromEnvironment(name), test::ReadFile(file), target.run, what))
-      << what;
-}
+  if (file != nullptr && name != nullptr) RegisterReplay("ReplayFromEnvironment", name, file);
+  return true;
+}();
 
 }  // namespace
 }  // namespace mz::fuzz

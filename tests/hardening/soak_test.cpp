@@ -39,6 +39,7 @@ TEST(Soak, EveryJobRoundAfterRoundWithFlatDescriptorsAndMemory) {
   for (const fs::path& p : test::CorpusDrawings()) {
     if (fs::file_size(p) <= 100000) mix.push_back(p);
   }
+  if (IsSkipped()) return;  // no corpus
   ASSERT_FALSE(mix.empty());
   test::TempDir dir;
   test::WriteFile(dir.path() / "MIZARO.SET",

@@ -299,7 +299,7 @@ TEST(PlotOutput, PlotSinkSpecs) {
   for (const auto& c : kCases) EXPECT_EQ(MakePlotSink(c.setting) != nullptr, c.made) << c.setting;
 }
 
-// Through the program itself, once its --printer option knows the plot sink.
+// Through the program itself: its --printer option makes the plot sink.
 TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
   for (const char* printer : {"NEC", "LIPS"}) {
     SCOPED_TRACE(printer);
@@ -309,13 +309,8 @@ TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
     s.Write("DXF/A.DXF", test::ReadFile(test::TestDataPath("plotter/shapes.dxf")));
     s.options.push_back("--printer=plot:" + (s.dir() / "HC.pdf").string());
     const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER");
-    // Until the option knows the sink, "plot:..." is taken for a file path that cannot be
-    // opened and the program reports that no printer can be used.
-    if (!s.Exists("HC.pdf.prn") &&
-        r.screen.find(test::ToUtf8("プリンターが使用できません")) != std::string::npos) {
-      GTEST_SKIP() << "the program does not take --printer=plot: yet";
-    }
     EXPECT_EQ(r.exitCode, 3) << r.err;
+    ASSERT_TRUE(s.Exists("HC.pdf.prn")) << "no plot sink behind --printer=plot:\n" << r.screen;
     EXPECT_EQ(PdfPages(s.dir() / "HC.pdf"), 1);
     const ParsedPlot plot = ParsePlot(s.Read("HC.pdf.prn"));
     EXPECT_EQ(plot.jobs.size(), 1u) << test::Describe(plot);

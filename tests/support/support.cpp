@@ -1,6 +1,7 @@
 #include "tests/support/support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,15 +81,30 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-fs::path CorpusPath(std::string_view name) { return fs::path(MIZARO_CORPUS_DIR) / name; }
+fs::path CorpusDir() {
+  const char* given = std::getenv("MIZARO_CORPUS");
+  return (given != nullptr && *given != '\0') ? fs::path(given) : fs::path(MIZARO_CORPUS_DIR);
+}
+fs::path CorpusPath(std::string_view name) { return CorpusDir() / name; }
 fs::path TestDataPath(std::string_view name) { return fs::path(MIZARO_TEST_DATA_DIR) / name; }
 
 std::vector<fs::path> CorpusDrawings() {
+  const fs::path dir = CorpusDir();
   std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(MIZARO_CORPUS_DIR)) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    // A lambda, so that the skip's return leaves it and not this function.
+    [&] {
+      GTEST_SKIP() << "no corpus of real drawings: the folder " << dir.string()
+                   << " does not exist (MIZARO_CORPUS=DIR names another)";
+    }();
+    return out;
+  }
+  for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() == ".dxf") out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());
+  if (out.empty()) ADD_FAILURE() << "the corpus folder " << dir.string() << " holds no .dxf";
   return out;
 }
 

@@ -36,9 +36,15 @@ std::string Hex(std::string_view bytes);  // "1B 63 31"
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
-std::filesystem::path CorpusPath(std::string_view name);    // ../shared/corpus/name
+// The corpus of real drawings: the folder MIZARO_CORPUS names, else ../shared/corpus beside
+// the repository.
+std::filesystem::path CorpusDir();
+std::filesystem::path CorpusPath(std::string_view name);    // CorpusDir() / name
 std::filesystem::path TestDataPath(std::string_view name);  // tests/data/name
-std::vector<std::filesystem::path> CorpusDrawings();        // every .dxf of the corpus
+// Every .dxf of the corpus in name order. Without the corpus folder the running test is marked
+// skipped (one message naming the folder) and the list is empty; a folder without drawings is
+// a failure.
+std::vector<std::filesystem::path> CorpusDrawings();
 
 class TempDir {
  public:

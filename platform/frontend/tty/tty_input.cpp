@@ -143,20 +143,7 @@ void TtyInputParser::FinishCsi(char32_t final) {
   if (!params.empty() && params[0] == '<') {
     // SGR mouse report: ESC [ < button ; column ; row M (press) or m (release).
     std::vector<int> f = Fields(std::u32string_view(params).substr(1));
-    if (final != 'M' || f.size() != 3 || f[0] < 0 || f[1] < 1 || f[2] < 1) return;
-    int button = f[0];
-    if (button & (32 | 64)) return;  // motion, wheel
-    TtyEvent e;
-    if ((button & 3) == 0) {
-      e.kind = TtyEvent::Kind::kLeftPress;
-    } else if ((button & 3) == 2) {
-      e.kind = TtyEvent::Kind::kRightPress;
-    } else {
-      return;
-    }
-    e.column = f[1];
-    e.row = f[2];
-    sink_(e);
+    if (final == 'M' && f.size() == 3) Press(f[0], f[1], f[2]);
     return;
   }
   int first = Fields(params)[0];
@@ -195,18 +182,22 @@ void TtyInputParser::FinishSs3(char32_t final) {
 }
 
 void TtyInputParser::FinishX10() {
-  int button = static_cast<int>(sequence_[3]) - 32;
-  int column = static_cast<int>(sequence_[4]) - 32;
-  int row = static_cast<int>(sequence_[5]) - 32;
+  const int button = static_cast<int>(sequence_[3]) - 32;
+  const int column = static_cast<int>(sequence_[4]) - 32;
+  const int row = static_cast<int>(sequence_[5]) - 32;
   sequence_.clear();
-  if (button < 0 || (button & (32 | 64)) || column < 1 || row < 1) return;
+  Press(button, column, row);
+}
+
+void TtyInputParser::Press(int button, int column, int row) {
+  if (button < 0 || (button & (32 | 64)) || column < 1 || row < 1) return;  // motion, wheel
   TtyEvent e;
   if ((button & 3) == 0) {
     e.kind = TtyEvent::Kind::kLeftPress;
   } else if ((button & 3) == 2) {
     e.kind = TtyEvent::Kind::kRightPress;
   } else {
-    return;
+    return;  // the middle button, a release
   }
   e.column = column;
   e.row = row;

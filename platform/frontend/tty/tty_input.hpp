@@ -40,6 +40,9 @@ class TtyInputParser {
   void FinishCsi(char32_t final);
   void FinishSs3(char32_t final);
   void FinishX10();
+  // A mouse report's button code (as in both report forms) at a cell: a left or right press
+  // becomes an event; motion, the wheel, the middle button and releases are dropped.
+  void Press(int button, int column, int row);
 
   Sink sink_;
   std::u32string sequence_;  // from the ESC on
