@@ -91,7 +91,7 @@ std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
     case FrontEndKind::kSdl: {
 #ifdef MIZARO_HAVE_SDL
       if (auto fe = TrySdl(machine, options, why)) return fe;
-      throw FrontEndUnavailable{why};
+      throw FrontEndUnavailable{why, kExitBadOptions};
 #else
       throw FrontEndUnavailable{"this build has no SDL front end", kExitBadOptions};
 #endif
@@ -99,7 +99,7 @@ std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
     case FrontEndKind::kTty: {
 #ifdef MIZARO_HAVE_TTY
       if (auto fe = TryTty(machine, options, why)) return fe;
-      throw FrontEndUnavailable{why};
+      throw FrontEndUnavailable{why, kExitBadOptions};
 #else
       throw FrontEndUnavailable{"this build has no terminal front end", kExitBadOptions};
 #endif
@@ -107,25 +107,32 @@ std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
     case FrontEndKind::kAuto:
       break;
   }
+  // Each front end in turn; what stopped each one goes into the message when none can run.
+  std::string reasons;
+  [[maybe_unused]] auto note = [&](const std::string& reason) {
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+  };
 #ifdef MIZARO_HAVE_SDL
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) {
     if (auto fe = TrySdl(machine, options, why)) return fe;
+    note(why);
+  } else {
+    note("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
 #endif
 #ifdef MIZARO_HAVE_TTY
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto fe = TryTty(machine, options, why)) return fe;
+    note(why);
+  } else {
+    note("standard input and output are not a terminal");
   }
 #endif
   std::string message =
-      "no front end can run here (front ends of this build: " + FrontEndsBuilt() + "; no display";
-#ifdef MIZARO_HAVE_TTY
-  message += " and no terminal";
-#endif
-  message += ")";
-  if (!why.empty()) message += ": " + why;
+      "no front end can run here (front ends of this build: " + FrontEndsBuilt() + ")";
+  if (!reasons.empty()) message += ": " + reasons;
   message += ". For a scripted run use --frontend=headless --keys=FILE.";
   throw FrontEndUnavailable{message, kExitBadOptions};
 }

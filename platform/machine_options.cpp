@@ -136,6 +136,15 @@ MachineOptions ParseMachineOptions(const std::vector<std::string>& args) {
     } else if (name == "--scale") {
       needValue();
       o.scale = ParseNumber<int>(value, 1, 16, "scale");
+    } else if (name == "--aspect") {
+      needValue();
+      if (value == "4:3") {
+        o.oldMonitorAspect = true;
+      } else if (value == "16:10") {
+        o.oldMonitorAspect = false;
+      } else {
+        Fail("unknown aspect '" + value + "' (4:3 or 16:10)");
+      }
     } else if (name == "--inject") {
       needValue();
       ParseInjection(value, o);
@@ -180,7 +189,10 @@ options set up the machine. MIZARO.SET is read from the current directory.
   --dump-screen=FILE           at the end, the text screen as UTF-8 (25 lines of 80 columns)
   --dump-attrs=FILE            at the end, the colour of every cell in base 32 (0-9, A-V)
   --dump-plane=FILE.png        at the end, the graphics plane as a 640 x 400 PNG
-  --scale=N                    window scale of the SDL front end (1-16)
+  --scale=N                    window scale of the SDL front end (1-16; default: the
+                               largest that fits the desktop)
+  --aspect=4:3                 the SDL window shows the 640 x 400 picture with the old
+                               monitor's proportions (default 16:10: square pixels)
   --help                       show this help
   --version                    show the version and the front ends of this build
 

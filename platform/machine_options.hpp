@@ -23,7 +23,8 @@ struct MachineOptions {
   std::string dumpScreen;
   std::string dumpAttrs;
   std::string dumpPlane;
-  int scale = 0;  // window scale of the SDL front end; 0: its own choice
+  int scale = 0;                  // window scale of the SDL front end; 0: its own choice
+  bool oldMonitorAspect = false;  // --aspect=4:3: the SDL window shows 640 x 400 as 4:3
   bool help = false;
   bool version = false;
 

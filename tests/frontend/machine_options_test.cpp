@@ -29,6 +29,7 @@ std::string Describe(const MachineOptions& o) {
   if (!o.dumpAttrs.empty()) s << " attrs=" << o.dumpAttrs;
   if (!o.dumpPlane.empty()) s << " plane=" << o.dumpPlane;
   if (o.scale) s << " scale=" << o.scale;
+  if (o.oldMonitorAspect) s << " aspect=4:3";
   if (o.help) s << " help";
   if (o.version) s << " version";
   for (const auto& [l, n] : o.faults.freeBytes) s << " free=" << l << ":" << n;
@@ -62,6 +63,8 @@ TEST(MachineOptions, Accepted) {
       {"--dump-screen=s.txt", "fe=auto screen=s.txt"},
       {"--scale=1", "fe=auto scale=1"},
       {"--scale=16", "fe=auto scale=16"},
+      {"--aspect=4:3", "fe=auto aspect=4:3"},
+      {"--aspect=4:3 --aspect=16:10", "fe=auto"},
       {"--help", "fe=auto help"},
       {"-h", "fe=auto help"},
       {"--version", "fe=auto version"},
@@ -104,6 +107,8 @@ TEST(MachineOptions, Rejected) {
       {"--scale=17", "bad scale"},
       {"--scale=2x", "bad scale"},
       {"--scale=-1", "bad scale"},
+      {"--aspect=", "needs a value"},
+      {"--aspect=4/3", "unknown aspect '4/3' (4:3 or 16:10)"},
       {"--inject=free:C", "expected free:L:BYTES"},
       {"--inject=free:C:-5", "bad byte count"},
       {"--inject=free:C:18446744073709551616", "bad byte count"},

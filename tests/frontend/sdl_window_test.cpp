@@ -28,15 +28,22 @@ std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 TEST(SdlGeometry, FrameFitsWithItsAspectKept) {
   struct {
     int w, h;
+    int shownHeight;
     Viewport v;
   } const kCases[] = {
-      {1280, 800, {0, 0, 1280, 800}},                               // exact scale 2
-      {1280, 1000, {0, 100, 1280, 800}},                            // bars above and below
-      {1500, 800, {110, 0, 1280, 800}},                             // bars left and right
-      {641, 401, {0, 0, 641, 400}},      {0, 0, {0, 0, 640, 400}},  // a minimised window
+      {1280, 800, 400, {0, 0, 1280, 800}},     // exact scale 2
+      {1280, 1000, 400, {0, 100, 1280, 800}},  // bars above and below
+      {1500, 800, 400, {110, 0, 1280, 800}},   // bars left and right
+      {641, 401, 400, {0, 0, 641, 400}},
+      {0, 0, 400, {0, 0, 640, 400}},  // a minimised window
+      // The old monitor's proportions: 4:3.
+      {1280, 960, 480, {0, 0, 1280, 960}},
+      {1280, 800, 480, {107, 0, 1066, 800}},
+      {1280, 1000, 480, {0, 20, 1280, 960}},
+      {0, 0, 480, {0, 0, 640, 480}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(FitFrame(c.w, c.h), c.v) << c.w << "x" << c.h;
+    EXPECT_EQ(FitFrame(c.w, c.h, c.shownHeight), c.v) << c.w << "x" << c.h << " " << c.shownHeight;
   }
 }
 
@@ -57,6 +64,10 @@ TEST(SdlGeometry, WindowPositionsBecomeFramePixels) {
       {{1500, 800, 1500, 800}, 110, 400, {0, 200}},       // left bar's inner edge
       {{640, 400, 1280, 800}, 100, 50, {100, 50}},        // output twice the window size
       {{1000, 625, 1000, 625}, 999, 624, {639, 399}},     // a fractional scale
+      // 4:3: each frame row is 1.2 window rows tall.
+      {{1280, 960, 1280, 960, 480}, 21, 35, {10, 14}},
+      {{1280, 960, 1280, 960, 480}, 1279, 959, {639, 399}},
+      {{1280, 800, 1280, 800, 480}, 107, 400, {0, 200}},  // left bar's inner edge
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(WindowToFrame(c.wx, c.wy, c.g), c.p)
@@ -64,11 +75,18 @@ TEST(SdlGeometry, WindowPositionsBecomeFramePixels) {
   }
 }
 
-TEST(SdlGeometry, DefaultScaleFitsTheDesktopAndIsAtLeastTwo) {
-  EXPECT_EQ(DefaultScale(1920, 1032), 2);
-  EXPECT_EQ(DefaultScale(2560, 1392), 3);
-  EXPECT_EQ(DefaultScale(3840, 2112), 5);
-  EXPECT_EQ(DefaultScale(1024, 720), 2);
+TEST(SdlGeometry, DefaultScaleIsTheLargestThatFitsTheDesktop) {
+  struct {
+    int w, h, shownHeight, scale;
+  } const kCases[] = {
+      {1920, 1032, 400, 2}, {2560, 1392, 400, 3}, {3840, 2112, 400, 5}, {1280, 800, 400, 2},
+      {1279, 800, 400, 1},  {1024, 720, 400, 1},  {800, 552, 400, 1},   {320, 200, 400, 1},
+      {1920, 1032, 480, 2}, {2560, 1392, 480, 2}, {3840, 2112, 480, 4}, {1280, 959, 480, 1},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(DefaultScale(c.w, c.h, c.shownHeight), c.scale)
+        << c.w << "x" << c.h << " " << c.shownHeight;
+  }
 }
 
 TEST(SdlKeys, KeyTextsAndTypedCharacters) {
@@ -124,9 +142,10 @@ class SdlWindow : public ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  std::unique_ptr<SdlFrontEnd> Open(int scale = 2) {
+  std::unique_ptr<SdlFrontEnd> Open(int scale = 2, bool oldMonitorAspect = false) {
     SdlSettings settings;
     settings.scale = scale;
+    settings.oldMonitorAspect = oldMonitorAspect;
     settings.softwareRenderer = true;
     auto fe = std::make_unique<SdlFrontEnd>(machine_, *font_, settings);
     machine_.frontEnd = fe.get();
@@ -179,12 +198,22 @@ class SdlWindow : public ::testing::Test {
 GlyphFont* SdlWindow::font_ = nullptr;
 std::string SdlWindow::fontError_;
 
-TEST_F(SdlWindow, OpensAtTheScaleAsked) {
-  for (int scale : {1, 2, 3}) {
-    auto fe = Open(scale);
+// The dummy driver's desktop is 1024 x 768: without a scale asked for, the window is 640 x 400
+// (at scale 2 it would not fit), or 640 x 480 with the old monitor's proportions.
+TEST_F(SdlWindow, OpensAtTheScaleAskedOrTheLargestThatFits) {
+  struct {
+    int scale;
+    bool oldMonitorAspect;
+    int w, h;
+  } const kCases[] = {
+      {1, false, 640, 400}, {2, false, 1280, 800}, {3, false, 1920, 1200},
+      {0, false, 640, 400}, {2, true, 1280, 960},  {0, true, 640, 480},
+  };
+  for (const auto& c : kCases) {
+    auto fe = Open(c.scale, c.oldMonitorAspect);
     const WindowGeometry g = fe->Geometry();
-    EXPECT_EQ(g.windowWidth, 640 * scale);
-    EXPECT_EQ(g.windowHeight, 400 * scale);
+    EXPECT_EQ(g.windowWidth, c.w) << c.scale << " " << c.oldMonitorAspect;
+    EXPECT_EQ(g.windowHeight, c.h) << c.scale << " " << c.oldMonitorAspect;
   }
 }
 

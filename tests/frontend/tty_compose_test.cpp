@@ -129,6 +129,36 @@ TEST_F(TtyCompose, PlaneShowsWhereNoTextStands) {
   EXPECT_EQ(TermRowText(ComposeRow(text, plane, 2)), std::string(80, ' '));
 }
 
+// What decides whether a terminal of 24 rows must show row 25.
+TEST_F(TtyCompose, ARowShowsAnythingVisible) {
+  struct {
+    const char* what;
+    int colour;
+    const char* sjis;  // written at column 40
+    bool plane;        // a pixel set in the row
+    bool shows;
+  } kCases[] = {
+      {"nothing", 7, "", false, false},
+      {"blanks", 7, "   ", false, false},
+      {"full-width blanks", 7, "\x81\x40\x81\x40", false, false},
+      {"text in black", 0, "hidden", false, false},
+      {"a character", 7, "x", false, true},
+      {"a double-byte character", 4, "漢", false, true},
+      {"a reverse-video blank", 15, " ", false, true},
+      {"a plane pixel", 7, "", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextScreen t;
+    GraphicsPlane p;
+    t.SetColour(c.colour);
+    t.MoveCursor(25, 40);
+    t.Write(c.sjis);
+    if (c.plane) p.Line(100, 390, 100, 390, 3, -1);
+    EXPECT_EQ(RowShowsAnything(ComposeRow(t, p, 25)), c.shows);
+  }
+}
+
 TEST_F(TtyCompose, PlaneCellsAreBrailleInTheirMainColour) {
   struct Dot {
     int dx, dy, colour;

@@ -1,6 +1,8 @@
 // The real binary on the terminal front end inside a private tmux server: the main menu read
-// back whole (text and colours), keys and an SGR mouse click moving the highlight, the request
-// for a larger terminal, and the terminal left as it was after a normal end and after SIGTERM.
+// back whole (text and colours), keys and an SGR mouse click moving the highlight, the rows a
+// terminal of 24 rows shows, the request for a larger terminal (keys ignored meanwhile), the
+// terminal chosen when the display does not answer, and the terminal left as it was after a
+// normal end and after SIGTERM.
 #ifdef MIZARO_HAVE_TTY
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/silent_display.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -56,23 +59,25 @@ const std::vector<std::string> kSettings = {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF"
                                             "PAPER=A3",          "OUTPATH=C:\\OUT\\", "TEXTCUT=1",
                                             "TEXTLEN=20"};
 
-// A tmux server of its own running the program in one pane; the pane's shell records
-// the terminal modes before and after, the program's pid and its exit code.
+// A tmux server of its own running the program in one pane (with the options given, after
+// the environment given); the pane's shell records the terminal modes before and after, the
+// program's pid and its exit code.
 class TmuxRun {
  public:
-  TmuxRun(int columns, int rows, const std::vector<std::string>& settings = kSettings) {
+  TmuxRun(int columns, int rows, const std::vector<std::string>& settings = kSettings,
+          const std::string& options = "--frontend=tty", const std::string& environment = "",
+          const std::string& drawing = "  0\r\nEOF\r\n") {
     // The server's socket lives in the run's folder, so nothing is left behind.
     socket_ = (s_.dir() / "tmux.sock").string();
     s_.WriteSettings(settings);
-    s_.Write("DXF/TINY.DXF", "  0\r\nEOF\r\n");
-    s_.Write("run.sh",
-             "stty -g > before.txt\n"
-             "sh -c 'echo $$ > pid.txt; exec \"$0\" --frontend=tty' " +
-                 Quote(MIZARO_BINARY) +
-                 " 2> err.txt\n"
-                 "echo $? > rc.txt\n"
-                 "stty -g > after.txt\n"
-                 "exec sleep 600\n");
+    s_.Write("DXF/TINY.DXF", drawing);
+    s_.Write("run.sh", "stty -g > before.txt\n" + environment +
+                           " sh -c 'echo $$ > pid.txt; exec \"$0\" " + options + "' " +
+                           Quote(MIZARO_BINARY) +
+                           " 2> err.txt\n"
+                           "echo $? > rc.txt\n"
+                           "stty -g > after.txt\n"
+                           "exec sleep 600\n");
     Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
          Quote(s_.dir().string()) + " " + Quote("sh run.sh"));
   }
@@ -90,6 +95,16 @@ class TmuxRun {
     return out;
   }
   std::string Screen() const { return Trimmed(Tmux("capture-pane -p")); }
+  // The pane's lines as shown, trailing blanks left out.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    const std::string text = Screen();
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
   std::string ScreenWithColours() const { return Trimmed(Tmux("capture-pane -p -e")); }
   std::string Flags() const {
     return Tmux(
@@ -97,6 +112,12 @@ class TmuxRun {
         "mouse=#{mouse_standard_flag}#{mouse_sgr_flag}'");
   }
   void Keys(const std::string& args) const { Tmux("send-keys " + args); }
+  // Sends a key and waits (up to ten seconds) until the screen has changed.
+  void KeyAndWait(const std::string& key) const {
+    const std::string before = ScreenWithColours();
+    Keys(key);
+    for (int i = 0; i < 200 && ScreenWithColours() == before; ++i) SleepMs(50);
+  }
 
   // Waits up to ten seconds for the condition; the last value seen is left in `last`.
   bool WaitFor(const std::function<std::string()>& read, const std::string& wanted,
@@ -213,16 +234,81 @@ TEST_F(TtyTmux, MainMenuWithKeysAndAClick) {
   EXPECT_EQ(run.Screen(), "") << "the shell's screen is back";
 }
 
-TEST_F(TtyTmux, SmallTerminalAsksToBeEnlargedThenShowsTheMenu) {
+TEST_F(TtyTmux, SmallTerminalAsksToBeEnlargedAndIgnoresKeysMeanwhile) {
   TmuxRun run(60, 20);
   std::string seen;
   auto screen = [&] { return run.Screen(); };
   std::string small = std::string(9, '\n') + std::string(8, ' ') +
-                      "MIZARO needs a terminal of at least 80 x 25.\n" + std::string(8, ' ') +
-                      "This one is 60 x 20: please make it larger.\n";
+                      "MIZARO needs a terminal of at least 80 x 24.\n" + std::string(8, ' ') +
+                      "This one is 60 x 20: please make it larger.\n" + std::string(13, ' ') +
+                      "Keys typed until then are ignored.\n";
   EXPECT_TRUE(run.WaitFor(screen, small, seen)) << seen;
-  run.Tmux("resize-window -x 100 -y 30");
-  EXPECT_TRUE(run.WaitFor(screen, MainMenuText(), seen)) << seen;
+  // Reaching the program, these keys would choose the end item and end the run.
+  run.Keys("9 Enter");
+  SleepMs(300);
+  run.Tmux("resize-window -x 80 -y 25");
+  EXPECT_TRUE(run.WaitFor([&] { return run.ScreenWithColours(); }, MainMenuColours(1), seen))
+      << seen;
+  EXPECT_FALSE(run.files().Exists("rc.txt"));
+  run.Keys("9 Enter");
+  ExpectTerminalRestored(run, "0");
+}
+
+// Four lines round the drawing's extents: its plane picture reaches the top and bottom rows.
+std::string BoxDrawing() {
+  std::string d = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+  const int corners[5][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    d += "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n" + std::to_string(corners[i][0]) + "\r\n 20\r\n" +
+         std::to_string(corners[i][1]) + "\r\n 11\r\n" + std::to_string(corners[i + 1][0]) +
+         "\r\n 21\r\n" + std::to_string(corners[i + 1][1]) + "\r\n";
+  }
+  return d + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+}
+
+// 24 rows show rows 1-24 while row 25 shows nothing (the main menu); while it does (the plane
+// of a hard copy), rows 2-25 with "^" at the top right: what 25 rows show, less the first.
+TEST_F(TtyTmux, TwentyFourRowsShowTheRowsInUse) {
+  TmuxRun full(80, 25, kSettings, "--frontend=tty", "", BoxDrawing());
+  TmuxRun short24(80, 24, kSettings, "--frontend=tty", "", BoxDrawing());
+  std::string seen;
+  const std::string finished = test::ToUtf8("終了しました。何かキーを押して下さい。");
+  std::vector<std::string> all;
+  for (TmuxRun* run : {&full, &short24}) {
+    ASSERT_TRUE(run->WaitFor([&] { return run->Screen(); }, MainMenuText(), seen)) << seen;
+    // One key at a time: the file selector forgets keys typed ahead.
+    for (const char* key : {"Enter", "Down", "Down", "Enter"}) run->KeyAndWait(key);
+    for (int i = 0; i < 200 && run->Screen().find(finished) == std::string::npos; ++i) SleepMs(50);
+    if (run == &full) all = run->Lines();
+  }
+  ASSERT_EQ(all.size(), 25u) << full.Screen();
+  std::string expected;
+  for (size_t i = 1; i < all.size(); ++i) {
+    std::string line = all[i];
+    if (i == 1) {
+      // The mark takes the 80th column: pad the line (characters of one column each) to it.
+      int columns = 0;
+      for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+      line += std::string(79 - columns, ' ') + "^";
+    }
+    expected += line + "\n";
+  }
+  EXPECT_TRUE(short24.WaitFor([&] { return short24.Screen(); }, expected, seen)) << seen;
+  short24.Keys("Enter");
+  EXPECT_TRUE(short24.WaitFor([&] { return short24.Screen(); }, MainMenuText(), seen)) << seen;
+}
+
+// Told to choose, with a display that never answers: the window's test gives up within its
+// second and the terminal front end takes over.
+TEST_F(TtyTmux, DisplayThatDoesNotAnswerLeavesTheTerminal) {
+  test::SilentDisplay silent;
+  ASSERT_FALSE(silent.Name().empty()) << "no free display port";
+  TmuxRun run(80, 25, kSettings, "",
+              "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + silent.Name());
+  std::string seen;
+  ASSERT_TRUE(run.WaitFor([&] { return run.Screen(); }, MainMenuText(), seen)) << seen;
+  run.Keys("9 Enter");
+  ExpectTerminalRestored(run, "0", nullptr);
 }
 
 TEST_F(TtyTmux, SignalsLeaveTheTerminalAsItWas) {

@@ -11,6 +11,9 @@ namespace mz {
 
 inline constexpr int kFrameWidth = GraphicsPlane::kWidth;
 inline constexpr int kFrameHeight = GraphicsPlane::kHeight;
+// The frame's height as shown with the old monitor's proportions (--aspect=4:3): its 640 x 400
+// pixels filled a 4:3 screen, each pixel 1.2 times as tall as wide.
+inline constexpr int kOldMonitorHeight = 480;
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 

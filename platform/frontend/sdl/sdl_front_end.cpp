@@ -7,6 +7,7 @@
 #include "platform/errors.hpp"
 #include "platform/frontend/frontend_factory.hpp"
 #include "platform/frontend/sdl/frame.hpp"
+#include "platform/frontend/sdl/sdl_probe.hpp"
 
 namespace mz {
 namespace {
@@ -15,25 +16,27 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-int ChooseScale(int asked) {
+int ChooseScale(int asked, int shownHeight) {
   if (asked > 0) return asked;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   // Leave room for the window's decorations.
-  return DefaultScale(usable.w, usable.h - 48);
+  return DefaultScale(usable.w, usable.h - 48, shownHeight);
 }
 
 }  // namespace
 
 SdlFrontEnd::SdlFrontEnd(Machine& machine, GlyphFont font, const SdlSettings& settings)
-    : machine_(machine), font_(std::move(font)) {
+    : machine_(machine),
+      font_(std::move(font)),
+      shownHeight_(settings.oldMonitorAspect ? kOldMonitorHeight : kFrameHeight) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SdlFailure("SDL cannot start");
   try {
-    const int scale = ChooseScale(settings.scale);
+    const int scale = ChooseScale(settings.scale, shownHeight_);
     window_ = SDL_CreateWindow("MIZARO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kFrameWidth * scale, kFrameHeight * scale, SDL_WINDOW_RESIZABLE);
+                               kFrameWidth * scale, shownHeight_ * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) SdlFailure("cannot open the window");
-    SDL_SetWindowMinimumSize(window_, kFrameWidth / 2, kFrameHeight / 2);
+    SDL_SetWindowMinimumSize(window_, kFrameWidth / 2, shownHeight_ / 2);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!settings.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -62,6 +65,7 @@ SdlFrontEnd::~SdlFrontEnd() {
 
 WindowGeometry SdlFrontEnd::Geometry() const {
   WindowGeometry g;
+  g.shownHeight = shownHeight_;
   SDL_GetWindowSize(window_, &g.windowWidth, &g.windowHeight);
   if (SDL_GetRendererOutputSize(renderer_, &g.outputWidth, &g.outputHeight) != 0) {
     g.outputWidth = g.windowWidth;
@@ -118,7 +122,7 @@ void SdlFrontEnd::PresentIfDue(uint32_t now) {
     SDL_UpdateTexture(texture_, nullptr, frame_.data(), kFrameWidth * sizeof(uint32_t));
   }
   const WindowGeometry g = Geometry();
-  const Viewport v = FitFrame(g.outputWidth, g.outputHeight);
+  const Viewport v = FitFrame(g.outputWidth, g.outputHeight, g.shownHeight);
   const SDL_Rect dst{v.x, v.y, v.w, v.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -156,6 +160,10 @@ std::unique_ptr<FrontEnd> MakeSdlFrontEnd(Machine& machine, const MachineOptions
   GlyphFont font = GlyphFont::Load(kUnifontJapanesePath);
   SdlSettings settings;
   settings.scale = options.scale;
+  settings.oldMonitorAspect = options.oldMonitorAspect;
+  if (const std::string why = ProbeSdlWindow(settings.softwareRenderer); !why.empty()) {
+    throw std::runtime_error(why);
+  }
   return std::make_unique<SdlFrontEnd>(machine, std::move(font), settings);
 }
 

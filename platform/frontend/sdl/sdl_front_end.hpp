@@ -18,7 +18,8 @@ namespace mz {
 inline constexpr uint32_t kFrameIntervalMs = 33;
 
 struct SdlSettings {
-  int scale = 0;                  // window scale; 0: the largest that fits the desktop, >= 2
+  int scale = 0;                  // window scale; 0: the largest that fits the desktop
+  bool oldMonitorAspect = false;  // the frame shown 4:3, its pixels 1.2 times as tall as wide
   bool softwareRenderer = false;  // tests: render without a GPU
 };
 
@@ -64,6 +65,7 @@ class SdlFrontEnd : public FrontEnd {
 
   Machine& machine_;
   GlyphFont font_;
+  int shownHeight_ = kFrameHeight;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

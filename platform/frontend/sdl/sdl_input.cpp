@@ -8,19 +8,18 @@
 
 namespace mz {
 
-Viewport FitFrame(int outputWidth, int outputHeight) {
-  if (outputWidth <= 0 || outputHeight <= 0) return {0, 0, kFrameWidth, kFrameHeight};
+Viewport FitFrame(int outputWidth, int outputHeight, int shownHeight) {
+  if (outputWidth <= 0 || outputHeight <= 0) return {0, 0, kFrameWidth, shownHeight};
   Viewport v;
-  // Compare the aspects in integers: w / h against 640 / 400.
-  if (static_cast<long>(outputWidth) * kFrameHeight <=
+  // Compare the aspects in integers: w / h against 640 / shownHeight.
+  if (static_cast<long>(outputWidth) * shownHeight <=
       static_cast<long>(outputHeight) * kFrameWidth) {
     v.w = outputWidth;
-    v.h =
-        std::max(1, static_cast<int>(static_cast<long>(outputWidth) * kFrameHeight / kFrameWidth));
+    v.h = std::max(1, static_cast<int>(static_cast<long>(outputWidth) * shownHeight / kFrameWidth));
   } else {
     v.h = outputHeight;
     v.w =
-        std::max(1, static_cast<int>(static_cast<long>(outputHeight) * kFrameWidth / kFrameHeight));
+        std::max(1, static_cast<int>(static_cast<long>(outputHeight) * kFrameWidth / shownHeight));
   }
   v.x = (outputWidth - v.w) / 2;
   v.y = (outputHeight - v.h) / 2;
@@ -29,7 +28,7 @@ Viewport FitFrame(int outputWidth, int outputHeight) {
 
 FramePoint WindowToFrame(int windowX, int windowY, const WindowGeometry& g) {
   if (g.windowWidth <= 0 || g.windowHeight <= 0) return {};
-  const Viewport v = FitFrame(g.outputWidth, g.outputHeight);
+  const Viewport v = FitFrame(g.outputWidth, g.outputHeight, g.shownHeight);
   // Window coordinates to output pixels (the centre of the pixel), then into the frame.
   const double ox = (windowX + 0.5) * g.outputWidth / g.windowWidth;
   const double oy = (windowY + 0.5) * g.outputHeight / g.windowHeight;
@@ -40,8 +39,8 @@ FramePoint WindowToFrame(int windowX, int windowY, const WindowGeometry& g) {
   return {x, y};
 }
 
-int DefaultScale(int usableWidth, int usableHeight) {
-  return std::max(2, std::min(usableWidth / kFrameWidth, usableHeight / kFrameHeight));
+int DefaultScale(int usableWidth, int usableHeight, int shownHeight) {
+  return std::max(1, std::min(usableWidth / kFrameWidth, usableHeight / shownHeight));
 }
 
 std::optional<std::string> KeyTextOf(SDL_Keycode key, Uint16 modifiers) {

@@ -8,23 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/frontend/sdl/frame.hpp"
 #include "platform/machine.hpp"
 
 namespace mz {
 
-// Where the frame lies in the renderer's output: as large as fits with its aspect kept,
-// centred, the rest black bars.
+// Where the frame lies in the renderer's output: as large as fits with its shown aspect
+// (640 by shownHeight: kFrameHeight, or kOldMonitorHeight) kept, centred, the rest black bars.
 struct Viewport {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const Viewport&) const = default;
 };
-Viewport FitFrame(int outputWidth, int outputHeight);
+Viewport FitFrame(int outputWidth, int outputHeight, int shownHeight = kFrameHeight);
 
 // The window's size in window coordinates and in output pixels (they differ on high-density
-// displays).
+// displays), and the frame's shown height.
 struct WindowGeometry {
   int windowWidth = 0, windowHeight = 0;
   int outputWidth = 0, outputHeight = 0;
+  int shownHeight = kFrameHeight;
 };
 
 struct FramePoint {
@@ -34,8 +36,9 @@ struct FramePoint {
 // The frame pixel under a window position; a position on the bars gives the nearest edge.
 FramePoint WindowToFrame(int windowX, int windowY, const WindowGeometry& g);
 
-// The largest integer scale whose window fits the usable desktop area, at least 2.
-int DefaultScale(int usableWidth, int usableHeight);
+// The largest integer scale whose window (640 by shownHeight at scale 1) fits the usable
+// desktop area, at least 1.
+int DefaultScale(int usableWidth, int usableHeight, int shownHeight = kFrameHeight);
 
 // The key text of a pressed key that gives no text input (Enter, ESC, cursor keys, page up
 // and down, F9, Ctrl-Z), or nullopt.

@@ -88,6 +88,14 @@ TermRow ComposeRow(const TextScreen& text, const GraphicsPlane& plane, int row, 
   return out;
 }
 
+bool RowShowsAnything(const TermRow& row) {
+  for (const TermCell& c : row) {
+    if (c.background != kTermBlack) return true;
+    if (c.ch != 0 && c.ch != U' ' && c.ch != U'\u3000') return true;
+  }
+  return false;
+}
+
 std::string TermRowText(const TermRow& row) {
   std::string s;
   for (const TermCell& c : row) {

@@ -44,6 +44,9 @@ TermCell PlaneCell(const GraphicsPlane& plane, int row, int column);
 TermRow ComposeRow(const TextScreen& text, const GraphicsPlane& plane, int row,
                    CharWidth width = TerminalCharWidth);
 
+// Whether the row shows anything: a character other than a blank, or a coloured background.
+bool RowShowsAnything(const TermRow& row);
+
 // The characters of a row as UTF-8, the right halves of wide characters left out (what the
 // terminal shows on that line).
 std::string TermRowText(const TermRow& row);

@@ -1,6 +1,12 @@
 // The terminal front end (ncursesw): draws the composed rows of tty_compose, feeds the keys and
 // mouse presses decoded by tty_input, throttles presentation and leaves the terminal as it found
 // it however the program ends (a crash signal included).
+//
+// A terminal of 80 x 25 or more shows the whole display. One of 24 rows shows rows 1-24 while
+// row 25 shows nothing, and rows 2-25 while it does, with the mark "^" in the top right corner
+// (beside the display when the terminal is wider) saying that row 1 is above. A smaller
+// terminal shows a request to enlarge it, and the keys and clicks typed meanwhile are dropped:
+// the user cannot see what they would do.
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -36,6 +42,8 @@ constexpr int64_t kFrameNs = 33'333'333;     // at most 30 frames a second
 constexpr int64_t kEscDelayNs = 25'000'000;  // a lone ESC is the key after this
 constexpr int kIdleBoundMs = 1000;           // longest sleep when nothing is due
 constexpr int kEscDelayMs = 25;
+constexpr int kLeastLines = TextScreen::kRows - 1;
+constexpr int kLeastColumns = TextScreen::kColumns;
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
@@ -159,7 +167,13 @@ class TtyFrontEnd : public FrontEnd {
     if (Dirty() && now >= nextFrameNs_) Present(now);
   }
   void Present(int64_t now);
+  bool TooSmall() const {
+    int lines = 0, columns = 0;
+    getmaxyx(stdscr, lines, columns);
+    return lines < kLeastLines || columns < kLeastColumns;
+  }
   void DrawTooSmall(int lines, int columns);
+  void DrawRowOneMark(int columns);
   void DrawCell(int row, int column, const TermCell& cell);
   void CheckSize();
   // Waits up to timeoutMs (0: only looks) for input and hands what came to the parser. A
@@ -180,6 +194,7 @@ class TtyFrontEnd : public FrontEnd {
   uint64_t shownText_ = 0, shownPlane_ = 0;
   bool fullRedraw_ = true;
   int drawnLines_ = 0, drawnColumns_ = 0;  // the terminal's size at the last frame
+  int firstShownRow_ = 1;                  // the display row on the terminal's first line
   int hangUps_ = 0;
   TermRow shown_[TextScreen::kRows] = {};
 };
@@ -306,15 +321,18 @@ void TtyFrontEnd::ReadInput(int timeoutMs, bool mayEnd) {
 }
 
 void TtyFrontEnd::OnEvent(const TtyEvent& e) {
+  if (TooSmall()) return;  // the request to enlarge the terminal is all there is to see
   switch (e.kind) {
     case TtyEvent::Kind::kKey:
       machine_.keyboard.Push(e.key);
       break;
-    case TtyEvent::Kind::kLeftPress:
-      if (e.column <= TextScreen::kColumns && e.row <= TextScreen::kRows) {
-        machine_.pointer.PressLeft((e.column - 1) * 8 + 4, (e.row - 1) * 16 + 8);
+    case TtyEvent::Kind::kLeftPress: {
+      const int row = e.row + firstShownRow_ - 1;
+      if (e.column <= TextScreen::kColumns && row <= TextScreen::kRows) {
+        machine_.pointer.PressLeft((e.column - 1) * 8 + 4, (row - 1) * 16 + 8);
       }
       break;
+    }
     case TtyEvent::Kind::kRightPress:
       machine_.pointer.PressRight();
       break;
@@ -332,14 +350,25 @@ void TtyFrontEnd::CheckSize() {
 
 void TtyFrontEnd::DrawTooSmall(int lines, int columns) {
   erase();
-  std::string first = "MIZARO needs a terminal of at least 80 x 25.";
-  std::string second = "This one is " + std::to_string(columns) + " x " + std::to_string(lines) +
-                       ": please make it larger.";
+  const std::string texts[] = {
+      "MIZARO needs a terminal of at least " + std::to_string(kLeastColumns) + " x " +
+          std::to_string(kLeastLines) + ".",
+      "This one is " + std::to_string(columns) + " x " + std::to_string(lines) +
+          ": please make it larger.",
+      "Keys typed until then are ignored.",
+  };
   int top = std::max(0, lines / 2 - 1);
-  for (const std::string* s : {&first, &second}) {
-    int left = std::max(0, (columns - static_cast<int>(s->size())) / 2);
-    mvaddnstr(top++, left, s->c_str(), std::max(0, columns - left));
+  for (const std::string& s : texts) {
+    int left = std::max(0, (columns - static_cast<int>(s.size())) / 2);
+    mvaddnstr(top++, left, s.c_str(), std::max(0, columns - left));
   }
+}
+
+void TtyFrontEnd::DrawRowOneMark(int columns) {
+  cchar_t c{};
+  const wchar_t text[2] = {L'^', 0};
+  setcchar(&c, text, A_REVERSE, 0, nullptr);
+  mvadd_wch(0, std::min(columns, kLeastColumns + 1) - 1, &c);
 }
 
 void TtyFrontEnd::DrawCell(int row, int column, const TermCell& cell) {
@@ -366,20 +395,30 @@ void TtyFrontEnd::Present(int64_t now) {
   nextFrameNs_ = now + kFrameNs;
   if (lines != drawnLines_ || columns != drawnColumns_) full = true;
   drawnLines_ = lines, drawnColumns_ = columns;
-  if (lines < TextScreen::kRows || columns < TextScreen::kColumns) {
+  if (lines < kLeastLines || columns < kLeastColumns) {
     DrawTooSmall(lines, columns);
     refresh();
     return;
   }
-  if (full) erase();
+  TermRow composed[TextScreen::kRows];
   for (int row = 1; row <= TextScreen::kRows; ++row) {
-    TermRow cells = ComposeRow(machine_.text, machine_.plane, row);
+    composed[row - 1] = ComposeRow(machine_.text, machine_.plane, row);
+  }
+  const int first =
+      lines >= TextScreen::kRows || !RowShowsAnything(composed[TextScreen::kRows - 1]) ? 1 : 2;
+  if (first != firstShownRow_) full = true;  // every line shows another row now
+  firstShownRow_ = first;
+  if (full) erase();
+  const int last = std::min(TextScreen::kRows, first + lines - 1);
+  for (int row = first; row <= last; ++row) {
+    const TermRow& cells = composed[row - 1];
     if (!full && cells == shown_[row - 1]) continue;
     shown_[row - 1] = cells;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      if (cells[column - 1].ch != 0) DrawCell(row, column, cells[column - 1]);
+      if (cells[column - 1].ch != 0) DrawCell(row - first + 1, column, cells[column - 1]);
     }
   }
+  if (first > 1) DrawRowOneMark(columns);  // over the first line's last cell, drawn or not
   refresh();
 }
 
