@@ -196,7 +196,8 @@ options set up the machine. MIZARO.SET is read from the current directory.
   --help                       show this help
   --version                    show the version and the front ends of this build
 
-Exit status: 0 normal end, 2 bad options, 3 key script used up, 1 anything else.
+Exit status: 0 normal end, 2 bad options or no front end can start, 3 key script used up,
+1 anything else.
 )";
 }
 

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# "cmake --install" of the build into a temporary prefix, and the programs run from there: the
+# programs, their manual pages and the README installed; no path of the build tree in the way
+# the programs find their libraries; --version, a headless hard copy through the virtual
+# plotter and the plotter itself from the prefix; the window front end finding its font.
+#   install_test.sh BUILD SOURCE PROGRAM...
+set -euo pipefail
+build=$1 source=$2
+shift 2
+programs=("$@")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
+  cat "$tmp/install.log" >&2
+  fail "cmake --install failed"
+}
+for p in "${programs[@]}"; do
+  [ -x "$prefix/bin/$p" ] || fail "bin/$p is not installed"
+  if readelf -d "$prefix/bin/$p" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    fail "bin/$p looks for libraries in the build tree"
+  fi
+done
+for page in "$source"/man/*.1; do
+  cmp -s "$page" "$prefix/share/man/man1/$(basename "$page")" ||
+    fail "share/man/man1/$(basename "$page") is not installed"
+done
+cmp -s "$source/README.md" "$prefix/share/doc/mizaro/README.md" ||
+  fail "share/doc/mizaro/README.md is not installed"
+
+version=$("$prefix/bin/mizaro" --version)
+[ "$(head -1 <<<"$version")" = "mizaro 1.04" ] || fail "--version says: $version"
+
+# The demo's hard copy and report, headless, in a folder outside both trees.
+work=$tmp/work
+cp -r "$source/demo" "$work"
+cd "$work"
+status=0
+"$prefix/bin/mizaro" --keys=DEMO.KEY --printer=plot:"$work/page.pdf" --dump-screen=screen.txt \
+  2>err.txt || status=$?
+[ "$status" -eq 3 ] || fail "the headless run ended with $status: $(cat err.txt)"
+[ -s err.txt ] && fail "the headless run wrote to standard error: $(cat err.txt)"
+head -c 5 page.pdf | grep -q '^%PDF-' || fail "no PDF page from the plot sink"
+[ -s OUT/FLANGE.HED ] || fail "no header report"
+"$prefix/bin/mizaro-plot" page.pdf.prn -o again.svg 2>err.txt || fail "mizaro-plot: $(cat err.txt)"
+grep -q '<svg' again.svg || fail "mizaro-plot drew no SVG"
+
+# The window front end (where built) starts from the prefix: its font is found. On SDL's
+# dummy driver it waits for input; SIGTERM is its window being closed.
+if grep -q '^front ends:.* sdl' <<<"$version"; then
+  status=0
+  SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout --preserve-status -s TERM 2 \
+    "$prefix/bin/mizaro" --frontend=sdl </dev/null 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || fail "the window front end ended with $status: $(cat err.txt)"
+fi
+echo "installed into a temporary prefix and ran from there"
