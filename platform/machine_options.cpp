@@ -175,8 +175,9 @@ std::string MachineOptionsHelp() {
 Runs MIZARO on a stand-in for its old machine. The program itself takes no arguments; these
 options set up the machine. MIZARO.SET is read from the current directory.
 
-  --frontend=sdl|tty|headless  how the screen is shown (default: sdl when a display is there
-                               and SDL starts, else tty when stdin and stdout are terminals)
+  --frontend=sdl|tty|headless  how the screen is shown (default: sdl when a display is set
+                               and a window can be shown there within a second, else tty
+                               when stdin and stdout are terminals)
   --drive=L:DIR                drive L: is the host folder DIR (repeatable); C: is the current
                                directory unless given
   --printer=FILE               printer bytes are appended to FILE (a file or a device)
