@@ -54,8 +54,8 @@ Sizing SizingOf(char32_t cp) {
 
 class Decoder {
  public:
-  Decoder(std::string_view text, bool mtext, std::vector<TextItem>& out)
-      : s_(text), mtext_(mtext), out_(out) {}
+  Decoder(std::string_view text, bool mtext, TextEncoding encoding, std::vector<TextItem>& out)
+      : s_(text), mtext_(mtext), utf8_(encoding == TextEncoding::kUtf8), out_(out) {}
 
   void Run() {
     while (i_ < s_.size()) Step();
@@ -79,8 +79,19 @@ class Decoder {
   }
   bool At(std::string_view what) const { return s_.substr(i_, what.size()) == what; }
 
-  // One Shift JIS character at i_, as it stands.
+  // One character at i_, as it stands.
   void Character() {
+    if (utf8_) {
+      size_t at = i_;
+      std::optional<char32_t> cp = DecodeUtf8(s_, i_);
+      if (!cp || *cp < 0x20 || *cp == 0x7F) {
+        i_ = at + 1;
+        EmitCodePoint(kNoCharacter, Sizing::kCapitals);
+      } else {
+        EmitCodePoint(*cp, SizingOf(*cp));
+      }
+      return;
+    }
     auto b = static_cast<uint8_t>(s_[i_]);
     if (IsLeadByte(b) && i_ + 1 < s_.size()) {
       Emit(DoubleByte(b, static_cast<uint8_t>(s_[i_ + 1])));
@@ -236,10 +247,14 @@ class Decoder {
     return true;
   }
 
-  // \S upper ^ lower ; (or / or #) as plain text. A backslash inside takes the next character
-  // literally (\; \^ \/ \#).
+  // \S upper ^ lower ; (or / or #) as plain text, set off by a blank after a digit ("10 1/2").
+  // A backslash inside takes the next character literally (\; \^ \/ \#).
   void Stack() {
     i_ += 2;
+    if (!out_.empty() && out_.back().kind == TextItem::Kind::kCharacter &&
+        out_.back().codePoint >= U'0' && out_.back().codePoint <= U'9') {
+      EmitCodePoint(U' ', Sizing::kCapitals);
+    }
     while (i_ < s_.size() && s_[i_] != ';') {
       char c = s_[i_];
       if (c == '\\' && i_ + 1 < s_.size()) {
@@ -276,6 +291,7 @@ class Decoder {
 
   std::string_view s_;
   bool mtext_;
+  bool utf8_;
   std::vector<TextItem>& out_;
   size_t i_ = 0;
   uint8_t lines_ = 0;
@@ -284,12 +300,12 @@ class Decoder {
 
 }  // namespace
 
-void DecodeText(std::string_view text, std::vector<TextItem>& out) {
-  Decoder(text, false, out).Run();
+void DecodeText(std::string_view text, std::vector<TextItem>& out, TextEncoding encoding) {
+  Decoder(text, false, encoding, out).Run();
 }
 
-void DecodeMText(std::string_view text, std::vector<TextItem>& out) {
-  Decoder(text, true, out).Run();
+void DecodeMText(std::string_view text, std::vector<TextItem>& out, TextEncoding encoding) {
+  Decoder(text, true, encoding, out).Run();
 }
 
 }  // namespace mz::glyphs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "glyphs/text_codes.hpp"
@@ -47,64 +48,10 @@ bool IsBlank(char32_t cp) { return cp == U' ' || cp == 0x00A0 || cp == 0x3000; }
 bool IsBreakingBlank(char32_t cp) { return cp == U' ' || cp == 0x3000; }
 
 // Characters a line may not begin with, and characters it may not end with.
-bool IsClosing(char32_t cp) {
-  switch (cp) {
-    case U')':
-    case U']':
-    case U'}':
-    case U',':
-    case U'.':
-    case U'!':
-    case U'?':
-    case U':':
-    case U';':
-    case 0x3001:
-    case 0x3002:
-    case 0x3009:
-    case 0x300B:
-    case 0x300D:
-    case 0x300F:
-    case 0x3011:
-    case 0x3015:
-    case 0x30FC:
-    case 0xFF01:
-    case 0xFF09:
-    case 0xFF0C:
-    case 0xFF0E:
-    case 0xFF1A:
-    case 0xFF1B:
-    case 0xFF1F:
-    case 0xFF3D:
-    case 0xFF5D:
-    case 0xFF61:
-    case 0xFF63:
-    case 0xFF64:
-    case 0xFF70:
-      return true;
-    default:
-      return false;
-  }
-}
-bool IsOpening(char32_t cp) {
-  switch (cp) {
-    case U'(':
-    case U'[':
-    case U'{':
-    case 0x3008:
-    case 0x300A:
-    case 0x300C:
-    case 0x300E:
-    case 0x3010:
-    case 0x3014:
-    case 0xFF08:
-    case 0xFF3B:
-    case 0xFF5B:
-    case 0xFF62:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::u32string_view kClosing = U")]},.!?:;、。〉》」』】〕ー！），．：；？］｝｡｣､ｰ";
+constexpr std::u32string_view kOpening = U"([{〈《「『【〔（［｛｢";
+bool IsClosing(char32_t cp) { return kClosing.find(cp) != std::u32string_view::npos; }
+bool IsOpening(char32_t cp) { return kOpening.find(cp) != std::u32string_view::npos; }
 
 // One character of the text with its glyph and its size, in heights (before the width factor).
 struct Placed {
@@ -254,7 +201,7 @@ void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextS
     return;
   }
   std::vector<TextItem> items;
-  DecodeText(text.text, items);
+  DecodeText(text.text, items, text.encoding);
   std::vector<Placed> placed;
   Resolve(items, font, placed);
   double natural = 0;  // in heights, with the width factor
@@ -389,7 +336,7 @@ void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, Tex
     return;
   }
   std::vector<TextItem> items;
-  DecodeMText(text.text, items);
+  DecodeMText(text.text, items, text.encoding);
   std::vector<Placed> placed;
   Resolve(items, font, placed);
 

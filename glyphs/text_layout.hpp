@@ -9,12 +9,14 @@
 
 #include "glyphs/geometry.hpp"
 #include "glyphs/glyph_font.hpp"
+#include "glyphs/text_codes.hpp"
 
 namespace mz::glyphs {
 
 // A TEXT entity; an ATTRIB has the same groups, except that its vertical alignment is group 74.
 struct TextEntity {
-  std::string_view text;           // group 1, Shift JIS
+  std::string_view text;  // group 1
+  TextEncoding encoding = TextEncoding::kShiftJis;
   Point insertion;                 // groups 10, 20: the first alignment point
   std::optional<Point> alignment;  // groups 11, 21: the second alignment point, when given
   double height = 0;               // group 40
@@ -28,7 +30,8 @@ struct TextEntity {
 
 // An MTEXT entity.
 struct MTextEntity {
-  std::string_view text;       // the values of groups 3 and then group 1, joined, Shift JIS
+  std::string_view text;  // the values of groups 3 and then group 1, joined
+  TextEncoding encoding = TextEncoding::kShiftJis;
   Point insertion;             // groups 10, 20
   double height = 0;           // group 40
   double boxWidth = 0;         // group 41: lines wrap at this width; 0 or less: no wrapping

@@ -107,15 +107,50 @@ TEST(DecodeMText, InlineCodes) {
       {"\\H2.5;a\\H0.7x;b\\W0.8;c\\Q15;d\\T1.2;e", u8"abcde"},
       {"\\A1;a\\C1;b\\c255;c\\pxi-3,l3,t4;d", u8"abcd"},
       {"x\\H2.5", u8"x"},
-      {"\\S1/2;+\\S3#4;\\S+0.1^-0.2;", u8"1/2+3/4+0.1 -0.2"},
+      {"\\S1/2;+\\S3#4;\\S+0.1^-0.2;", u8"1/2+3/4 +0.1 -0.2"},
       {"\\Sa\\;b/c;d", u8"a;b/cd"},
       {"\\S1/2", u8"1/2"},
+      {"\\A1;6'-10{\\H0.75x;\\S1/2;}\"", u8"6'-10 1/2\""},
+      {"x\\S1/2;", u8"x1/2"},
       {"^Ja^Ib^ c^x", u8"¶a b^c^x"},
       {"\\Z\\", u8"\\Z\\"},
       {"\\U+00B0%%d", u8"°°"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(DecodedMText(c.in), FromU8(c.out)) << test::ToUtf8(c.in);
+  }
+}
+
+TEST(DecodeText, Utf8Texts) {
+  const struct {
+    const char8_t* in;
+    bool mtext;
+    const char8_t* out;
+    const char* sizing;
+  } kCases[] = {
+      {u8"94°∅80 日ｶ", false, u8"94°∅80 日ｶ", "CCAACCCAF"},
+      {u8"表\\P示%%d", true, u8"表¶示°", "A?AA"},
+      {u8"表\\P", false, u8"表\\P", "ACC"},
+      {u8"a\xC3(b\xE6\x97", false, u8"a�(b��", "CCCCCC"},
+      {u8"\xC0\x80\xED\xA0\x80\x01", false, u8"������", "CCCCCC"},
+  };
+  for (const auto& c : kCases) {
+    std::string in(c.in, c.in + std::char_traits<char8_t>::length(c.in));
+    std::vector<TextItem> items;
+    if (c.mtext) {
+      DecodeMText(in, items, TextEncoding::kUtf8);
+    } else {
+      DecodeText(in, items, TextEncoding::kUtf8);
+    }
+    EXPECT_EQ(Describe(items), FromU8(c.out)) << in;
+    std::string sizing;
+    for (const TextItem& item : items) {
+      sizing += item.kind == TextItem::Kind::kParagraphBreak ? '?'
+                : item.sizing == Sizing::kCapitals           ? 'C'
+                : item.sizing == Sizing::kFrame              ? 'F'
+                                                             : 'A';
+    }
+    EXPECT_EQ(sizing, c.sizing) << in;
   }
 }
 

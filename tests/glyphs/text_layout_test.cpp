@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/support.hpp"
@@ -262,15 +264,9 @@ TEST(LayoutText, WidthFactorSlantAndMirrors) {
   }
 }
 
-struct CorpusText {
-  std::string text;
-  Point at;
-  double height = 0;
-};
-
-// The first TEXT of a corpus drawing: groups 1, 10, 20 and 40.
-CorpusText FirstText(std::string_view drawing) {
-  std::string bytes = test::ReadFile(test::CorpusPath(drawing));
+// The code and value lines of a drawing, codes without their blanks.
+std::vector<std::pair<std::string, std::string>> GroupPairs(const std::filesystem::path& path) {
+  std::string bytes = test::ReadFile(path);
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -281,21 +277,36 @@ CorpusText FirstText(std::string_view drawing) {
     lines.push_back(line);
     start = end + 1;
   }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    std::string code = lines[i];
+    code.erase(0, code.find_first_not_of(' '));
+    pairs.emplace_back(code, lines[i + 1]);
+  }
+  return pairs;
+}
+
+struct CorpusText {
+  std::string text;
+  Point at;
+  double height = 0;
+};
+
+// The first TEXT of a corpus drawing: groups 1, 10, 20 and 40.
+CorpusText FirstText(std::string_view drawing) {
   CorpusText found;
   bool in = false;
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-    int code = std::stoi(lines[i]);
-    const std::string& value = lines[i + 1];
-    if (code == 0) {
+  for (const auto& [code, value] : GroupPairs(test::CorpusPath(drawing))) {
+    if (code == "0") {
       if (in) break;
       in = value == "TEXT";
-    } else if (in && code == 1) {
+    } else if (in && code == "1") {
       found.text = value;
-    } else if (in && code == 10) {
+    } else if (in && code == "10") {
       found.at.x = std::stod(value);
-    } else if (in && code == 20) {
+    } else if (in && code == "20") {
       found.at.y = std::stod(value);
-    } else if (in && code == 40) {
+    } else if (in && code == "40") {
       found.height = std::stod(value);
     }
   }
@@ -606,6 +617,51 @@ TEST(LayoutText, ReusedShapesAreClearedAndTheSharedFontIsTheDefault) {
   if (std::getenv(kFontVariable) == nullptr) {
     ExpectSameStrokes(LayoutText(Text("A")).strokes, shape.strokes, 0, "shared");
   }
+}
+
+// Every text of every corpus drawing (TEXT, ATTRIB, ATTDEF and MTEXT values as they stand, in
+// the drawing's encoding) draws without a placeholder.
+TEST(LayoutText, EveryCorpusTextFindsItsGlyphs) {
+  int texts = 0;
+  for (const auto& path : test::CorpusDrawings()) {
+    std::vector<std::pair<std::string, std::string>> pairs = GroupPairs(path);
+    // Drawings of AC1021 and later write their texts in UTF-8.
+    TextEncoding encoding = TextEncoding::kShiftJis;
+    for (size_t i = 0; i + 1 < pairs.size(); ++i) {
+      if (pairs[i].first == "9" && pairs[i].second == "$ACADVER" &&
+          pairs[i + 1].second >= "AC1021") {
+        encoding = TextEncoding::kUtf8;
+      }
+    }
+    std::string kind, value;
+    auto flush = [&] {
+      if (!kind.empty() && !value.empty()) {
+        TextShape shape;
+        if (kind == "MTEXT") {
+          MTextEntity m = MText(value);
+          m.encoding = encoding;
+          LayoutMText(m, kFinest, Font(), shape);
+        } else {
+          TextEntity t = Text(value);
+          t.encoding = encoding;
+          LayoutText(t, kFinest, Font(), shape);
+        }
+        EXPECT_EQ(shape.placeholders, 0) << path.filename() << ": " << test::ToUtf8(value);
+        ++texts;
+      }
+      value.clear();
+    };
+    for (const auto& [code, v] : pairs) {
+      if (code == "0") {
+        flush();
+        kind = v == "TEXT" || v == "MTEXT" || v == "ATTRIB" || v == "ATTDEF" ? v : "";
+      } else if (!kind.empty() && (code == "1" || code == "3")) {
+        value += v;
+      }
+    }
+    flush();
+  }
+  EXPECT_GT(texts, 300);
 }
 
 }  // namespace
