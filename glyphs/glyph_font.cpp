@@ -161,14 +161,18 @@ bool GlyphFont::Read(char32_t cp, Glyph& glyph) {
 }
 
 const Glyph& GlyphFont::Find(char32_t cp) {
+  static const Glyph kMissing;
   auto [it, added] = glyphs_.try_emplace(cp);
   Glyph& glyph = it->second;
-  if (added && !Read(cp, glyph)) {
-    for (char32_t standIn : StandInsFor(cp)) {
-      if (Read(standIn, glyph)) break;
-    }
+  if (!added) return glyph;
+  if (Read(cp, glyph)) return glyph;
+  for (char32_t standIn : StandInsFor(cp)) {
+    if (Read(standIn, glyph)) return glyph;
   }
-  return glyph;
+  // Characters the font lacks are not kept: the cache stays within the font's own characters
+  // whatever a text holds, and asking the font again costs a look-up in its character map.
+  glyphs_.erase(it);
+  return kMissing;
 }
 
 const Strokes& GlyphFont::Contours(const Glyph& glyph, int toleranceClass) {

@@ -68,8 +68,9 @@ class GlyphFont {
   double Descent() const { return descent_; }
   double FrameBottom() const { return frameBottom_; }
 
-  // The character, read from the file on first use. A character the font lacks is looked up
-  // under its stand-ins first (the diameter sign under the empty-set sign and O with stroke).
+  // The character, read from the file on first use and kept. A character the font lacks is
+  // looked up under its stand-ins first (the diameter sign under the empty-set sign and O with
+  // stroke); when none is there, the glyph is one that is not present (and is not kept).
   const Glyph& Find(char32_t codePoint);
   // The glyph's contours as closed polylines within the class's tolerance, flattened once.
   const Strokes& Contours(const Glyph& glyph, int toleranceClass);

@@ -29,7 +29,7 @@ struct Affine {
   }
 };
 
-// this after `inner`.
+// `outer` after `inner`.
 Affine Compose(const Affine& outer, const Affine& inner) {
   return {outer.a * inner.a + outer.b * inner.c,
           outer.a * inner.b + outer.b * inner.d,

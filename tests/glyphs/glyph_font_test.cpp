@@ -155,6 +155,9 @@ TEST(GlyphFont, CharactersAreReadAndFlattenedOnce) {
   EXPECT_EQ(&font.Contours(g, 12), &fine);
   EXPECT_EQ(&font.Contours(g, 4), &coarse);
   EXPECT_EQ(font.CachedCharacters(), cached);
+  // Characters the font lacks are not kept, whatever their number.
+  for (char32_t cp = 0xE000; cp < 0xF000; ++cp) EXPECT_FALSE(font.Find(cp).present);
+  EXPECT_EQ(font.CachedCharacters(), cached);
   // Each contour of 日 has straight sides only: both classes give the same corners.
   EXPECT_EQ(fine.size(), 3u);
   EXPECT_EQ(std::vector<Point>(fine.AllPoints().begin(), fine.AllPoints().end()),
