@@ -149,7 +149,8 @@ bool FileSink::FlushBuffer(Wait wait) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (wait == Wait::kNone || (wait == Wait::kForRoom && progress)) return false;
       if (AwaitWritable(fd_, deadline, [this] { Service(); })) continue;
-      Note(name_ + "took no byte for " + std::to_string(kByteWaitMs / 1000) + " s");
+      const int waited = wait == Wait::kAtClose ? kCloseWaitMs : kByteWaitMs;
+      Note(name_ + "took no byte for " + std::to_string(waited / 1000) + " s");
       return false;
     }
     Note(name_ + "cannot be written: " + Reason(n < 0 ? errno : EIO));

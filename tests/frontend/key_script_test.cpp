@@ -10,29 +10,33 @@ namespace mz {
 namespace {
 
 // One line per group: keys in hex, presses as L(x,y) / R, snapshots as S(name).
-std::string Describe(const std::vector<ScriptGroup>& groups) {
+std::string Describe(KeyScript script) {
   std::string out;
-  for (const ScriptGroup& g : groups) {
-    out += std::to_string(g.line) + ":";
-    for (const ScriptAction& a : g.actions) {
-      out += ' ';
-      switch (a.kind) {
-        case ScriptAction::Kind::kKey:
-          out += "K(" + test::Hex(a.key) + ")";
-          break;
-        case ScriptAction::Kind::kLeftPress:
-          out += "L(" + std::to_string(a.xPx) + "," + std::to_string(a.yPx) + ")";
-          break;
-        case ScriptAction::Kind::kRightPress:
-          out += "R";
-          break;
-        case ScriptAction::Kind::kSnap:
-          out += "S(" + a.name + ")";
-          break;
-      }
+  int line = 0;
+  const auto describe = [&](const ScriptAction& a) {
+    out += ' ';
+    switch (a.kind) {
+      case ScriptAction::Kind::kKey:
+        out += "K(" + test::Hex(a.key) + ")";
+        break;
+      case ScriptAction::Kind::kLeftPress:
+        out += "L(" + std::to_string(a.xPx) + "," + std::to_string(a.yPx) + ")";
+        break;
+      case ScriptAction::Kind::kRightPress:
+        out += "R";
+        break;
+      case ScriptAction::Kind::kSnap:
+        out += "S(" + a.name + ")";
+        break;
     }
+  };
+  for (;;) {
+    const size_t at = out.size();
+    if (!script.NextGroup(describe, line)) break;
+    out.insert(at, std::to_string(line) + ":");
     out += "\n";
   }
+  EXPECT_EQ(script.Remaining(), 0u);
   return out;
 }
 
