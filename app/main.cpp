@@ -152,7 +152,12 @@ void ClosePrinter(mz::Machine& machine) {
   machine.printer.Close();
   const std::vector<std::string> notes = machine.printer.Notes();
   for (const std::string& note : notes) std::cerr << "mizaro: " << note << "\n";
-  if (machine.printer.HasSink() && !machine.printer.EverOpened() && notes.empty()) {
+  if (!machine.printer.HasSink()) {
+    if (machine.printer.EverInitialised()) {
+      std::cerr << "mizaro: no printer is connected: --printer=FILE, --printer=|COMMAND or "
+                   "--printer=plot:FILE.pdf connects one\n";
+    }
+  } else if (!machine.printer.EverOpened() && notes.empty()) {
     std::cerr << "mizaro: no printer job was sent: " << NoJobReason(machine.dos) << "\n";
   }
 }

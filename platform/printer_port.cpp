@@ -303,6 +303,7 @@ void PrinterPort::SetWaitService(std::function<void()> service) {
 }
 
 uint16_t PrinterPort::Initialise() {
+  everInitialised_ = true;
   if (!sink_) return kStatusNoPrinter;
   open_ = sink_->Open();
   everOpened_ = everOpened_ || open_;

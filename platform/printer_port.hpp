@@ -153,7 +153,8 @@ class PrinterPort {
   void Flush();  // called when the program waits and at the end
   void Close();
 
-  // Whether an initialise ever opened the sink: a job was sent to it.
+  // Whether a job ever initialised the port, and whether an initialise ever opened the sink.
+  bool EverInitialised() const { return everInitialised_; }
   bool EverOpened() const { return everOpened_; }
   // The sink's notes (what went wrong), for standard error at the end.
   std::vector<std::string> Notes() const;
@@ -169,6 +170,7 @@ class PrinterPort {
   std::unique_ptr<PrinterSink> sink_;
   std::function<void()> service_;
   bool open_ = false;
+  bool everInitialised_ = false;
   bool everOpened_ = false;
   int refuse_ = 0;
   long refuseFrom_ = 0;
