@@ -88,16 +88,22 @@ bool FileSink::Open() {
   // Not blocking: a FIFO without a reader fails at once (ENXIO) and is tried again for a while,
   // and a device that cannot take bytes says so instead of stopping the program in write.
   const auto deadline = After(kByteWaitMs);
+  int error = 0;
+  bool fifo = false;
   for (;;) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                  0666);
-    if (fd_ >= 0 || errno != ENXIO || SliceUntil(deadline) == 0) break;
+    error = errno;
+    if (fd_ >= 0 || error != ENXIO) break;
+    struct stat st {};
+    fifo = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (!fifo || SliceUntil(deadline) == 0) break;
     SleepMs(SliceUntil(deadline));
     Service();
   }
   if (fd_ < 0) {
-    Note(name_ + (errno == ENXIO ? "cannot be opened: no process reads it"
-                                 : "cannot be opened: " + Reason(errno)));
+    Note(name_ +
+         (fifo ? "cannot be opened: no process reads it" : "cannot be opened: " + Reason(error)));
     return false;
   }
   struct stat st {};
@@ -149,8 +155,10 @@ bool FileSink::FlushBuffer(Wait wait) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (wait == Wait::kNone || (wait == Wait::kForRoom && progress)) return false;
       if (AwaitWritable(fd_, deadline, [this] { Service(); })) continue;
-      const int waited = wait == Wait::kAtClose ? kCloseWaitMs : kByteWaitMs;
-      Note(name_ + "took no byte for " + std::to_string(waited / 1000) + " s");
+      Note(name_ + (wait == Wait::kAtClose
+                        ? "had not taken every byte " + std::to_string(kCloseWaitMs / 1000) +
+                              " s after the end"
+                        : "took no byte for " + std::to_string(kByteWaitMs / 1000) + " s"));
       return false;
     }
     Note(name_ + "cannot be written: " + Reason(n < 0 ? errno : EIO));

@@ -148,7 +148,7 @@ TEST_F(PrinterPortTest, DeviceThatTakesNothingRefusesAfterAWaitAndGivesUpAtTheEn
   port.Close();
   EXPECT_EQ(port.Notes(), (std::vector<std::string>{
                               "printer '" + fifo + "': took no byte for 1 s",
-                              "printer '" + fifo + "': took no byte for 3 s",
+                              "printer '" + fifo + "': had not taken every byte 3 s after the end",
                               "printer '" + fifo + "': 65536 bytes taken were never written",
                           }));
   ::close(reader);
