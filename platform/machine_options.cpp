@@ -181,7 +181,8 @@ options set up the machine. MIZARO.SET is read from the current directory.
   --plot-max-pages=N           jobs the plot sink draws in a run (default 100; the rest are
                                kept in the .prn file, not drawn)
   --no-mouse                   no pointing device
-  --keys=FILE                  key script of the headless front end (implies headless)
+  --keys=FILE                  key script of the headless front end (implies headless; a
+                               file, pipe or device, read up to 16 MiB)
   --dump-screen=FILE           at the end, the text screen as UTF-8 (25 lines of 80 columns)
   --dump-attrs=FILE            at the end, the colour of every cell in base 32 (0-9, A-V)
   --dump-plane=FILE.png        at the end, the graphics plane as a 640 x 400 PNG

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/support.hpp"
@@ -78,6 +79,23 @@ TEST(KeyScript, ByteOrderMarkIsSkipped) {
   EXPECT_EQ(Describe(ParseKeyScript("\xEF\xBB\xBF"
                                     "ESC")),
             "1: K(1B)\n");
+}
+
+// A script is read from a stream up to its limit; one byte more is refused, naming the script.
+TEST(KeyScript, AStreamIsReadUpToItsLimit) {
+  std::string script(kMaxKeyScriptBytes - 3, ' ');
+  script += "ESC";
+  std::istringstream atLimit(script);
+  EXPECT_EQ(Describe(ReadKeyScript(atLimit, "k.txt")), "1: K(1B)\n");
+  std::istringstream beyond(script + "\n");
+  try {
+    ReadKeyScript(beyond, "k.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const KeyScriptError& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the key script k.txt is larger than 16 MiB");
+  }
 }
 
 TEST(KeyScript, ErrorsNameTheirLine) {
