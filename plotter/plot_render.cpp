@@ -224,7 +224,9 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
       output_.format == PlotFormat::kPdf ? output_.path : JobOutputPath(output_.path, number);
   const double deviceUnitsPerMm =
       output_.format == PlotFormat::kPng
-          ? PngDpi(sheet.widthMm, sheet.heightMm, page->path) / kMmPerInch
+          ? PngDpi(sheet.widthMm, sheet.heightMm,
+                   output_.shownPath.empty() ? page->path : output_.shownPath) /
+                kMmPerInch
           : 72.0 / kMmPerInch;
   const double sheetW = sheet.widthMm * deviceUnitsPerMm;
   const double sheetH = sheet.heightMm * deviceUnitsPerMm;

@@ -1,8 +1,10 @@
-// Drawing the jobs of a printer stream with cairo: each job is a page the size of the sheet its
-// plot area belongs to (A3, A4, B4, B5, landscape; a sheet 10% larger than an unknown area), the
-// plot area centred on it, paper point (0, 0) at its lower left, hairline pens of 0.25 mm.
-// PDF gets one page per job; SVG and PNG one file per job: the first job the name given,
-// job n (n >= 2) the name with "-n" before its extension (OUT.svg, OUT-2.svg, ...).
+// Drawing the jobs of a printer stream (PDF and SVG with cairo, PNG with the ink raster): each
+// job is a page the size of the sheet its plot area belongs to (A3, A4, B4, B5, landscape; a
+// sheet 10% larger than an unknown area), the plot area centred on it, paper point (0, 0) at its
+// lower left, round pens of 0.25 mm. PDF gets one page per job; SVG and PNG one file per job:
+// the first job the name given, job n (n >= 2) the name with "-n" before its extension
+// (OUT.svg, OUT-2.svg, ...). A run draws at most maxPages of them; a PNG page keeps within
+// kMaxPngPixels.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,6 +47,7 @@ struct PlotOutput {
   int dpi = 150;           // PNG only
   int firstJobNumber = 1;  // numbering of SVG and PNG files
   int maxPages = kDefaultMaxPages;
+  std::string shownPath;  // how notes name the file (a file written under another name); "": path
 };
 
 // A listener that draws the jobs as they are parsed. Problems of the stream and of the output

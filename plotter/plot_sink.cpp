@@ -131,6 +131,7 @@ class PlotSink : public FileSink, private PlotListener {
     final_ = format_ == PlotFormat::kPdf ? output_ : JobOutputPath(output_, pictures_);
     PlotOutput out{final_ + ".part", format_, kPlotDpi, 1};
     out.maxPages = maxPages_;
+    out.shownPath = final_;
     writer_ = std::make_unique<PlotWriter>(out);
     if (format_ == PlotFormat::kPdf && drawnEnd_ > sessionStart_) {
       std::string error;

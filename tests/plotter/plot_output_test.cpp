@@ -450,6 +450,18 @@ TEST(PlotOutput, APngPageBeyondThePixelBudgetIsDrawnAtALowerResolution) {
                        "/huge.png: drawn at 47 dpi, not 150: the page of 5390 x 5390 mm would be "
                        "31831 x 31831 pixels, more than 100 million\n");
   EXPECT_EQ(PngSize(dir.path() / "huge.png"), std::pair(9974, 9974));  // 5390 mm at 47 dpi
+  // The plot sink says the same of the file it makes.
+  const fs::path sunk = dir.path() / "sunk.png";
+  auto sink = MakePlotSink("plot:" + sunk.string());
+  ASSERT_TRUE(sink->Open());
+  Feed(*sink, test::ReadFile(job));
+  testing::internal::CaptureStderr();
+  sink->Close();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "plot: " + sunk.string() +
+                ": drawn at 47 dpi, not 150: the page of 5390 x 5390 mm would be 31831 x 31831 "
+                "pixels, more than 100 million\n");
+  EXPECT_EQ(PngSize(sunk), std::pair(9974, 9974));
   // An A3 page at 700 dpi keeps within it.
   test::WriteFile(job, kNecJob);
   r = Plot(dir, in + "a3.png' --dpi 700");
