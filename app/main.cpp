@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.hpp"
 #include "app/shell.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
@@ -19,6 +20,7 @@
 #include "platform/frontend/headless/headless_front_end.hpp"
 #include "platform/machine.hpp"
 #include "platform/machine_options.hpp"
+#include "platform/sjis_unicode.hpp"
 #include "plotter/plot_sink.hpp"
 
 namespace {
@@ -137,6 +139,36 @@ std::unique_ptr<mz::FrontEnd> MakeFrontEnd(mz::Machine& machine,
   throw FrontEndUnavailable{message, kExitBadOptions};
 }
 
+// Why a printer that was given never got a job: what MIZARO.SET says about the printer.
+std::string NoJobReason(mz::Dos& dos) {
+  std::vector<std::string> keys = {"PRINTER"};
+  try {
+    mz::ReadSettingsFile(dos, keys);
+  } catch (const mz::ProgramError&) {
+    keys[0].clear();
+  }
+  const std::string& printer = keys[0];
+  if (printer == "LIPS" || printer == "NEC") return "no hard copy reached the printer";
+  if (printer.empty()) return "MIZARO.SET names no printer (PRINTER=LIPS or PRINTER=NEC)";
+  return "PRINTER=" + mz::SjisToUtf8(printer) + " in MIZARO.SET";
+}
+
+// Closes the printer (every wait in it bounded) and says on standard error what went wrong
+// with it, or why it never got a job.
+void ClosePrinter(mz::Machine& machine) {
+  machine.printer.Close();
+  const std::vector<std::string> notes = machine.printer.Notes();
+  for (const std::string& note : notes) std::cerr << "mizaro: " << note << "\n";
+  if (!machine.printer.HasSink()) {
+    if (machine.printer.EverInitialised()) {
+      std::cerr << "mizaro: no printer is connected: --printer=FILE, --printer=|COMMAND or "
+                   "--printer=plot:FILE.pdf connects one\n";
+    }
+  } else if (!machine.printer.EverOpened() && notes.empty()) {
+    std::cerr << "mizaro: no printer job was sent: " << NoJobReason(machine.dos) << "\n";
+  }
+}
+
 // Writes the dumps asked for; false when one could not be written.
 bool WriteDumps(const mz::Machine& machine, const mz::MachineOptions& options) {
   bool ok = true;
@@ -200,8 +232,9 @@ int main(int argc, char** argv) {
 
   if (options.printer != "none") {
     // "plot:FILE.pdf" keeps the raw bytes and draws each job as a page.
-    auto sink = options.printer.rfind("plot:", 0) == 0 ? mz::MakePlotSink(options.printer)
-                                                       : mz::MakePrinterSink(options.printer);
+    auto sink = options.printer.rfind("plot:", 0) == 0
+                    ? mz::MakePlotSink(options.printer, options.plotMaxPages)
+                    : mz::MakePrinterSink(options.printer);
     if (!sink) return BadOptions("bad printer '" + options.printer + "'");
     machine->printer.SetSink(std::move(sink));
   }
@@ -246,10 +279,11 @@ int main(int argc, char** argv) {
     std::cerr << "mizaro: " << e.what() << " while closing the files\n";
     if (exitCode == kExitNormal) exitCode = kExitFailure;
   }
-  machine->printer.Close();
-  if (!WriteDumps(*machine, options)) exitCode = kExitFailure;
-
+  // The front end goes first: the terminal is the user's again (and the window gone) while the
+  // printer finishes, and what is said about it on standard error can be read.
   machine->frontEnd = nullptr;
   frontEnd.reset();
+  if (!WriteDumps(*machine, options)) exitCode = kExitFailure;
+  ClosePrinter(*machine);
   return exitCode;
 }

@@ -3,8 +3,9 @@
 // for an ordinary key (Enter 13, ESC 27, Ctrl-Z 26), character 0 followed by a code for a
 // special key (72 up, 80 down, 73 page up, 81 page down, 67 F9).
 #pragma once
-#include <deque>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace mz {
 
@@ -19,21 +20,42 @@ inline const std::string kPageDown = std::string("\0Q", 2);  // 0, 81
 inline const std::string kF9 = std::string("\0C", 2);        // 0, 67
 }  // namespace key
 
+// Keys are kept back to back in one text, each behind its length, so that a long run of typed
+// keys (a key script's text) takes a few bytes a key.
 class Keyboard {
  public:
-  void Push(std::string keyText) { keys_.push_back(std::move(keyText)); }
+  // A key text of 1 to 255 bytes (keys are one or two); a longer one is split into keys of 255.
+  void Push(std::string_view keyText) {
+    do {
+      const std::string_view piece = keyText.substr(0, 255);
+      keys_.push_back(static_cast<char>(piece.size()));
+      keys_.append(piece);
+      keyText.remove_prefix(piece.size());
+    } while (!keyText.empty());
+  }
   // The key waiting, or the empty text; never waits.
   std::string Read() {
-    if (keys_.empty()) return {};
-    std::string k = std::move(keys_.front());
-    keys_.pop_front();
+    if (head_ >= keys_.size()) return {};
+    const size_t size = static_cast<unsigned char>(keys_[head_]);
+    std::string k = keys_.substr(head_ + 1, size);
+    head_ += 1 + size;
+    if (head_ >= keys_.size()) {
+      Clear();
+    } else if (head_ >= 4096 && head_ * 2 >= keys_.size()) {
+      keys_.erase(0, head_);  // the keys read so far go once they are most of the text
+      head_ = 0;
+    }
     return k;
   }
-  bool Empty() const { return keys_.empty(); }
-  void Clear() { keys_.clear(); }
+  bool Empty() const { return head_ >= keys_.size(); }
+  void Clear() {
+    keys_.clear();
+    head_ = 0;
+  }
 
  private:
-  std::deque<std::string> keys_;
+  std::string keys_;
+  size_t head_ = 0;  // where the next key's length is
 };
 
 // A mouse with its driver: presence, visibility, confinement and press counters.

@@ -22,9 +22,21 @@ class FrontEnd {
   virtual void Idle() = 0;
   // The pointer cursor was shown or hidden.
   virtual void PointerVisibilityChanged(bool /*visible*/) {}
+  // Called about every 20 ms while the machine waits for a device (a printer that does not
+  // take its byte): handles the user's input and presents when a frame is due, without
+  // sleeping and without a step of a key script. May throw ProgramEnd (window closed).
+  virtual void Service() {}
 };
 
 struct Machine {
+  Machine() {
+    printer.SetWaitService([this] {
+      if (frontEnd) frontEnd->Service();
+    });
+  }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
   TextScreen text;
   GraphicsPlane plane;
   Keyboard keyboard;

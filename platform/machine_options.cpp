@@ -118,6 +118,9 @@ MachineOptions ParseMachineOptions(const std::vector<std::string>& args) {
       needValue();
       if (value == "|") Fail("--printer=| needs a command after the bar");
       o.printer = value;
+    } else if (name == "--plot-max-pages") {
+      needValue();
+      o.plotMaxPages = ParseNumber<int>(value, 1, 1000000, "page count");
     } else if (name == "--no-mouse") {
       noValue();
       o.noMouse = true;
@@ -185,8 +188,11 @@ options set up the machine. MIZARO.SET is read from the current directory.
   --printer=plot:FILE.pdf      printer bytes kept in FILE.pdf.prn, each job drawn as a page
                                (also .svg or .png: one file a job, numbered)
   --printer=none               no printer connected (the default)
+  --plot-max-pages=N           jobs the plot sink draws in a run (default 100; the rest are
+                               kept in the .prn file, not drawn)
   --no-mouse                   no pointing device
-  --keys=FILE                  key script of the headless front end (implies headless)
+  --keys=FILE                  key script of the headless front end (implies headless; a
+                               file, pipe or device, read up to 16 MiB)
   --dump-screen=FILE           at the end, the text screen as UTF-8 (25 lines of 80 columns)
   --dump-attrs=FILE            at the end, the colour of every cell in base 32 (0-9, A-V)
   --dump-plane=FILE.png        at the end, the graphics plane as a 640 x 400 PNG

@@ -17,7 +17,8 @@ enum class FrontEndKind { kAuto, kSdl, kTty, kHeadless };
 struct MachineOptions {
   FrontEndKind frontEnd = FrontEndKind::kAuto;
   std::vector<std::pair<char, std::string>> drives;  // upper-case letter, host folder as given
-  std::string printer = "none";                      // "none", a path, or "|command"
+  std::string printer = "none";  // "none", a path, "|command" or "plot:FILE.pdf|svg|png"
+  int plotMaxPages = 0;          // pages or files the plot sink draws in a run; 0: its default
   bool noMouse = false;
   std::string keysFile;
   std::string dumpScreen;

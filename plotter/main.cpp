@@ -1,10 +1,11 @@
 // mizaro-plot: draws the jobs of a printer stream as the hard copy wrote it onto a PDF (one page
-// per job), SVG or PNG (one file per job: OUT.svg, OUT-2.svg, ...).
+// per job), SVG or PNG (one file per job: OUT.svg, OUT-2.svg, ...), up to --max-pages of them.
 //
-//   mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N]     (JOB "-": standard input)
+//   mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N] [--max-pages N]   (JOB "-": stdin)
 //
-// Exit status: 0 drawn; 1 drawn, but the stream had problems (written to standard error with
-// their byte offsets); 2 nothing drawn (bad arguments, unreadable stream, no job, unwritable).
+// Exit status: 0 drawn; 1 drawn, but with messages (problems of the stream with their byte
+// offsets, a PNG page drawn at a lower resolution, jobs beyond the page limit), written to
+// standard error; 2 nothing drawn (bad arguments, unreadable stream, no job, unwritable).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,31 +18,34 @@ namespace {
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "mizaro-plot: %s\n"
-               "usage: mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N]\n",
+               "usage: mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N] [--max-pages N]\n",
                why.c_str());
   return 2;
 }
 
-bool ParseDpi(const std::string& text, int& dpi) {
-  if (text.empty() || text.size() > 5) return false;
+// A whole number from min to max.
+bool ParseCount(const std::string& text, int min, int max, int& value) {
+  if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
-  dpi = std::atoi(text.c_str());
-  return dpi >= mz::kMinDpi && dpi <= mz::kMaxDpi;
+  value = std::atoi(text.c_str());
+  return value >= min && value <= max;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output, dpiText;
+  std::string input, output, dpiText, pagesText;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "-o" || a == "--dpi") {
+    if (a == "-o" || a == "--dpi" || a == "--max-pages") {
       if (i + 1 >= argc) return Usage(a + " needs a value");
-      (a == "-o" ? output : dpiText) = argv[++i];
+      (a == "-o" ? output : a == "--dpi" ? dpiText : pagesText) = argv[++i];
     } else if (a.rfind("--dpi=", 0) == 0) {
       dpiText = a.substr(6);
+    } else if (a.rfind("--max-pages=", 0) == 0) {
+      pagesText = a.substr(12);
     } else if (a == "-h" || a == "--help") {
       Usage("draws printer jobs");
       return 0;
@@ -58,9 +62,13 @@ int main(int argc, char** argv) {
   if (!mz::PlotFormatOfPath(output, out.format)) {
     return Usage("OUT must end in .pdf, .svg or .png");
   }
-  if (!dpiText.empty() && !ParseDpi(dpiText, out.dpi)) {
+  if (!dpiText.empty() && !ParseCount(dpiText, mz::kMinDpi, mz::kMaxDpi, out.dpi)) {
     return Usage("--dpi must be a whole number from " + std::to_string(mz::kMinDpi) + " to " +
                  std::to_string(mz::kMaxDpi));
+  }
+  if (!pagesText.empty() && !ParseCount(pagesText, 1, mz::kMaxMaxPages, out.maxPages)) {
+    return Usage("--max-pages must be a whole number from 1 to " +
+                 std::to_string(mz::kMaxMaxPages));
   }
 
   mz::PlotWriter writer(out);
@@ -82,6 +90,13 @@ int main(int argc, char** argv) {
   for (const std::string& p : writer.problems()) {
     std::fprintf(stderr, "mizaro-plot: %s: %s\n", name.c_str(), p.c_str());
   }
+  if (writer.jobsNotDrawn() > 0) {
+    std::fprintf(stderr,
+                 "mizaro-plot: %s: %d job%s after the first %d not drawn (--max-pages N draws "
+                 "more)\n",
+                 name.c_str(), writer.jobsNotDrawn(), writer.jobsNotDrawn() > 1 ? "s" : "",
+                 out.maxPages);
+  }
   if (!read) {
     std::fprintf(stderr, "mizaro-plot: %s\n", error.c_str());
     return 2;
@@ -91,5 +106,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!wrote) return 2;
-  return writer.problems().empty() ? 0 : 1;
+  return writer.problems().empty() && writer.jobsNotDrawn() == 0 ? 0 : 1;
 }

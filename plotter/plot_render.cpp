@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "plotter/plot_raster.hpp"
+
 namespace mz {
 namespace {
 
@@ -20,7 +22,6 @@ constexpr double kPenMm = 0.25;
 // it that can be seen: cairo's fixed-point coordinates end near 8 million device units.
 constexpr double kMaxDirectRadius = 1e6;
 constexpr int kChordsPerVisiblePart = 256;
-constexpr int kMaxPngSide = 32767;
 constexpr int kStrokeBatch = 1024;  // primitives per stroke: keeps each path small
 
 struct Sheet {
@@ -115,11 +116,12 @@ struct PlotWriter::Surface {
   }
 };
 
-// The page being drawn: its surface (SVG, PNG) or the shared PDF one, and the paper units it
-// shows, for clipping.
+// The page being drawn: its surface (SVG) or the shared PDF one with its cairo context, or the
+// pixels of a PNG page; and the paper units it shows, for clipping.
 struct PlotWriter::Page {
   Surface own;
   cairo_t* cr = nullptr;
+  std::unique_ptr<InkRaster> raster;
   std::string path;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // the sheet in paper units, with a margin
   double unitsToDevice = 0;
@@ -128,11 +130,34 @@ struct PlotWriter::Page {
   double endX = 0, endY = 0;
   // Device point of paper (0, 0); device y grows downwards.
   double originX = 0, originY = 0;
-  void MoveTo(double x, double y) {
-    cairo_move_to(cr, originX + x * unitsToDevice, originY - y * unitsToDevice);
+  double DeviceX(double x) const { return originX + x * unitsToDevice; }
+  double DeviceY(double y) const { return originY - y * unitsToDevice; }
+  // A segment in paper units, clipped to the sheet.
+  void Line(double x1, double y1, double x2, double y2) {
+    if (raster) {
+      raster->Segment(DeviceX(x1), DeviceY(y1), DeviceX(x2), DeviceY(y2));
+      return;
+    }
+    // A segment that goes on from the end of the last one continues its path: polylines and
+    // text boxes cost one number pair a vertex.
+    if (!atEnd || x1 != endX || y1 != endY) cairo_move_to(cr, DeviceX(x1), DeviceY(y1));
+    cairo_line_to(cr, DeviceX(x2), DeviceY(y2));
+    atEnd = true;
+    endX = x2;
+    endY = y2;
   }
-  void LineTo(double x, double y) {
-    cairo_line_to(cr, originX + x * unitsToDevice, originY - y * unitsToDevice);
+  // The arc about (cx, cy) in paper units, counter-clockwise on paper from `from` to `to`
+  // (radians, from <= to).
+  void ArcOf(double cx, double cy, double r, double from, double to) {
+    atEnd = false;
+    const double k = unitsToDevice;
+    // Counter-clockwise on paper is clockwise with y down.
+    if (raster) {
+      raster->Arc(DeviceX(cx), DeviceY(cy), r * k, -to, -from);
+      return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, DeviceX(cx), DeviceY(cy), r * k, -from, -to);
   }
   ~Page() {
     if (cr) cairo_destroy(cr);
@@ -158,15 +183,53 @@ void PlotWriter::Problem(uint64_t offset, const std::string& message) {
   problems_.push_back(ProblemText(offset, message));
 }
 
+double PlotWriter::PngDpi(double widthMm, double heightMm, const std::string& path) {
+  auto pixels = [&](double dpi, double mm) { return std::ceil(mm * dpi / kMmPerInch); };
+  const double asked = output_.dpi;
+  double dpi = asked;
+  const double w = pixels(dpi, widthMm), h = pixels(dpi, heightMm);
+  if (w * h <= static_cast<double>(kMaxPngPixels) && w <= kMaxPngSide && h <= kMaxPngSide) {
+    return dpi;
+  }
+  // The largest whole dpi within the budget (at least 1: no sheet is larger than 110 m).
+  dpi = std::floor(std::min({asked * std::sqrt(static_cast<double>(kMaxPngPixels) / (w * h)),
+                             kMaxPngSide * kMmPerInch / std::max(widthMm, heightMm), asked}));
+  while (dpi > 1 && (pixels(dpi, widthMm) * pixels(dpi, heightMm) > kMaxPngPixels ||
+                     pixels(dpi, widthMm) > kMaxPngSide || pixels(dpi, heightMm) > kMaxPngSide)) {
+    --dpi;
+  }
+  dpi = std::max(dpi, 1.0);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%s: drawn at %.0f dpi, not %.0f: the page of %.0f x %.0f mm would be %.0f x %.0f "
+                "pixels, more than %lld million",
+                path.c_str(), dpi, asked, widthMm, heightMm, w, h,
+                static_cast<long long>(kMaxPngPixels / 1000000));
+  notes_.push_back(text);
+  problems_.push_back(text);
+  return dpi;
+}
+
 void PlotWriter::JobStart(const PlotJobInfo& job) {
   page_.reset();
+  if (jobs_ >= output_.maxPages) {
+    ++jobsNotDrawn_;
+    return;
+  }
   ++jobs_;
   const PlotSheet sheet = SheetForArea(job.width, job.height);
+  const int number = output_.firstJobNumber + jobs_ - 1;
+  auto page = std::make_unique<Page>();
+  page->path =
+      output_.format == PlotFormat::kPdf ? output_.path : JobOutputPath(output_.path, number);
   const double deviceUnitsPerMm =
-      output_.format == PlotFormat::kPng ? output_.dpi / kMmPerInch : 72.0 / kMmPerInch;
+      output_.format == PlotFormat::kPng
+          ? PngDpi(sheet.widthMm, sheet.heightMm,
+                   output_.shownPath.empty() ? page->path : output_.shownPath) /
+                kMmPerInch
+          : 72.0 / kMmPerInch;
   const double sheetW = sheet.widthMm * deviceUnitsPerMm;
   const double sheetH = sheet.heightMm * deviceUnitsPerMm;
-  auto page = std::make_unique<Page>();
   page->unitsToDevice = deviceUnitsPerMm / kUnitsPerMm;
   const double marginX = (sheet.widthMm * kUnitsPerMm - job.width) / 2;
   const double marginY = (sheet.heightMm * kUnitsPerMm - job.height) / 2;
@@ -175,38 +238,35 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
   page->maxX = job.x0 + job.width + marginX + slack;
   page->minY = job.y0 - marginY - slack;
   page->maxY = job.y0 + job.height + marginY + slack;
+  // Paper units, (x0, y0) of the plot area at the lower left of the area, y up.
+  const double k = page->unitsToDevice;
+  page->originX = marginX * k - job.x0 * k;
+  page->originY = sheetH - marginY * k + job.y0 * k;
+  const double penWidth = kPenMm * kUnitsPerMm * k;
 
-  cairo_surface_t* surface = nullptr;
-  const int number = output_.firstJobNumber + jobs_ - 1;
-  switch (output_.format) {
-    case PlotFormat::kPdf:
-      if (!pdf_) {
-        pdf_ = std::make_unique<Surface>();
-        pdf_->surface = cairo_pdf_surface_create(output_.path.c_str(), sheetW, sheetH);
-      } else {
-        cairo_pdf_surface_set_size(pdf_->surface, sheetW, sheetH);
-      }
-      surface = pdf_->surface;
-      page->path = output_.path;
-      break;
-    case PlotFormat::kSvg:
-      page->path = JobOutputPath(output_.path, number);
-      page->own.surface = cairo_svg_surface_create(page->path.c_str(), sheetW, sheetH);
-      surface = page->own.surface;
-      break;
-    case PlotFormat::kPng: {
-      page->path = JobOutputPath(output_.path, number);
-      const double w = std::ceil(sheetW), h = std::ceil(sheetH);
-      if (!(w >= 1 && h >= 1 && w <= kMaxPngSide && h <= kMaxPngSide)) {
-        OutputProblem(page->path + ": a page of " + std::to_string(w) + " x " + std::to_string(h) +
-                      " pixels is too large; lower --dpi");
-        return;
-      }
-      page->own.surface =
-          cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
-      surface = page->own.surface;
-      break;
+  if (output_.format == PlotFormat::kPng) {
+    try {
+      page->raster = std::make_unique<InkRaster>(static_cast<int>(std::ceil(sheetW)),
+                                                 static_cast<int>(std::ceil(sheetH)), penWidth);
+    } catch (const std::bad_alloc&) {
+      OutputProblem(page->path + ": cannot be written (out of memory)");
+      return;
     }
+    page_ = std::move(page);
+    return;
+  }
+  cairo_surface_t* surface = nullptr;
+  if (output_.format == PlotFormat::kPdf) {
+    if (!pdf_) {
+      pdf_ = std::make_unique<Surface>();
+      pdf_->surface = cairo_pdf_surface_create(output_.path.c_str(), sheetW, sheetH);
+    } else {
+      cairo_pdf_surface_set_size(pdf_->surface, sheetW, sheetH);
+    }
+    surface = pdf_->surface;
+  } else {
+    page->own.surface = cairo_svg_surface_create(page->path.c_str(), sheetW, sheetH);
+    surface = page->own.surface;
   }
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     OutputProblem(
@@ -218,16 +278,12 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
   }
   cairo_t* cr = cairo_create(surface);
   page->cr = cr;
-  if (output_.format != PlotFormat::kPdf) {
+  if (output_.format == PlotFormat::kSvg) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
-  // Paper units, (x0, y0) of the plot area at the lower left of the area, y up.
-  const double k = page->unitsToDevice;
-  page->originX = marginX * k - job.x0 * k;
-  page->originY = sheetH - marginY * k + job.y0 * k;
-  cairo_set_line_width(cr, kPenMm * kUnitsPerMm * k);
+  cairo_set_line_width(cr, penWidth);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   page_ = std::move(page);
@@ -241,19 +297,12 @@ void PlotWriter::StrokeBatch() {
 }
 
 void PlotWriter::Draw(const PlotPrimitive& p) {
-  if (!page_ || !page_->cr) return;
+  if (!page_ || (!page_->cr && !page_->raster)) return;
   Page& pg = *page_;
-  cairo_t* cr = pg.cr;
   if (p.kind == PlotPrimitive::Kind::kSegment) {
     double x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
     if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) return;
-    // A segment that goes on from the end of the last one continues its path: polylines and
-    // text boxes cost one number pair a vertex.
-    if (!pg.atEnd || x1 != pg.endX || y1 != pg.endY) pg.MoveTo(x1, y1);
-    pg.LineTo(x2, y2);
-    pg.atEnd = true;
-    pg.endX = x2;
-    pg.endY = y2;
+    pg.Line(x1, y1, x2, y2);
   } else {
     pg.atEnd = false;
     const double r = p.radius;
@@ -271,10 +320,7 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
       if (to < from) std::swap(from, to);
     }
     if (r * pg.unitsToDevice <= kMaxDirectRadius) {
-      cairo_new_sub_path(cr);
-      // Counter-clockwise on paper is clockwise with y down.
-      const double k = pg.unitsToDevice;
-      cairo_arc_negative(cr, pg.originX + p.cx * k, pg.originY - p.cy * k, r * k, -from, -to);
+      pg.ArcOf(p.cx, p.cy, r, from, to);
     } else {
       // Only a short, nearly straight piece can be on the sheet: the angles under which the
       // sheet's corners are seen from the centre bound it.
@@ -303,13 +349,14 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
           double x1 = p.cx + r * std::cos(t0), y1 = p.cy + r * std::sin(t0);
           double x2 = p.cx + r * std::cos(t1), y2 = p.cy + r * std::sin(t1);
           if (!ClipSegment(x1, y1, x2, y2, pg.minX, pg.minY, pg.maxX, pg.maxY)) continue;
-          pg.MoveTo(x1, y1);
-          pg.LineTo(x2, y2);
+          pg.atEnd = false;
+          pg.Line(x1, y1, x2, y2);
         }
       }
+      pg.atEnd = false;
     }
   }
-  if (++pg.batched >= kStrokeBatch) StrokeBatch();
+  if (pg.cr && ++pg.batched >= kStrokeBatch) StrokeBatch();
 }
 
 void PlotWriter::JobEnd(const PlotJobInfo& job) {
@@ -317,7 +364,14 @@ void PlotWriter::JobEnd(const PlotJobInfo& job) {
   if (!page_) return;
   StrokeBatch();
   Page& pg = *page_;
-  if (pg.cr) {
+  if (pg.raster) {
+    std::string error;
+    if (!pg.raster->WritePng(pg.path, error)) {
+      OutputProblem(pg.path + ": cannot be written (" + error + ")");
+    } else {
+      written_.push_back(pg.path);
+    }
+  } else if (pg.cr) {
     if (output_.format == PlotFormat::kPdf) cairo_show_page(pg.cr);
     const cairo_status_t status = cairo_status(pg.cr);
     if (status != CAIRO_STATUS_SUCCESS) {
@@ -325,14 +379,7 @@ void PlotWriter::JobEnd(const PlotJobInfo& job) {
     }
     cairo_destroy(pg.cr);
     pg.cr = nullptr;
-    if (output_.format == PlotFormat::kPng && pg.own.surface) {
-      const cairo_status_t s = cairo_surface_write_to_png(pg.own.surface, pg.path.c_str());
-      if (s != CAIRO_STATUS_SUCCESS) {
-        OutputProblem(pg.path + ": cannot be written (" + cairo_status_to_string(s) + ")");
-      } else {
-        written_.push_back(pg.path);
-      }
-    } else if (output_.format == PlotFormat::kSvg && pg.own.surface) {
+    if (output_.format == PlotFormat::kSvg && pg.own.surface) {
       cairo_surface_finish(pg.own.surface);
       const cairo_status_t s = cairo_surface_status(pg.own.surface);
       if (s != CAIRO_STATUS_SUCCESS) {

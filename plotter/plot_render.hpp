@@ -1,8 +1,10 @@
-// Drawing the jobs of a printer stream with cairo: each job is a page the size of the sheet its
-// plot area belongs to (A3, A4, B4, B5, landscape; a sheet 10% larger than an unknown area), the
-// plot area centred on it, paper point (0, 0) at its lower left, hairline pens of 0.25 mm.
-// PDF gets one page per job; SVG and PNG one file per job: the first job the name given,
-// job n (n >= 2) the name with "-n" before its extension (OUT.svg, OUT-2.svg, ...).
+// Drawing the jobs of a printer stream (PDF and SVG with cairo, PNG with the ink raster): each
+// job is a page the size of the sheet its plot area belongs to (A3, A4, B4, B5, landscape; a
+// sheet 10% larger than an unknown area), the plot area centred on it, paper point (0, 0) at its
+// lower left, round pens of 0.25 mm. PDF gets one page per job; SVG and PNG one file per job:
+// the first job the name given, job n (n >= 2) the name with "-n" before its extension
+// (OUT.svg, OUT-2.svg, ...). A run draws at most maxPages of them; a PNG page keeps within
+// kMaxPngPixels.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -29,18 +31,28 @@ struct PlotSheet {
 };
 PlotSheet SheetForArea(double width, double height);
 
+inline constexpr int kMinDpi = 10;
+inline constexpr int kMaxDpi = 2400;
+// Pages (PDF) or files (SVG, PNG) of one output; the jobs after them are counted, not drawn.
+inline constexpr int kDefaultMaxPages = 100;
+inline constexpr int kMaxMaxPages = 1000000;
+// The most pixels a PNG page may have (a byte each while it is drawn): A3 up to 700 dpi. A
+// larger page is drawn at the highest resolution that keeps within it, and says so.
+inline constexpr int64_t kMaxPngPixels = 100'000'000;
+inline constexpr int kMaxPngSide = 32767;
+
 struct PlotOutput {
   std::string path;
   PlotFormat format = PlotFormat::kPdf;
   int dpi = 150;           // PNG only
   int firstJobNumber = 1;  // numbering of SVG and PNG files
+  int maxPages = kDefaultMaxPages;
+  std::string shownPath;  // how notes name the file (a file written under another name); "": path
 };
 
-inline constexpr int kMinDpi = 10;
-inline constexpr int kMaxDpi = 2400;
-
 // A listener that draws the jobs as they are parsed. Problems of the stream and of the output
-// (a file that cannot be written) are gathered as texts.
+// (a file that cannot be written), and notes on the output (a PNG page drawn at a lower
+// resolution than asked), are gathered as texts.
 class PlotWriter : public PlotListener {
  public:
   explicit PlotWriter(PlotOutput output);
@@ -55,8 +67,11 @@ class PlotWriter : public PlotListener {
   // Completes the output (the PDF file). False when something could not be written.
   bool Finish();
 
-  int jobs() const { return jobs_; }
+  int jobs() const { return jobs_; }                  // jobs drawn
+  int jobsNotDrawn() const { return jobsNotDrawn_; }  // beyond maxPages
+  // Every message: of the stream, of the output, the notes.
   const std::vector<std::string>& problems() const { return problems_; }
+  const std::vector<std::string>& notes() const { return notes_; }
   const std::vector<std::string>& written() const { return written_; }  // files made
   const std::vector<std::string>& outputProblems() const { return outputProblems_; }
   bool outputFailed() const { return outputFailed_; }
@@ -65,15 +80,19 @@ class PlotWriter : public PlotListener {
   struct Page;
   void StrokeBatch();
   void OutputProblem(const std::string& message);
+  // The resolution of a PNG page of the sheet: the one asked for, or less within the budget.
+  double PngDpi(double widthMm, double heightMm, const std::string& path);
 
   PlotOutput output_;
   std::unique_ptr<Page> page_;
   struct Surface;
   std::unique_ptr<Surface> pdf_;
   int jobs_ = 0;
+  int jobsNotDrawn_ = 0;
   bool outputFailed_ = false;
-  std::vector<std::string> problems_;        // of the stream and of the output
+  std::vector<std::string> problems_;        // of the stream and of the output, and the notes
   std::vector<std::string> outputProblems_;  // of the output only
+  std::vector<std::string> notes_;
   std::vector<std::string> written_;
 };
 

@@ -1,9 +1,5 @@
 #include "plotter/plot_sink.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -17,69 +13,86 @@
 namespace mz {
 namespace {
 
-constexpr size_t kCapacity = 64 * 1024;
-constexpr size_t kMaxQueued = 16;  // chunks waiting for the drawing thread: 1 MiB at most
+constexpr size_t kMaxQueued = 16;  // chunks waiting for the drawing thread: about 1 MiB
 constexpr size_t kMaxProblems = 100;
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);  // the wait service runs this often
+constexpr int kPlotDpi = 150;
 
-// The drawing runs on a thread of its own, beside the program that prints: it gets the bytes
-// in the chunks that went to the raw file, parses them once and draws each job as it comes.
-// Flush waits until everything handed over is drawn, so the files are complete whenever the
-// program waits for the user.
-class PlotSink : public PrinterSink, private PlotListener {
+// The raw file is the file sink's; the drawing runs on a thread of its own, beside the program
+// that prints: it gets the bytes in the pieces that reached the raw file, parses them once and
+// draws each job as it comes. Flush waits until everything handed over is drawn, so the files
+// are complete whenever the program waits for the user.
+class PlotSink : public FileSink, private PlotListener {
  public:
-  PlotSink(std::string output, PlotFormat format)
-      : output_(std::move(output)), raw_(output_ + ".prn"), format_(format) {
-    buffer_.reserve(kCapacity);
-  }
-  ~PlotSink() override { Close(); }
+  PlotSink(std::string output, PlotFormat format, const std::string& setting, int maxPages)
+      : FileSink(output + ".prn", setting),
+        output_(std::move(output)),
+        format_(format),
+        maxPages_(maxPages) {}
+  ~PlotSink() override { PlotSink::Close(); }
 
-  bool Open() override {
-    if (fd_ >= 0) {
-      Flush();
-      return true;
-    }
-    fd_ = ::open(raw_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
-    const off_t size = ::lseek(fd_, 0, SEEK_END);
-    const uint64_t at = size > 0 ? static_cast<uint64_t>(size) : 0;
-    if (!started_) {
-      sessionStart_ = at;
-      drawnEnd_ = at;
-      started_ = true;
-    }
-    parser_ = std::make_unique<PlotParser>(static_cast<PlotListener&>(*this), at);
-    stop_ = false;
-    worker_ = std::thread([this] { Work(); });
-    return true;
-  }
   bool Write(uint8_t byte) override {
-    if (fd_ < 0) return false;
-    if (buffer_.size() >= kCapacity && !FlushBuffer()) return false;
-    buffer_.push_back(byte);
-    return true;
+    // The byte finds the window full: before more goes to the drawing, let it catch up.
+    WaitUntil([this] { return queue_.size() < kMaxQueued; });
+    return FileSink::Write(byte);
   }
   void Flush() override {
-    FlushBuffer();
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    FileSink::Flush();
+    WaitUntil([this] { return queue_.empty() && !busy_; });
   }
   void Close() override {
-    if (fd_ < 0) return;
-    FlushBuffer();
-    ::close(fd_);
-    fd_ = -1;
-    buffer_.clear();
+    if (!worker_.joinable()) return;
+    FileSink::Close();
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    worker_.join();
+    if (skipped_ > 0) {
+      AddProblem(output_ + ": " + std::to_string(skipped_) + " job" + (skipped_ > 1 ? "s" : "") +
+                 " after the first " + std::to_string(maxPages_) +
+                 " of this run not drawn (--plot-max-pages=N draws more)");
+      skipped_ = 0;
+    }
     for (const std::string& p : problems_) std::fprintf(stderr, "plot: %s\n", p.c_str());
     problems_.clear();
   }
 
+ protected:
+  void Opened(uint64_t size) override {
+    if (!started_) {
+      sessionStart_ = size;
+      drawnEnd_ = size;
+      started_ = true;
+    }
+    parser_ = std::make_unique<PlotParser>(static_cast<PlotListener&>(*this), size);
+    stop_ = false;
+    worker_ = std::thread([this] { Work(); });
+  }
+  // Hands the piece to the drawing thread without waiting (Write waits for room instead).
+  void Wrote(const uint8_t* data, size_t size) override {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(reinterpret_cast<const char*>(data), size);
+    }
+    wake_.notify_all();
+  }
+
  private:
+  // Program thread: waits for the drawing thread until `ready` holds (under the lock), running
+  // the wait service between slices so that the front end keeps going.
+  template <typename Ready>
+  void WaitUntil(Ready ready) {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (changed_.wait_for(lock, kWaitSlice, ready)) return;
+      }
+      Service();
+    }
+  }
+
   // Drawing thread.
   void Work() {
     for (;;) {
@@ -92,13 +105,13 @@ class PlotSink : public PrinterSink, private PlotListener {
         queue_.pop_front();
         busy_ = true;
       }
-      room_.notify_all();
+      changed_.notify_all();
       parser_->Feed(chunk);
       {
         std::lock_guard lock(mutex_);
         busy_ = false;
       }
-      idle_.notify_all();
+      changed_.notify_all();
     }
     parser_->Finish();  // a job left open is drawn as far as it went
     parser_.reset();
@@ -106,14 +119,23 @@ class PlotSink : public PrinterSink, private PlotListener {
   }
 
   void JobStart(const PlotJobInfo& job) override {
+    writer_.reset();
+    if (pictures_ >= maxPages_) {
+      ++skipped_;
+      return;
+    }
     // Each job's file is written beside its name and renamed at the job's end, so that the
     // output is always whole. The PDF is made again with every job: the pages of the jobs
     // before it, read back from the raw file, then this one as it comes.
-    final_ = format_ == PlotFormat::kPdf ? output_ : JobOutputPath(output_, ++pictures_);
-    writer_ = std::make_unique<PlotWriter>(PlotOutput{final_ + ".part", format_, 150, 1});
+    ++pictures_;
+    final_ = format_ == PlotFormat::kPdf ? output_ : JobOutputPath(output_, pictures_);
+    PlotOutput out{final_ + ".part", format_, kPlotDpi, 1};
+    out.maxPages = maxPages_;
+    out.shownPath = final_;
+    writer_ = std::make_unique<PlotWriter>(out);
     if (format_ == PlotFormat::kPdf && drawnEnd_ > sessionStart_) {
       std::string error;
-      if (!RenderPlotFile(raw_, sessionStart_, drawnEnd_, *writer_, error)) AddProblem(error);
+      if (!RenderPlotFile(path(), sessionStart_, drawnEnd_, *writer_, error)) AddProblem(error);
     }
     writer_->JobStart(job);
   }
@@ -124,6 +146,7 @@ class PlotSink : public PrinterSink, private PlotListener {
     if (!writer_) return;
     writer_->JobEnd(job);
     writer_->Finish();
+    for (const std::string& p : writer_->notes()) AddProblem(p);
     for (const std::string& p : writer_->outputProblems()) AddProblem(p);
     const std::string part = final_ + ".part";
     if (!writer_->outputFailed() && std::rename(part.c_str(), final_.c_str()) != 0) {
@@ -134,58 +157,30 @@ class PlotSink : public PrinterSink, private PlotListener {
     drawnEnd_ = job.endOffset;
   }
   void Problem(uint64_t offset, const std::string& message) override {
-    AddProblem(raw_ + ": " + ProblemText(offset, message));
+    AddProblem(path() + ": " + ProblemText(offset, message));
   }
   void AddProblem(const std::string& text) {
     if (problems_.size() < kMaxProblems) problems_.push_back(text);
   }
 
-  // Program thread: the buffer to the raw file, and what was written to the drawing thread.
-  bool FlushBuffer() {
-    if (fd_ < 0 || buffer_.empty()) return true;
-    size_t written = 0;
-    bool ok = true;
-    while (written < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      written += static_cast<size_t>(n);
-    }
-    if (written > 0) {
-      std::string chunk(reinterpret_cast<const char*>(buffer_.data()), written);
-      {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-        queue_.push_back(std::move(chunk));
-      }
-      wake_.notify_all();
-    }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
-    return ok;
-  }
-
   const std::string output_;
-  const std::string raw_;
   const PlotFormat format_;
+  const int maxPages_;
   // Program thread.
-  int fd_ = -1;
   bool started_ = false;
-  std::vector<uint8_t> buffer_;
   std::thread worker_;
   // Shared, under mutex_.
   std::mutex mutex_;
-  std::condition_variable wake_, room_, idle_;
+  std::condition_variable wake_, changed_;
   std::deque<std::string> queue_;
   bool busy_ = false;
   bool stop_ = false;
   // Drawing thread (and the program thread while no drawing thread runs).
   uint64_t sessionStart_ = 0;  // where this run's bytes begin in the raw file
   uint64_t drawnEnd_ = 0;      // the end of the last job drawn
-  int pictures_ = 0;
-  std::string final_;  // the file the job being drawn goes to
+  int pictures_ = 0;           // jobs drawn in this run
+  int skipped_ = 0;            // jobs beyond maxPages_
+  std::string final_;          // the file the job being drawn goes to
   std::unique_ptr<PlotParser> parser_;
   std::unique_ptr<PlotWriter> writer_;
   std::vector<std::string> problems_;
@@ -193,13 +188,14 @@ class PlotSink : public PrinterSink, private PlotListener {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting) {
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages) {
   constexpr std::string_view kPrefix = "plot:";
   if (setting.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
   const std::string path = setting.substr(kPrefix.size());
   PlotFormat format = PlotFormat::kPdf;
   if (path.empty() || !PlotFormatOfPath(path, format)) return nullptr;
-  return std::make_unique<PlotSink>(path, format);
+  return std::make_unique<PlotSink>(path, format, setting,
+                                    maxPages > 0 ? maxPages : kDefaultMaxPages);
 }
 
 }  // namespace mz

@@ -1,8 +1,9 @@
 // The printer sink that is also a plotter: "plot:FILE.pdf" (or .svg, .png) appends the raw
-// printer bytes to FILE.pdf.prn, as the file sink does, and at every job end draws onto FILE.pdf
-// what this run has printed: the PDF is rewritten with one page per job so far, an SVG or PNG
-// gets one file per job (FILE.svg, FILE-2.svg, ...). Problems of the stream or of the output
-// are written to standard error when the sink is closed.
+// printer bytes to FILE.pdf.prn, as the file sink does (it is one), and at every job end draws
+// onto FILE.pdf what this run has printed: the PDF is rewritten with one page per job so far, an
+// SVG or PNG gets one file per job (FILE.svg, FILE-2.svg, ...), up to maxPages pages or files a
+// run. Problems of the stream or of the output are written to standard error when the sink is
+// closed.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace mz {
 
-// nullptr unless setting is "plot:" and a path ending in .pdf, .svg or .png.
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting);
+// nullptr unless setting is "plot:" and a path ending in .pdf, .svg or .png. maxPages 0: the
+// plotter's default (kDefaultMaxPages).
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages = 0);
 
 }  // namespace mz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/support.hpp"
@@ -10,29 +11,33 @@ namespace mz {
 namespace {
 
 // One line per group: keys in hex, presses as L(x,y) / R, snapshots as S(name).
-std::string Describe(const std::vector<ScriptGroup>& groups) {
+std::string Describe(KeyScript script) {
   std::string out;
-  for (const ScriptGroup& g : groups) {
-    out += std::to_string(g.line) + ":";
-    for (const ScriptAction& a : g.actions) {
-      out += ' ';
-      switch (a.kind) {
-        case ScriptAction::Kind::kKey:
-          out += "K(" + test::Hex(a.key) + ")";
-          break;
-        case ScriptAction::Kind::kLeftPress:
-          out += "L(" + std::to_string(a.xPx) + "," + std::to_string(a.yPx) + ")";
-          break;
-        case ScriptAction::Kind::kRightPress:
-          out += "R";
-          break;
-        case ScriptAction::Kind::kSnap:
-          out += "S(" + a.name + ")";
-          break;
-      }
+  int line = 0;
+  const auto describe = [&](const ScriptAction& a) {
+    out += ' ';
+    switch (a.kind) {
+      case ScriptAction::Kind::kKey:
+        out += "K(" + test::Hex(a.key) + ")";
+        break;
+      case ScriptAction::Kind::kLeftPress:
+        out += "L(" + std::to_string(a.xPx) + "," + std::to_string(a.yPx) + ")";
+        break;
+      case ScriptAction::Kind::kRightPress:
+        out += "R";
+        break;
+      case ScriptAction::Kind::kSnap:
+        out += "S(" + a.name + ")";
+        break;
     }
+  };
+  for (;;) {
+    const size_t at = out.size();
+    if (!script.NextGroup(describe, line)) break;
+    out.insert(at, std::to_string(line) + ":");
     out += "\n";
   }
+  EXPECT_EQ(script.Remaining(), 0u);
   return out;
 }
 
@@ -74,6 +79,23 @@ TEST(KeyScript, ByteOrderMarkIsSkipped) {
   EXPECT_EQ(Describe(ParseKeyScript("\xEF\xBB\xBF"
                                     "ESC")),
             "1: K(1B)\n");
+}
+
+// A script is read from a stream up to its limit; one byte more is refused, naming the script.
+TEST(KeyScript, AStreamIsReadUpToItsLimit) {
+  std::string script(kMaxKeyScriptBytes - 3, ' ');
+  script += "ESC";
+  std::istringstream atLimit(script);
+  EXPECT_EQ(Describe(ReadKeyScript(atLimit, "k.txt")), "1: K(1B)\n");
+  std::istringstream beyond(script + "\n");
+  try {
+    ReadKeyScript(beyond, "k.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const KeyScriptError& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the key script k.txt is larger than 16 MiB");
+  }
 }
 
 TEST(KeyScript, ErrorsNameTheirLine) {

@@ -23,6 +23,7 @@ std::string Describe(const MachineOptions& o) {
   s << "fe=" << kKinds[static_cast<int>(o.frontEnd)];
   for (const auto& [l, d] : o.drives) s << " drive=" << l << ":" << d;
   if (o.printer != "none") s << " printer=" << o.printer;
+  if (o.plotMaxPages) s << " plot-max-pages=" << o.plotMaxPages;
   if (o.noMouse) s << " no-mouse";
   if (!o.keysFile.empty()) s << " keys=" << o.keysFile;
   if (!o.dumpScreen.empty()) s << " screen=" << o.dumpScreen;
@@ -58,6 +59,8 @@ TEST(MachineOptions, Accepted) {
       {"--printer=none", "fe=auto"},
       {"--printer=/dev/usb/lp0", "fe=auto printer=/dev/usb/lp0"},
       {"--printer=|cat>out.bin", "fe=auto printer=|cat>out.bin"},
+      {"--printer=plot:a.png --plot-max-pages=1000000",
+       "fe=auto printer=plot:a.png plot-max-pages=1000000"},
       {"--keys=k --dump-screen=s.txt --dump-attrs=a.txt --dump-plane=p.png",
        "fe=headless keys=k screen=s.txt attrs=a.txt plane=p.png"},
       {"--dump-screen=s.txt", "fe=auto screen=s.txt"},
@@ -101,6 +104,9 @@ TEST(MachineOptions, Rejected) {
       {"--drive=C:/a --drive=c:/b", "drive C: is given twice"},
       {"--printer=", "needs a value"},
       {"--printer=|", "needs a command"},
+      {"--plot-max-pages=0", "bad page count"},
+      {"--plot-max-pages=1000001", "bad page count"},
+      {"--plot-max-pages", "needs a value"},
       {"--no-mouse=yes", "takes no value"},
       {"--help=me", "takes no value"},
       {"--scale=0", "bad scale"},

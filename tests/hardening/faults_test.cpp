@@ -245,10 +245,14 @@ TEST(PrinterFaults, AReaderThatExitsBringsThePromptAndEscEnds) {
     test::RunResult r = run.s.Run("1 ENTER" + std::string(kChooseA) + " ENTER");
     EXPECT_EQ(r.exitCode, 3) << printer << "\n" << r.err;
     EXPECT_EQ(Row23(r), prompt) << printer << "\n" << r.screen;
-    // ESC at the prompt ends the program normally.
+    // ESC at the prompt ends the program normally; standard error says what became of the
+    // printer.
     r = run.s.Run("1 ENTER" + std::string(kChooseA) + " ESC");
     EXPECT_EQ(r.exitCode, 0) << printer << "\n" << r.err;
-    EXPECT_EQ(r.err, "") << printer;
+    EXPECT_EQ(r.err,
+              "mizaro: printer '|head -c 10 >/dev/null': the command no longer reads its input "
+              "(Broken pipe)\n")
+        << printer;
   }
 }
 

@@ -1,11 +1,16 @@
 #include "platform/printer_port.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/errors.hpp"
+#include "platform/machine.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -28,8 +33,38 @@ class PrinterPortTest : public ::testing::Test {
     return out;
   }
 
+  // Offers bytes until one is refused (at most `limit`): the number taken before it.
+  static long FillUntilRefused(PrinterPort& port, long limit = 1L << 24) {
+    long taken = 0;
+    while (taken < limit && port.OutputByte('x') == 0) ++taken;
+    return taken;
+  }
+
   test::TempDir dir;
 };
+
+// Whether process `pid` ends within a second or two (gone, or a zombie left to its parent).
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (::kill(pid, 0) != 0) return true;
+    const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
+    const std::string text = fs::exists(stat) ? test::ReadFile(stat) : "";
+    const size_t paren = text.rfind(')');
+    if (paren != std::string::npos && text.compare(paren + 2, 1, "Z") == 0) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// The number a command wrote into `path` and ended with a line end, waiting for it a while.
+pid_t PidFrom(const fs::path& path) {
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = fs::exists(path) ? test::ReadFile(path) : "";
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    ::usleep(10000);
+  }
+  return 0;
+}
 
 TEST_F(PrinterPortTest, NoPrinterAnswersZeroToInitialiseAndRefusesBytes) {
   for (const char* setting : {"none", "", "|"}) {
@@ -69,11 +104,54 @@ TEST_F(PrinterPortTest, FileIsAppendedToAndFlushedOnRequest) {
                                               9));
 }
 
-TEST_F(PrinterPortTest, FileThatCannotBeOpenedIsNoPrinter) {
-  PrinterPort port(MakePrinterSink((dir.path() / "missing" / "lp.bin").string()));
-  EXPECT_TRUE(port.HasSink());
-  EXPECT_EQ(port.Initialise(), 0);
-  EXPECT_EQ(Offer(port, "a"), "510");
+TEST_F(PrinterPortTest, FileThatCannotBeOpenedIsNoPrinterAndSaysWhy) {
+  const std::string missing = (dir.path() / "missing" / "lp.bin").string();
+  const std::string fifo = (dir.path() / "lp.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct {
+    std::string path;
+    std::string note;
+  } kCases[] = {
+      {missing, "printer '" + missing + "': cannot be opened: No such file or directory"},
+      // Opening a FIFO that nobody reads would wait for ever: it is tried for a while.
+      {fifo, "printer '" + fifo + "': cannot be opened: no process reads it"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    PrinterPort port(MakePrinterSink(c.path));
+    EXPECT_TRUE(port.HasSink());
+    EXPECT_EQ(port.Initialise(), 0);
+    EXPECT_EQ(Offer(port, "a"), "510");
+    port.Close();
+    EXPECT_FALSE(port.EverOpened());
+    EXPECT_EQ(port.Notes(), std::vector<std::string>{c.note});
+  }
+}
+
+// A FIFO whose reader never reads: the sink's buffer fills, then a byte waits for room a
+// bounded time (the wait service running meanwhile) and is refused; at the end the bytes still
+// gathered are waited for a bounded time and then given up, which the notes say.
+TEST_F(PrinterPortTest, DeviceThatTakesNothingRefusesAfterAWaitAndGivesUpAtTheEnd) {
+  const std::string fifo = (dir.path() / "lp.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrinterPort port(MakePrinterSink(fifo));
+  int services = 0;
+  port.SetWaitService([&] { ++services; });
+  ASSERT_EQ(port.Initialise(), 255);
+  const long taken = FillUntilRefused(port);
+  EXPECT_GE(taken, 65536 + 4096);  // the sink's buffer and what the FIFO holds
+  EXPECT_LT(taken, 1L << 24);
+  EXPECT_GT(services, 10);
+  EXPECT_TRUE(port.EverOpened());
+  port.Close();
+  EXPECT_EQ(port.Notes(), (std::vector<std::string>{
+                              "printer '" + fifo + "': took no byte for 1 s",
+                              "printer '" + fifo + "': had not taken every byte 3 s after the end",
+                              "printer '" + fifo + "': 65536 bytes taken were never written",
+                          }));
+  ::close(reader);
 }
 
 TEST_F(PrinterPortTest, DeviceThatFailsRefusesTheByteThatFindsTheBufferFull) {
@@ -115,6 +193,83 @@ TEST_F(PrinterPortTest, CommandWhoseReaderExitsRefusesBytesInsteadOfEndingThePro
   EXPECT_EQ(port.OutputByte('z'), 510);
   port.Close();
   EXPECT_EQ(test::ReadFile(file), "abc");
+}
+
+// The machine's front end is serviced while the port waits: a key the user presses meanwhile
+// is in the keyboard when the byte is refused, and a window closed meanwhile ends the wait.
+TEST_F(PrinterPortTest, CommandThatReadsNothingRefusesAfterAWaitWhileTheFrontEndIsServiced) {
+  class CountingFrontEnd : public FrontEnd {
+   public:
+    explicit CountingFrontEnd(Machine& m) : m_(m) {}
+    void Idle() override {}
+    void Service() override {
+      if (++services == 5) m_.keyboard.Push("\x1b");
+      if (closeWindow) throw ProgramEnd{0};
+    }
+    int services = 0;
+    bool closeWindow = false;
+
+   private:
+    Machine& m_;
+  };
+  Machine machine;
+  CountingFrontEnd frontEnd(machine);
+  machine.frontEnd = &frontEnd;
+  machine.printer.SetSink(MakePrinterSink("|exec sleep 1000"));
+  ASSERT_EQ(machine.printer.Initialise(), 255);
+  const long taken = FillUntilRefused(machine.printer);
+  EXPECT_GE(taken, 4096);  // what the pipe holds
+  EXPECT_LT(taken, 1L << 24);
+  EXPECT_GT(frontEnd.services, 10);
+  EXPECT_EQ(machine.keyboard.Read(), "\x1b");
+  frontEnd.closeWindow = true;
+  EXPECT_THROW(machine.printer.OutputByte('x'), ProgramEnd);
+  machine.frontEnd = nullptr;
+  machine.printer.Close();
+  EXPECT_EQ(machine.printer.Notes(),
+            (std::vector<std::string>{
+                "printer '|exec sleep 1000': the command read nothing for 1 s",
+                "printer '|exec sleep 1000': the command had not ended 3 s after its input was "
+                "closed; ended with SIGTERM",
+            }));
+}
+
+// At the end the command's input is closed and it gets a bounded time to end; then SIGTERM
+// ends it and what it started (its process group), and SIGKILL what ignores that. How it ended
+// is noted when it did not end well.
+TEST_F(PrinterPortTest, CommandGetsABoundedTimeToEndAndHowItEndedIsNoted) {
+  const std::string pidFile = (dir.path() / "pid").string();
+  const std::string name = "printer '|";
+  struct {
+    std::string command;
+    std::string note;  // after the command's name; "" for none
+  } kCases[] = {
+      {"echo $$ >" + pidFile + "; cat >/dev/null", ""},
+      {"echo $$ >" + pidFile + "; cat >/dev/null; exit 3", "the command exited with status 3"},
+      {"echo $$ >" + pidFile + "; kill -9 $$", "the command was ended by signal 9 (Killed)"},
+      {"echo $$ >" + pidFile + "; exec sleep 1000",
+       "the command had not ended 3 s after its input was closed; ended with SIGTERM"},
+      // What the command started ends with it.
+      {"sleep 1000 & echo $! >" + pidFile + "; wait",
+       "the command had not ended 3 s after its input was closed; ended with SIGTERM"},
+      {"trap '' TERM; echo $$ >" + pidFile + "; exec sleep 1000",
+       "the command had not ended 3 s after its input was closed; ended with SIGTERM, then "
+       "SIGKILL"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command);
+    std::remove(pidFile.c_str());
+    PrinterPort port(MakePrinterSink("|" + c.command));
+    ASSERT_EQ(port.Initialise(), 255);
+    if (c.command.find("cat") != std::string::npos) EXPECT_EQ(Offer(port, "ab"), "0 0");
+    const pid_t pid = PidFrom(pidFile);
+    ASSERT_GT(pid, 0);
+    port.Close();
+    EXPECT_TRUE(EndsSoon(pid)) << pid;
+    EXPECT_EQ(port.Notes(), c.note.empty()
+                                ? std::vector<std::string>{}
+                                : std::vector<std::string>{name + c.command + "': " + c.note});
+  }
 }
 
 TEST_F(PrinterPortTest, RefusalSeamsCountEveryByteOffered) {

@@ -1,14 +1,19 @@
-// The pages: sheet sizes, where the plot area and its primitives land on a PNG, the files that
-// mizaro-plot and the plot sink make (pages, numbering, raw bytes kept), and their messages.
+// The pages: sheet sizes, where the plot area and its primitives land on a PNG, the PNG pixels
+// against the plain distance formula, the files that mizaro-plot and the plot sink make (pages,
+// numbering, raw bytes kept, the limits on pixels and pages), and their messages.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "plotter/plot_raster.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_sink.hpp"
 #include "tests/plotter/plot_fixtures.hpp"
@@ -222,6 +227,7 @@ TEST(PlotOutput, TheCommandReportsBadStreamsAndArguments) {
       {"no output", "'" + cut.string() + "'", 2, "no -o OUT"},
       {"an unknown format", "'" + cut.string() + "' -o x.txt", 2, "must end in .pdf, .svg or .png"},
       {"a resolution out of range", "'" + cut.string() + "' -o x.png --dpi 5000", 2, "--dpi must"},
+      {"no pages", "'" + cut.string() + "' -o x.png --max-pages 0", 2, "--max-pages must"},
   };
   for (const auto& c : kCases) {
     const PlotRun r = Plot(dir, c.args);
@@ -316,6 +322,183 @@ TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
     EXPECT_EQ(plot.jobs.size(), 1u) << test::Describe(plot);
     EXPECT_TRUE(plot.problems.empty()) << test::Describe(plot);
   }
+}
+
+// The grey (255 white) that a pen `width` pixels wide gives a pixel whose centre is `d` from the
+// middle of the stroke: the share of the pixel the pen covers, taken across the stroke.
+double PlainGrey(double d, double width) {
+  const double half = width / 2;
+  const double covered = std::clamp(std::min(0.5, d + half) - std::max(-0.5, d - half), 0.0, 1.0);
+  return 255 * (1 - covered);
+}
+
+double DistanceToSegment(double x, double y, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
+  const double t =
+      length2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / length2, 0.0, 1.0) : 0;
+  return std::hypot(x - x1 - t * dx, y - y1 - t * dy);
+}
+
+// Every pixel of the raster against the plain formula for its nearest stroke: the raster's
+// strips, caps, bands of rows and clipping give what the distance to each stroke says.
+TEST(PlotRaster, EveryPixelIsInkedAsItsDistanceToTheNearestStrokeSays) {
+  constexpr int kWidth = 800, kHeight = 1000;  // two bands of rows
+  struct Stroke {
+    double x1, y1, x2, y2;
+  };
+  std::vector<Stroke> strokes = {
+      {10, 10, 790, 990},        {790, 10, 10, 990},        {0.5, 500.25, 799.5, 500.25},
+      {400.5, 0, 400.5, 1000},   {100, 653, 700, 660},      {300, 300, 300, 300},  // a dot
+      {-50, -50, 30, 40},        {780, 980, 900, 1100},                            // over the edges
+      {-1e9, 123.4, 1e9, 130.6}, {555.3, -1e9, 560.7, 1e9},                        // far beyond
+      {600.2, 640, 610.9, 671},  {20, 900, 21, 900.5},                             // short ones
+  };
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> x(-20, kWidth + 20), y(-20, kHeight + 20);
+  for (int i = 0; i < 12; ++i) strokes.push_back({x(random), y(random), x(random), y(random)});
+  const double kNan = std::nan("");
+  for (double width : {1.476, 0.4, 5.0}) {
+    SCOPED_TRACE(width);
+    InkRaster raster(kWidth, kHeight, width);
+    for (const Stroke& s : strokes) raster.Segment(s.x1, s.y1, s.x2, s.y2);
+    raster.Segment(kNan, 1, 2, 3);  // draws nothing
+    raster.Segment(1, 2, INFINITY, 3);
+    raster.Flush();
+    int worst = 0, inked = 0;
+    for (int py = 0; py < kHeight; ++py) {
+      for (int px = 0; px < kWidth; ++px) {
+        double d = 1e300;
+        for (const Stroke& s : strokes) {
+          d = std::min(d, DistanceToSegment(px + 0.5, py + 0.5, s.x1, s.y1, s.x2, s.y2));
+        }
+        const double plain = PlainGrey(d, width);
+        const int grey = raster.Grey(px, py);
+        worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(grey - plain))));
+        if (grey < 255) ++inked;
+        if (plain == 255) ASSERT_EQ(grey, 255) << px << "," << py;
+      }
+    }
+    EXPECT_LE(worst, 2);  // the raster takes the grey from a table of 4096 distances
+    EXPECT_GT(inked, 8 * kWidth);
+  }
+}
+
+TEST(PlotRaster, ArcsAreChainsOfChordsCloseToTheCircle) {
+  constexpr int kSize = 400;
+  const double pi = std::numbers::pi;
+  struct {
+    double cx, cy, r, from, to;
+  } kArcs[] = {
+      {200, 200, 150, 0, 2 * pi}, {200, 200, 3, 0, 2 * pi},   {50, 350, 80, -pi / 2, pi / 3},
+      {390, 10, 60, pi / 2, pi},  {200, 200, 0.4, 0, 2 * pi},
+  };
+  for (const auto& a : kArcs) {
+    SCOPED_TRACE(::testing::Message() << a.cx << "," << a.cy << " r " << a.r);
+    InkRaster raster(kSize, kSize, 1.476);
+    raster.Arc(a.cx, a.cy, a.r, a.from, a.to);
+    raster.Flush();
+    int worst = 0;
+    for (int py = 0; py < kSize; ++py) {
+      for (int px = 0; px < kSize; ++px) {
+        const double dx = px + 0.5 - a.cx, dy = py + 0.5 - a.cy;
+        double t = std::atan2(dy, dx);
+        while (t < a.from) t += 2 * pi;
+        double d = 0;
+        if (t <= a.to) {
+          d = std::fabs(std::hypot(dx, dy) - a.r);
+        } else {
+          auto end = [&](double u) {
+            return std::hypot(dx - a.r * std::cos(u), dy - a.r * std::sin(u));
+          };
+          d = std::min(end(a.from), end(a.to));
+        }
+        worst =
+            std::max(worst, static_cast<int>(std::fabs(raster.Grey(px, py) - PlainGrey(d, 1.476))));
+      }
+    }
+    EXPECT_LE(worst, 16);  // chords stray at most 0.05 pixels
+  }
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> PngSize(const fs::path& path) {
+  const std::string png = test::ReadFile(path);
+  auto word = [&](size_t at) {
+    return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+           (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  return png.size() >= 24 ? std::pair<int, int>(word(16), word(20)) : std::pair<int, int>(0, 0);
+}
+
+// A plot area of 4.9 m square at 150 dpi would be a billion pixels: the page is drawn at the
+// highest resolution within 100 million, and the message says so. Below the budget the
+// resolution is the one asked for.
+TEST(PlotOutput, APngPageBeyondThePixelBudgetIsDrawnAtALowerResolution) {
+  test::TempDir dir;
+  const fs::path job = dir.path() / "huge.prn";
+  test::WriteFile(job,
+                  test::kNecPrefix + "IN;IP;SC490000,0,0,490000;PU0,0;PD;PA1000,1000;" + kNecEnd);
+  const std::string in = "'" + job.string() + "' -o '" + dir.path().string() + "/";
+  PlotRun r = Plot(dir, in + "huge.png'");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "mizaro-plot: " + job.string() + ": " + dir.path().string() +
+                       "/huge.png: drawn at 47 dpi, not 150: the page of 5390 x 5390 mm would be "
+                       "31831 x 31831 pixels, more than 100 million\n");
+  EXPECT_EQ(PngSize(dir.path() / "huge.png"), std::pair(9974, 9974));  // 5390 mm at 47 dpi
+  // The plot sink says the same of the file it makes.
+  const fs::path sunk = dir.path() / "sunk.png";
+  auto sink = MakePlotSink("plot:" + sunk.string());
+  ASSERT_TRUE(sink->Open());
+  Feed(*sink, test::ReadFile(job));
+  testing::internal::CaptureStderr();
+  sink->Close();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "plot: " + sunk.string() +
+                ": drawn at 47 dpi, not 150: the page of 5390 x 5390 mm would be 31831 x 31831 "
+                "pixels, more than 100 million\n");
+  EXPECT_EQ(PngSize(sunk), std::pair(9974, 9974));
+  // An A3 page at 700 dpi keeps within it.
+  test::WriteFile(job, kNecJob);
+  r = Plot(dir, in + "a3.png' --dpi 700");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PngSize(dir.path() / "a3.png"), std::pair(11575, 8186));
+}
+
+// Jobs beyond the limit of pages (PDF) or files (SVG, PNG) are counted, not drawn.
+TEST(PlotOutput, PagesAndFilesOfARunAreLimited) {
+  test::TempDir dir;
+  std::string jobs;
+  for (int i = 0; i < kDefaultMaxPages + 1; ++i) jobs += kNecJob;
+  const fs::path many = dir.path() / "many.prn";
+  test::WriteFile(many, jobs);
+  const std::string in = "'" + many.string() + "' -o '" + dir.path().string() + "/";
+  PlotRun r = Plot(dir, in + "many.pdf'");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(PdfPages(dir.path() / "many.pdf"), kDefaultMaxPages);
+  EXPECT_EQ(r.err, "mizaro-plot: " + many.string() +
+                       ": 1 job after the first 100 not drawn (--max-pages N draws more)\n");
+  r = Plot(dir, in + "all.pdf' --max-pages 101");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PdfPages(dir.path() / "all.pdf"), kDefaultMaxPages + 1);
+  r = Plot(dir, in + "two.svg' --max-pages=2");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "two-2.svg"));
+  EXPECT_FALSE(fs::exists(dir.path() / "two-3.svg"));
+
+  // The plot sink: its limit is per run, its message at the end.
+  const fs::path out = dir.path() / "hc.svg";
+  auto sink = MakePlotSink("plot:" + out.string(), 2);
+  ASSERT_TRUE(sink->Open());
+  Feed(*sink, kNecJob + kLipsA4Job + kNecJob + kLipsA4Job);
+  testing::internal::CaptureStderr();
+  sink->Close();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "plot: " + out.string() +
+                ": 2 jobs after the first 2 of this run not drawn (--plot-max-pages=N draws "
+                "more)\n");
+  EXPECT_TRUE(fs::exists(dir.path() / "hc-2.svg"));
+  EXPECT_FALSE(fs::exists(dir.path() / "hc-3.svg"));
+  EXPECT_EQ(test::ReadFile(dir.path() / "hc.svg.prn"), kNecJob + kLipsA4Job + kNecJob + kLipsA4Job);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // End-to-end runs of the real binary through the headless front end: start-up, the dumps,
-// snapshots, exit codes, option errors and a printer command that goes away mid-job.
+// snapshots, exit codes, option errors, key scripts without end, and printers that go away,
+// take nothing or never end, with what standard error says about them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,8 @@ TEST_F(MachineScenario, ExitCodesAndOptionErrors) {
       {{"--inject=free:C"}, "", 2, "expected free:L:BYTES", false},
       {{}, "ENTER\n\"open", 2, "line 2: text without its closing quote", false},
       {{"--keys=no-such-script"}, "", 2, "cannot read the key script", false},
+      // A script is read as a stream, up to its limit.
+      {{"--keys=/dev/zero"}, "", 2, "the key script /dev/zero is larger than 16 MiB", false},
       {{"--frontend=sdl"}, "", 2, "--keys is for the headless front end", false},
       {{"--dump-screen=no-such-folder/s.txt"}, "9 ENTER", 1, "cannot write", false},
       // A failure outside the program's own error table ends it with 1, dumps still written.
@@ -154,6 +157,87 @@ TEST_F(MachineScenario, PrinterCommandThatGoesAwayBringsThePromptNotTheEndOfTheP
   std::string prompt = s.Read("prompt.txt");
   EXPECT_EQ(Line(prompt, 23), Row(" プリンターの準備が出来ていません。確認して ANY KEY "))
       << prompt;
+}
+
+// A reader that never reads: once the pipe is full a byte waits about a second and is not
+// taken; taken again a second later it is refused again and the prompt appears; ESC ends the
+// program, whose end gives the command a few seconds and then ends it. The whole run takes a few
+// seconds (the run is killed after 30).
+TEST_F(MachineScenario, PrinterCommandThatNeverReadsBringsThePromptAndEscEnds) {
+  std::vector<std::string> settings = kSettings;
+  settings[2] = "PRINTER=LIPS";
+  s.WriteSettings(settings);
+  s.Write("DXF/TINY.DXF", ManyLines(20000));
+  s.options = {"--printer=|sleep 1000"};
+  test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER snap:prompt ESC", 30);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Line(s.Read("prompt.txt"), 23),
+            Row(" プリンターの準備が出来ていません。確認して ANY KEY "));
+  EXPECT_EQ(r.err,
+            "mizaro: printer '|sleep 1000': the command read nothing for 1 s\n"
+            "mizaro: printer '|sleep 1000': the command had not ended 3 s after its input was "
+            "closed; ended with SIGTERM\n");
+}
+
+// What standard error says about the printer at the end, while the screens stay the program's:
+// a sink that could not be opened, a command that failed, a sink that never got a job (and why),
+// a job without a printer.
+TEST_F(MachineScenario, PrinterFailuresAndPrintersWithoutAJobAreExplainedOnStandardError) {
+  const std::string unusable = Row("プリンターが使用できませんので、プログラムを終了します。");
+  const std::string dir = s.dir().string();
+  struct {
+    const char* printer;  // PRINTER= of the settings
+    std::string option;   // --printer= ("" none)
+    const char* keys;
+    std::string row1;  // the screen's first row at the end ("" : not checked)
+    std::string err;
+  } kCases[] = {
+      {"NEC", dir + "/no-such-dir/x.prn", "1 ENTER DOWN DOWN ENTER ENTER", unusable,
+       "mizaro: printer '" + dir +
+           "/no-such-dir/x.prn': cannot be opened: No such file or directory\n"},
+      {"NEC", "plot:" + dir + "/no-such-dir/x.pdf", "1 ENTER DOWN DOWN ENTER ENTER", unusable,
+       "mizaro: printer 'plot:" + dir + "/no-such-dir/x.pdf': " + dir +
+           "/no-such-dir/x.pdf.prn cannot be opened: No such file or directory\n"},
+      {"NEC", "|cat >/dev/null; exit 3", "1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", "",
+       "mizaro: printer '|cat >/dev/null; exit 3': the command exited with status 3\n"},
+      {"NUL", dir + "/out.prn", "1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", "",
+       "mizaro: no printer job was sent: PRINTER=NUL in MIZARO.SET\n"},
+      {"NUL", "plot:" + dir + "/out.pdf", "1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", "",
+       "mizaro: no printer job was sent: PRINTER=NUL in MIZARO.SET\n"},
+      {"LIPS", "|cat >/dev/null", "9 ENTER", "",
+       "mizaro: no printer job was sent: no hard copy reached the printer\n"},
+      {"NEC", "", "1 ENTER DOWN DOWN ENTER ENTER", unusable,
+       "mizaro: no printer is connected: --printer=FILE, --printer=|COMMAND or "
+       "--printer=plot:FILE.pdf connects one\n"},
+      // A printer that took its job says nothing.
+      {"NEC", dir + "/out.prn", "1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", "", ""},
+      {"NUL", "", "1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.printer) + " " + c.option);
+    std::vector<std::string> settings = kSettings;
+    settings[2] = std::string("PRINTER=") + c.printer;
+    s.WriteSettings(settings);
+    s.options.clear();
+    if (!c.option.empty()) s.options.push_back("--printer=" + c.option);
+    test::RunResult r = s.Run(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.screen;
+    if (!c.row1.empty()) EXPECT_EQ(Line(r.screen, 1), c.row1) << r.screen;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// At the end the printer command gets a few seconds after its input is closed, then SIGTERM.
+TEST_F(MachineScenario, EndingTheProgramWaitsForThePrinterCommandOnlyAFewSeconds) {
+  std::vector<std::string> settings = kSettings;
+  settings[2] = "PRINTER=NEC";
+  s.WriteSettings(settings);
+  s.options = {"--printer=|cat >/dev/null; sleep 25"};
+  test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", 20);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "mizaro: printer '|cat >/dev/null; sleep 25': the command had not ended 3 s after "
+            "its input was closed; ended with SIGTERM\n");
 }
 
 }  // namespace

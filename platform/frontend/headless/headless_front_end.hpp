@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
-#include <vector>
 
 #include "platform/frontend/headless/key_script.hpp"
 #include "platform/machine.hpp"
@@ -15,24 +14,24 @@ inline constexpr int kExitScriptUsedUp = 3;
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
-  HeadlessFrontEnd(Machine& machine, std::vector<ScriptGroup> script)
+  HeadlessFrontEnd(Machine& machine, KeyScript script)
       : machine_(machine), script_(std::move(script)) {}
 
-  // Reads and parses a script file; throws KeyScriptError (with the line) or
-  // std::runtime_error when the file cannot be read.
-  static std::vector<ScriptGroup> LoadScript(const std::filesystem::path& path);
+  // Reads and checks a script file as a stream (a pipe or a device too); throws KeyScriptError
+  // (with the line), or std::runtime_error when the file cannot be read or is larger than
+  // kMaxKeyScriptBytes.
+  static KeyScript LoadScript(const std::filesystem::path& path);
 
   void Pump() override {}
   // Delivers the next group (keys into the keyboard, presses into the pointer; snapshots are
   // written on the way). Throws ProgramEnd{3} when nothing is left to deliver.
   void Idle() override;
 
-  size_t Remaining() const { return script_.size() - next_; }
+  size_t Remaining() const { return script_.Remaining(); }
 
  private:
   Machine& machine_;
-  std::vector<ScriptGroup> script_;
-  size_t next_ = 0;
+  KeyScript script_;
 };
 
 }  // namespace mz

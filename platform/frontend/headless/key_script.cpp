@@ -56,34 +56,35 @@ std::pair<int, int> ParsePair(std::string_view text, int maxA, int minA, int max
   return {number(text.substr(0, comma), minA, maxA), number(text.substr(comma + 1), minB, maxB)};
 }
 
+using Deliver = std::function<void(const ScriptAction&)>;
+
+// Reads groups from the text at a position, for the check of the whole script and for the
+// delivery of each group.
 class Parser {
  public:
-  explicit Parser(std::string_view s) : s_(s) {}
+  Parser(std::string_view s, size_t& pos, int& line) : s_(s), pos_(pos), line_(line) {}
 
-  std::vector<ScriptGroup> Run() {
+  // One group: a token and the type-ahead tokens after it. False at the end of the text.
+  bool Group(const Deliver& deliver, int& groupLine) {
+    SkipBlanksAndComments();
+    if (pos_ >= s_.size()) return false;
+    groupLine = line_;
+    if (TypeAhead()) throw KeyScriptError(line_, "'+' needs a token before it");
+    Token(line_, deliver);
     for (;;) {
       SkipBlanksAndComments();
-      if (pos_ >= s_.size()) break;
-      int line = line_;
-      bool typeAhead = false;
-      if (s_[pos_] == '+' && pos_ + 1 < s_.size() && !IsSpace(s_[pos_ + 1]) &&
-          s_[pos_ + 1] != '#') {
-        typeAhead = true;
-        ++pos_;
-      }
-      std::vector<ScriptAction> actions = Token(line);
-      if (typeAhead) {
-        if (groups_.empty()) throw KeyScriptError(line, "'+' needs a token before it");
-        auto& g = groups_.back().actions;
-        g.insert(g.end(), actions.begin(), actions.end());
-      } else {
-        groups_.push_back(ScriptGroup{std::move(actions), line});
-      }
+      if (pos_ >= s_.size() || !TypeAhead()) return true;
+      ++pos_;
+      Token(line_, deliver);
     }
-    return std::move(groups_);
   }
 
  private:
+  // A "+" that joins the token right after it to the group before.
+  bool TypeAhead() const {
+    return s_[pos_] == '+' && pos_ + 1 < s_.size() && !IsSpace(s_[pos_ + 1]) && s_[pos_ + 1] != '#';
+  }
+
   void SkipBlanksAndComments() {
     while (pos_ < s_.size()) {
       char c = s_[pos_];
@@ -100,8 +101,8 @@ class Parser {
     }
   }
 
-  std::vector<ScriptAction> Token(int line) {
-    if (s_[pos_] == '"') return QuotedText(line);
+  void Token(int line, const Deliver& deliver) {
+    if (s_[pos_] == '"') return QuotedText(line, deliver);
     size_t start = pos_;
     while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '#') {
       if (s_[pos_] == '"')
@@ -109,7 +110,7 @@ class Parser {
       ++pos_;
     }
     std::string_view t = s_.substr(start, pos_ - start);
-    return {Word(t, line)};
+    deliver(Word(t, line));
   }
 
   ScriptAction Word(std::string_view t, int line) {
@@ -157,9 +158,11 @@ class Parser {
     return a;
   }
 
-  std::vector<ScriptAction> QuotedText(int line) {
+  // Each character a key, delivered as it is read.
+  void QuotedText(int line, const Deliver& deliver) {
     ++pos_;  // opening quote
-    std::vector<ScriptAction> keys;
+    bool empty = true;
+    ScriptAction a;
     for (;;) {
       if (pos_ >= s_.size() || s_[pos_] == '\n')
         throw KeyScriptError(line, "text without its closing quote");
@@ -180,28 +183,58 @@ class Parser {
         if (!d) throw KeyScriptError(line, "the script is not valid UTF-8");
         cp = *d;
       }
-      ScriptAction a;
       a.key = KeyOf(cp, line);
-      keys.push_back(std::move(a));
+      deliver(a);
+      empty = false;
     }
-    if (keys.empty()) throw KeyScriptError(line, "empty text \"\"");
+    if (empty) throw KeyScriptError(line, "empty text \"\"");
     if (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '#') {
       throw KeyScriptError(line, "text must be followed by a blank");
     }
-    return keys;
   }
 
   std::string_view s_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  std::vector<ScriptGroup> groups_;
+  size_t& pos_;
+  int& line_;
 };
+
+// Where the script's tokens begin: after a UTF-8 byte-order mark.
+size_t Start(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 }  // namespace
 
-std::vector<ScriptGroup> ParseKeyScript(std::string_view script) {
-  if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);  // a UTF-8 byte-order mark
-  return Parser(script).Run();
+KeyScript::KeyScript(std::string text) : text_(std::move(text)), pos_(Start(text_)) {
+  size_t pos = pos_;
+  int line = 1, groupLine = 0;
+  Parser check(text_, pos, line);
+  const Deliver nothing = [](const ScriptAction&) {};
+  while (check.Group(nothing, groupLine)) ++groups_;
+}
+
+bool KeyScript::NextGroup(const std::function<void(const ScriptAction&)>& action, int& line) {
+  if (!Parser(text_, pos_, line_).Group(action, line)) return false;
+  ++delivered_;
+  return true;
+}
+
+KeyScript ParseKeyScript(std::string_view script) { return KeyScript(std::string(script)); }
+
+KeyScript ReadKeyScript(std::istream& in, const std::string& name) {
+  std::string text;
+  char piece[64 * 1024];
+  for (;;) {
+    in.read(piece, sizeof piece);
+    const auto got = static_cast<size_t>(in.gcount());
+    if (text.size() + got > kMaxKeyScriptBytes) {
+      throw std::runtime_error("the key script " + name + " is larger than " +
+                               std::to_string(kMaxKeyScriptBytes >> 20) + " MiB");
+    }
+    text.append(piece, got);
+    if (in.eof()) break;
+    if (!in) throw std::runtime_error("cannot read the key script " + name);
+  }
+  if (in.bad()) throw std::runtime_error("cannot read the key script " + name);
+  return KeyScript(std::move(text));
 }
 
 }  // namespace mz

@@ -5,11 +5,16 @@
 // the screen at that moment). A token with a leading "+" joins the group of the token before
 // it, so its input arrives together with that token's. Characters outside ASCII are given in
 // UTF-8 and become Shift JIS keys.
+// A script is checked whole when it is made, then read group by group: what a group delivers is
+// worked out from the text when it is due, so the memory a script takes is its text's however
+// many keys it types. A script file is read as a stream up to kMaxKeyScriptBytes.
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mz {
 
@@ -24,12 +29,6 @@ struct ScriptAction {
   bool operator==(const ScriptAction&) const = default;
 };
 
-// What one idle step delivers.
-struct ScriptGroup {
-  std::vector<ScriptAction> actions;
-  int line = 0;  // line of the group's first token
-};
-
 class KeyScriptError : public std::runtime_error {
  public:
   KeyScriptError(int line, const std::string& message)
@@ -40,7 +39,33 @@ class KeyScriptError : public std::runtime_error {
   int line_ = 0;
 };
 
+class KeyScript {
+ public:
+  KeyScript() = default;
+  // Throws KeyScriptError for the first fault of the script.
+  explicit KeyScript(std::string text);
+
+  // Hands the actions of the next group (what one idle step delivers) to `action` in order and
+  // sets `line` to the line of its first token; false when no group is left.
+  bool NextGroup(const std::function<void(const ScriptAction&)>& action, int& line);
+  size_t Remaining() const { return groups_ - delivered_; }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  size_t groups_ = 0;
+  size_t delivered_ = 0;
+};
+
 // Throws KeyScriptError for the first fault of the script.
-std::vector<ScriptGroup> ParseKeyScript(std::string_view script);
+KeyScript ParseKeyScript(std::string_view script);
+
+inline constexpr size_t kMaxKeyScriptBytes = size_t{16} << 20;
+
+// Reads a script from a stream (a file, a pipe, a device) piece by piece; throws
+// std::runtime_error naming `name` when it cannot be read or holds more than
+// kMaxKeyScriptBytes, KeyScriptError for the first fault of the script.
+KeyScript ReadKeyScript(std::istream& in, const std::string& name);
 
 }  // namespace mz

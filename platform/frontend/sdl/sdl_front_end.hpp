@@ -40,6 +40,7 @@ class SdlFrontEnd : public FrontEnd {
   // frame is due. Throws ProgramEnd{0} when the window was closed.
   void Idle() override;
   void PointerVisibilityChanged(bool visible) override;
+  void Service() override { PollSlowly(); }
 
   // For tests: the window, its geometry, the frame last composed and the frames presented.
   SDL_Window* Window() const { return window_; }

@@ -157,6 +157,10 @@ class TtyFrontEnd : public FrontEnd {
     PresentIfDue(NowNs());
   }
   void Idle() override;
+  void Service() override {
+    ReadInput(0, false);
+    PresentIfDue(NowNs());
+  }
 
  private:
   bool Dirty() const {

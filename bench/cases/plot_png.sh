@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The plotter's PNG pages beside its PDF pages (mizaro-plot): a job of a million long segments
+# across an A3 sheet, drawn as PNG within 4 times the PDF's time; a job whose plot area would
+# make a page of a billion pixels, drawn within the pixel budget (peak under 160 MB); 20,000 tiny
+# jobs, of which the first 100 are drawn (100 files).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
+set -uo pipefail
+# shellcheck source=bench/lib.sh
+source "$BENCH_LIB"
+
+if ! ninja -C "$BENCH_BUILD" mizaro-plot >/dev/null 2>&1; then
+  echo "plot_png: mizaro-plot did not build"
+  exit 2
+fi
+plot=$BENCH_BUILD/plotter/mizaro-plot
+
+work=$(mktemp -d "$(dirname "$BENCH_DRAWING")/plot_png.XXXXXX") || exit 2
+trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
+start=$'\x1b''c1'$'\x1c''d240.'$'\x1c''fLC0.'$'\x1c''Y'
+end=$'\x1c''Z'$'\x0c\x0d\x1b''c1'
+{
+  printf '%sIN;IP;SC35000,0,0,27500;' "$start"
+  awk 'BEGIN {
+    s = 12345
+    for (i = 0; i < 1000000; i++) {
+      for (k = 0; k < 4; k++) { s = (s * 1103515245 + 12345) % 2147483648; v[k] = s }
+      printf "PU%d,%d;PD;PA%d,%d;", v[0] % 35000, v[1] % 27500, v[2] % 35000, v[3] % 27500
+    }
+  }'
+  printf '%s' "$end"
+} >"$work/long.prn"
+printf '%sIN;IP;SC490000,0,0,490000;PU0,0;PD;PA1000,1000;%s' "$start" "$end" >"$work/huge.prn"
+for ((i = 0; i < 20000; i++)); do
+  printf '%sIN;IP;SC35000,0,0,27500;PU0,0;PD;PA10,10;%s' "$start" "$end"
+done >"$work/many.prn"
+
+# mizaro-plot ends with 1 when it has a message (the budget, the page limit): that is a result.
+run_plot='"$0" "$@"; [ $? -le 1 ]'
+missed=0
+bench_measure "PDF, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.pdf" || exit 2
+pdf_seconds=$BENCH_SECONDS
+bench_measure "PNG, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.png" || exit 2
+png_seconds=$BENCH_SECONDS
+png_peak=$BENCH_PEAK_KB
+awk -v p="$png_seconds" -v d="$pdf_seconds" 'BEGIN {
+  r = p / d
+  printf "PNG, 1M long segments: %.1f x the PDF (target: within 4 x) %s\n", r, (r <= 4 ? "met" : "MISSED")
+  exit !(r <= 4) }' || missed=1
+bench_peak "PNG, 1M long segments" "$png_peak" 32 || missed=1
+
+bench_measure "PNG, a page of 31831 x 31831 pixels asked" bash -c "$run_plot" "$plot" "$work/huge.prn" -o "$work/huge.png" || exit 2
+sed 's/^/  /' "$BENCH_OUTPUT"
+bench_peak "PNG within the pixel budget" "$BENCH_PEAK_KB" 160 || missed=1
+
+bench_measure "PNG, 20,000 tiny jobs" bash -c "$run_plot" "$plot" "$work/many.prn" -o "$work/many.png" || exit 2
+files=$(find "$work" -name 'many*.png' | wc -l)
+echo "PNG, 20,000 tiny jobs: $files files (target: 100) $([ "$files" -eq 100 ] && echo met || echo MISSED)"
+[ "$files" -eq 100 ] || missed=1
+exit "$missed"
