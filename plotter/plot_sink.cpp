@@ -129,9 +129,12 @@ class PlotSink : public FileSink, private PlotListener {
     // before it, read back from the raw file, then this one as it comes.
     ++pictures_;
     final_ = format_ == PlotFormat::kPdf ? output_ : JobOutputPath(output_, pictures_);
-    PlotOutput out{final_ + ".part", format_, kPlotDpi, 1};
-    out.maxPages = maxPages_;
-    out.shownPath = final_;
+    const PlotOutput out{.path = final_ + ".part",
+                         .format = format_,
+                         .dpi = kPlotDpi,
+                         .firstJobNumber = 1,
+                         .maxPages = maxPages_,
+                         .shownPath = final_};
     writer_ = std::make_unique<PlotWriter>(out);
     if (format_ == PlotFormat::kPdf && drawnEnd_ > sessionStart_) {
       std::string error;

@@ -261,7 +261,9 @@ TEST_F(PrinterPortTest, CommandGetsABoundedTimeToEndAndHowItEndedIsNoted) {
     std::remove(pidFile.c_str());
     PrinterPort port(MakePrinterSink("|" + c.command));
     ASSERT_EQ(port.Initialise(), 255);
-    if (c.command.find("cat") != std::string::npos) EXPECT_EQ(Offer(port, "ab"), "0 0");
+    if (c.command.find("cat") != std::string::npos) {
+      EXPECT_EQ(Offer(port, "ab"), "0 0");
+    }
     const pid_t pid = PidFrom(pidFile);
     ASSERT_GT(pid, 0);
     port.Close();

@@ -102,7 +102,7 @@ TEST(PlotOutput, PaperPointsLandWhereTheSheetPutsThem) {
       test::Lips(17500) + test::Lips(13750) + test::Lips(10000) + test::Lips(-10) + test::Lips(20) +
       "\x1e" + kLipsEnd;
   const fs::path png = dir.path() / "page.png";
-  PlotWriter writer(PlotOutput{png.string(), PlotFormat::kPng, 100, 1});
+  PlotWriter writer(PlotOutput{png.string(), PlotFormat::kPng, 100, 1, kDefaultMaxPages, ""});
   PlotParser parser(writer);
   parser.Feed(stream);
   parser.Finish();
@@ -375,7 +375,9 @@ TEST(PlotRaster, EveryPixelIsInkedAsItsDistanceToTheNearestStrokeSays) {
         const int grey = raster.Grey(px, py);
         worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(grey - plain))));
         if (grey < 255) ++inked;
-        if (plain == 255) ASSERT_EQ(grey, 255) << px << "," << py;
+        if (plain == 255) {
+          ASSERT_EQ(grey, 255) << px << "," << py;
+        }
       }
     }
     EXPECT_LE(worst, 2);  // the raster takes the grey from a table of 4096 distances

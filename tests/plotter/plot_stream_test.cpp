@@ -234,7 +234,8 @@ TEST(PlotStream, GarbageAndDamagedStreamsAreReadAndDrawnWithoutHarm) {
     }
     EXPECT_LE(parsed.problems.size(), static_cast<size_t>(PlotParser::kMaxProblems) + 1);
     if (round % 10 == 0) {
-      PlotWriter writer(PlotOutput{(dir.path() / "fuzz.png").string(), PlotFormat::kPng, 10, 1});
+      PlotWriter writer(PlotOutput{(dir.path() / "fuzz.png").string(), PlotFormat::kPng, 10, 1,
+                                   kDefaultMaxPages, ""});
       PlotParser parser(writer);
       parser.Feed(bytes);
       parser.Finish();
@@ -259,7 +260,7 @@ TEST(PlotStream, HugeAndExtremeNumbersAreDrawnWithoutHarm) {
     for (PlotFormat format : {PlotFormat::kPdf, PlotFormat::kPng}) {
       const std::string path =
           (dir.path() / (format == PlotFormat::kPdf ? "x.pdf" : "x.png")).string();
-      PlotWriter writer(PlotOutput{path, format, 300, 1});
+      PlotWriter writer(PlotOutput{path, format, 300, 1, kDefaultMaxPages, ""});
       PlotParser parser(writer);
       parser.Feed(stream);
       parser.Finish();

@@ -222,7 +222,9 @@ TEST_F(MachineScenario, PrinterFailuresAndPrintersWithoutAJobAreExplainedOnStand
     if (!c.option.empty()) s.options.push_back("--printer=" + c.option);
     test::RunResult r = s.Run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err << r.screen;
-    if (!c.row1.empty()) EXPECT_EQ(Line(r.screen, 1), c.row1) << r.screen;
+    if (!c.row1.empty()) {
+      EXPECT_EQ(Line(r.screen, 1), c.row1) << r.screen;
+    }
     EXPECT_EQ(r.err, c.err);
   }
 }
