@@ -1,0 +1,57 @@
+// The frame of both corrections: the drawing read where it stands and the corrected drawing
+// written beside its place, then the drawing kept as ".ORG" and the corrected one put in its
+// place in one commit; a failure on the way leaves the folders as they were.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/program.hpp"
+#include "dxf/reader.hpp"
+
+namespace mz::autofix {
+
+class CorrectionFiles {
+ public:
+  CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name);
+
+  // MakeBackup, as far as it goes before the corrected drawing is complete: the rename to
+  // ".ORG" checked (an existing ".ORG" is error 58), the drawing opened for input, the
+  // corrected drawing begun as a replacement in the output folder.
+  void Open();
+  DrawingInput& input() { return *input_; }
+  void Write(std::string_view line) { dos_.WriteLine(output_, line); }
+  void Write(const GroupView& group) {
+    Write(group.code);
+    Write(group.value);
+  }
+  // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name.
+  void Commit();
+  // After a failure: the input closed and the corrected drawing removed; nothing has moved.
+  void Discard() noexcept;
+
+ private:
+  Dos& dos_;
+  std::string drawingPath_;
+  std::string backupPath_;
+  std::string correctedPath_;
+  std::optional<DrawingInput> input_;
+  int output_ = 0;
+};
+
+// Runs a correction between Open and Commit; whatever fails on the way leaves the drawing
+// exactly as it was, and the failure goes on to the error handler.
+template <typename Body>
+void CorrectWithBackup(Program& program, Body body) {
+  CorrectionFiles files(program.console.dos(), program.settings, program.currentDrawingName);
+  try {
+    files.Open();
+    body(files);
+    files.Commit();
+  } catch (...) {
+    files.Discard();
+    throw;
+  }
+}
+
+}  // namespace mz::autofix
