@@ -598,7 +598,8 @@ int Dos::OpenReplacement(std::string_view path) {
   if (r.driveMissing || r.parentMissing) Fail(err::kPathNotFound);
   if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
   if (r.exists && r.isDir) Fail(err::kPathAccess);
-  if (r.exists && !OpenForInput(r)) {
+  const bool inPlace = r.exists && !OpenForInput(r);
+  if (inPlace) {
     // The file that will be replaced must be one that could be written.
     int probe = ::open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
     if (probe < 0) Fail(MapErrno(errno, Access::kWrite));
@@ -626,6 +627,8 @@ int Dos::OpenReplacement(std::string_view path) {
   // Held until the replacement is in place or removed: CompleteReplacements of another process
   // leaves it alone meanwhile.
   ::flock(f->fd, LOCK_EX | LOCK_NB);
+  // A file replaced in place keeps its permissions, as one written over would.
+  if (inPlace) ::fchmod(f->fd, r.st.st_mode & 07777);
   f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;
   Install(handle, std::move(f));
   return handle;
@@ -891,9 +894,7 @@ void Dos::Rename(std::string_view from, std::string_view to) {
   Remember(step.to, step.toHost);
 }
 
-void Dos::CheckRename(std::string_view from, std::string_view to) const {
-  PrepareRename(from, to);
-}
+void Dos::CheckRename(std::string_view from, std::string_view to) const { PrepareRename(from, to); }
 
 void Dos::Remove(std::string_view path) {
   Resolved r = Resolve(path, false);
@@ -1024,11 +1025,24 @@ void Dos::CompleteReplacements(std::string_view folder) noexcept {
         at = zero + 1;
       }
     }
-    const bool whole = fields.size() == 5 && fields[0] == kJournalMagic && fields[4] == kJournalEnd;
+    // A record is taken only as this program writes it: the target in this folder, the file
+    // moved aside on a mapped drive.
+    const auto onADrive = [&](const fs::path& p) {
+      for (const auto& [letter, drive] : drives_) {
+        if (Within(p.lexically_normal(), drive.root)) return true;
+      }
+      return false;
+    };
+    const bool whole = fields.size() == 5 && fields[0] == kJournalMagic &&
+                       fields[4] == kJournalEnd && fs::path(fields[1]).parent_path() == dir &&
+                       onADrive(fields[2]);
     if (lock >= 0) {
       // Moved aside already: the new file completes the replacement; otherwise it is dropped.
       if (whole && !HostExists(fields[2])) {
-        ::rename(temp.c_str(), fields[1].c_str());
+        if (::rename(temp.c_str(), fields[1].c_str()) != 0) {
+          ::close(lock);  // both kept for a later start
+          continue;
+        }
       } else {
         ::unlink(temp.c_str());
       }
