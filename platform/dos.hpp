@@ -145,11 +145,12 @@ class Dos {
     return true;
   }
   void Consume(int handle, size_t bytes) { windows_[handle]->pos += bytes; }
-  // Output: the bytes gather in the file's buffer; the common case is inline.
+  // Output: the bytes gather in the file's buffer; the common case is inline (a correction
+  // writes every line of a drawing through it).
   void Write(int handle, std::string_view bytes) {
     WriteWindow* w = OutputWindowOf(handle);
     if (w != nullptr && bytes.size() <= w->size - w->pos) {
-      if (!bytes.empty()) std::memcpy(w->data + w->pos, bytes.data(), bytes.size());
+      CopyBytes(w->data + w->pos, bytes);
       w->pos += bytes.size();
       return;
     }
@@ -160,7 +161,7 @@ class Dos {
     WriteWindow* w = OutputWindowOf(handle);
     if (w != nullptr && text.size() + 2 <= w->size - w->pos) {
       char* const at = w->data + w->pos;
-      if (!text.empty()) std::memcpy(at, text.data(), text.size());
+      CopyBytes(at, text);
       at[text.size()] = '\r';
       at[text.size() + 1] = '\n';
       w->pos += text.size() + 2;
@@ -262,6 +263,23 @@ class Dos {
   }
   WriteWindow* OutputWindowOf(int handle) {
     return (handle >= 1 && handle <= kMaxFiles) ? outputWindows_[handle] : nullptr;
+  }
+  // memcpy; the short lines of a drawing by two fixed-size moves that may overlap, which cost
+  // less than the call.
+  static void CopyBytes(char* to, std::string_view bytes) {
+    const char* from = bytes.data();
+    const size_t n = bytes.size();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
   }
   bool AtEndSlow(int handle);
   void ReadLineSlow(int handle, std::string& line);
