@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "autofix/area_by_entities.hpp"
 #include "autofix/autofix_internal.hpp"
-#include "autofix/correction.hpp"
+#include "autofix/entities_by_area.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
 #include "console/job_opening.hpp"

@@ -5,9 +5,9 @@
 // Paths are Shift JIS texts such as "C:\DXF\A.DXF" (walked as Shift JIS: a trail byte 5Ch is
 // no separator). A path without a drive letter is relative to the host's current directory.
 // Names resolve component by component, through the 8.3 names the folder is listed under (see
-// ViewNames): a host file keeps the 8.3 name it was first listed under for the whole run, and
-// that name never passes to another host file of the folder. A host name that is no 8.3 name
-// also resolves as itself, without regard to ASCII case (several such: the first in byte
+// dosname::AssignViews): a host file keeps the 8.3 name it was first listed under for the whole
+// run, and that name never passes to another host file of the folder. A host name that is no 8.3
+// name also resolves as itself, without regard to ASCII case (several such: the first in byte
 // order). A name that resolves to nothing is created as written, in the byte form the folder's
 // names have (Shift JIS when it holds Shift JIS names, UTF-8 otherwise), unless it is the 8.3
 // name a host file of the folder had earlier in the run: then it is created under that host

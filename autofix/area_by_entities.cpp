@@ -1,10 +1,9 @@
-// Mode 2 of the auto-fix: the area variables of the header set to the rectangle of the measured
-// entities, every group rewritten in the normalised form.
+#include "autofix/area_by_entities.hpp"
+
 #include <string>
 #include <string_view>
 
 #include "autofix/autofix_internal.hpp"
-#include "autofix/correction.hpp"
 #include "console/helpers.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"

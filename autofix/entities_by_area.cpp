@@ -1,13 +1,11 @@
-// Mode 1 of the auto-fix: the entities corrected to the drawing area the header declares,
-// line by line (coordinates outside become 0, circles outside a small circle, texts cut,
-// angles brought into the turn).
+#include "autofix/entities_by_area.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "autofix/autofix_internal.hpp"
-#include "autofix/correction.hpp"
 #include "console/helpers.hpp"
 #include "console/no_header_warning.hpp"
 #include "dxf/reader.hpp"
