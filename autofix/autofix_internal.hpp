@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/program.hpp"
+#include "console/console.hpp"
 #include "dxf/reader.hpp"
 
 namespace mz::autofix {
