@@ -228,6 +228,8 @@ int main(int argc, char** argv) {
     faults.writeProtected.insert(given.writeProtected.begin(), given.writeProtected.end());
     faults.vanished.insert(given.vanished.begin(), given.vanished.end());
     faults.renameFails = faults.renameFails || given.renameFails;
+    faults.killAfterBytes.insert(given.killAfterBytes.begin(), given.killAfterBytes.end());
+    if (given.killBeforeRename != 0) faults.killBeforeRename = given.killBeforeRename;
   }
 
   if (options.printer != "none") {

@@ -1,39 +1,64 @@
-// The parts of the auto-fix job that tests reach directly: the free-space check, the two
-// corrections, and the line rules of the entity correction.
+// The job frame of the auto-fix as the two corrections and the tests use it: the free-space
+// check, and the files of one correction, the drawing read where it stands and the corrected
+// drawing written beside its place, then the drawing kept as ".ORG" and the corrected one put in
+// its place in one commit; a failure on the way leaves the folders as they were.
 #pragma once
-#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/program.hpp"
+#include "console/console.hpp"
+#include "dxf/reader.hpp"
 
 namespace mz::autofix {
 
 // 0 when the drawing fits on the output drive; -1 (after showing both sizes) when it does not.
 int16_t CheckOutputSpace(Program& program);
 
-// Mode 1: the entities corrected to the area the header declares.
-void FixEntitiesByArea(Program& program);
-// Mode 2: the area variables of the header set to the rectangle of the measured entities.
-void FixAreaByEntities(Program& program);
+// The files of one correction: the drawing (input) and the corrected drawing (a replacement).
+class CorrectionFiles {
+ public:
+  CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name);
 
-// How the entity correction takes a line where it expects a group code.
-enum class CodeLine {
-  kPlausible,   // "0", or a number strictly between 0 and 100
-  kWholeGroup,  // an integer code of 100 or more, or negative: the group is kept as read
-  kNotACode,    // anything else: dropped
+  // MakeBackup, as far as it goes before the corrected drawing is complete: the rename to
+  // ".ORG" checked (an existing ".ORG" is error 58), the drawing opened for input, the
+  // corrected drawing begun as a replacement in the output folder.
+  void Open();
+  DrawingInput& input() { return *input_; }
+  void Write(std::string_view line) { dos_.WriteLine(output_, line); }
+  void Write(const GroupView& group) {
+    Write(group.code);
+    Write(group.value);
+  }
+  // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name.
+  void Commit();
+  // After a failure: the input closed and the corrected drawing removed; nothing has moved.
+  void Discard() noexcept;
+
+ private:
+  Dos& dos_;
+  std::string drawingPath_;
+  std::string backupPath_;
+  std::string correctedPath_;
+  std::optional<DrawingInput> input_;
+  int output_ = 0;
 };
-CodeLine ClassifyCodeLine(std::string_view line);
-// The same, with DxfNumber of the line into number.
-CodeLine ClassifyCodeLine(std::string_view line, double& number);
 
-// The bytes of text kept by the text cut to textLength bytes (textLength > 0): one byte less
-// when the last byte kept would be the lead byte of a double-byte character.
-size_t TextCutLength(std::string_view text, int textLength);
-
-// An angle of group 50 brought into 0 to 360 (one turn added, the remainder of the whole part
-// taken with its sign, the fraction added back), in single precision.
-float AngleIntoTurn(double angle);
+// Runs a correction between Open and Commit; whatever fails on the way leaves the drawing
+// exactly as it was, and the failure goes on to the error handler.
+template <typename Body>
+void CorrectWithBackup(Program& program, Body body) {
+  CorrectionFiles files(program.console.dos(), program.settings, program.currentDrawingName);
+  try {
+    files.Open();
+    body(files);
+    files.Commit();
+  } catch (...) {
+    files.Discard();
+    throw;
+  }
+}
 
 }  // namespace mz::autofix

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/file_selector.hpp"
 #include "console/helpers.hpp"
+#include "console/job_opening.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "hardcopy/section_walk.hpp"
@@ -14,12 +14,11 @@ namespace mz {
 
 void HardCopyJob(Program& program) {
   Console& console = program.console;
-  PrepareJobScreen(console);
-  program.LoadSettings(0);
-  ShowMessageLine(console, 2, "印刷・表示するＤＸＦファイルを指定して下さい。");
   Settings& s = program.settings;
-  program.currentDrawingName =
-      SelectFile(console, program.pointer, s.drawingDirectory, s.drawingExtension);
+  program.currentDrawingName = OpenJob(
+      console, program.pointer, [&] { program.LoadSettings(0); },
+      {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
+      "印刷・表示するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
 
   std::string lastKey;

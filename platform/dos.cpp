@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "platform/dos_names.hpp"
 #include "platform/errors.hpp"
@@ -23,7 +26,10 @@ namespace {
 
 constexpr size_t kMaxLine = Dos::kMaxLineBytes;
 constexpr size_t kInputBuffer = Dos::kReadBufferBytes;
-constexpr size_t kOutputBuffer = 64 << 10;
+constexpr size_t kOutputBuffer = 256 << 10;
+// A replacement's bytes are handed to the disk in pieces while it is written, so that the
+// synchronisation before its commit waits for little.
+constexpr int64_t kWritebackBytes = 8 << 20;
 constexpr int64_t kMaxReportedFree = 2147483647;
 
 enum class Access { kRead, kWrite };
@@ -178,10 +184,21 @@ struct Dos::File {
   // Input: buf[in.pos, in.end) not yet handed out; buf[0] is at file offset in.offset.
   std::unique_ptr<char[]> buf;
   ReadWindow in;
-  bool ended = false;  // physical end or a Ctrl-Z reached: nothing more comes into buf
-  // Output: bytes not yet written, and the file offset reached by Write.
-  std::string out;
-  int64_t offset = 0;
+  bool ended = false;              // physical end or a Ctrl-Z reached: nothing more comes into buf
+  uint64_t device = 0, inode = 0;  // the input file's identity
+  // Output: out.data[0, out.pos) not yet written; `written` bytes of the file stand before them.
+  std::unique_ptr<char[]> outBuf;
+  WriteWindow out;
+  int64_t written = 0;
+  int64_t writtenBack = 0;  // bytes handed to the disk early (a replacement)
+  // A replacement (OpenReplacement): the hidden file, and the file it is put at.
+  bool replacement = false;
+  fs::path temp;
+  fs::path target;
+  bool targetExisted = false;
+  uint64_t targetDevice = 0, targetInode = 0;
+  std::string targetName;              // the DOS name of the target, for its view
+  FolderViews* targetViews = nullptr;  // the views of the target's folder
 };
 
 struct Dos::Resolved {
@@ -191,18 +208,79 @@ struct Dos::Resolved {
   bool outside = false;        // reaches through a symlink leading outside the root
   bool exists = false;         // the last component exists
   bool isDir = false;
-  size_t depth = 0;  // components below the root
+  bool viaAlias = false;  // the last component named an existing host file by its alias
+  size_t depth = 0;       // components below the root
   fs::path root;
   fs::path host;
+  struct stat st {};  // the last component's (its target for a symlink), when it exists
+  std::string name;   // the last component as given
+  dosname::HostForm form = dosname::HostForm::kUtf8;  // of the host names in the last folder
+  FolderViews* views = nullptr;  // the last folder's views; nullptr when it was not listed
 };
 
 struct Dos::HostEntry {
-  std::string host;                 // name on the host (UTF-8 bytes)
-  std::optional<std::string> sjis;  // the host name in Shift JIS, when it converts
+  std::string host;                 // name on the host (bytes as they stand)
+  std::optional<std::string> sjis;  // the host name in Shift JIS, when it has one
+  bool shortName = false;           // sjis is a valid 8.3 name
   std::string view;                 // 8.3 name as listed; empty for an entry never listed
   bool outside = false;             // symlink leading outside the drive root
   struct stat st {};
 };
+
+struct Dos::Listing {
+  std::vector<HostEntry> entries;                     // in byte order of the host names
+  FolderViews* views = nullptr;                       // nullptr when the folder cannot be read
+  dosname::HostForm form = dosname::HostForm::kUtf8;  // kSjis when a host name is in Shift JIS
+};
+
+// A rename checked and its host names fixed, ready to be made.
+struct Dos::RenameStep {
+  Resolved from;
+  Resolved to;
+  fs::path toHost;  // the host name `to` gets
+};
+
+namespace {
+
+// The hidden names of a replacement: ".mizaro-XXXXXXXX.tmp" is the new file, the ".job" of the
+// same stem the record of its commit.
+constexpr std::string_view kReplacementPrefix = ".mizaro-";
+constexpr std::string_view kReplacementSuffix = ".tmp";
+constexpr std::string_view kJournalSuffix = ".job";
+// The record: these fields, each ended by a zero byte (host paths hold no zero byte).
+constexpr std::string_view kJournalMagic = "MIZARO-REPLACE-1";
+constexpr std::string_view kJournalEnd = "END";
+
+fs::path JournalOf(const fs::path& temp) {
+  fs::path j = temp;
+  j.replace_extension(std::string(kJournalSuffix));
+  return j;
+}
+
+// Makes the entries of a folder durable; a file system that cannot is passed over.
+void SyncFolder(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool HostExists(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The last component's stem and extension, split at its last dot.
+std::string_view StemOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+std::string_view ExtensionOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+}  // namespace
 
 Dos::Dos() : files_(kMaxFiles + 1) {
   std::error_code ec;
@@ -248,11 +326,16 @@ char Dos::CwdDrive() const {
   return best;
 }
 
-std::vector<Dos::HostEntry> Dos::ListHost(const fs::path& dir, const fs::path& root) const {
-  std::vector<HostEntry> entries;
+Dos::Listing Dos::ListHost(const fs::path& dir, const fs::path& root) const {
+  Listing listing;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return entries;
+  if (d == nullptr) return listing;
   int dfd = dirfd(d);
+  struct stat folder {};
+  if (fstat(dfd, &folder) != 0) {
+    closedir(d);
+    return listing;
+  }
   while (struct dirent* de = readdir(d)) {
     std::string_view name = de->d_name;
     if (name.empty() || name[0] == '.') continue;  // ".", ".." and hidden dot-files
@@ -270,35 +353,55 @@ std::vector<Dos::HostEntry> Dos::ListHost(const fs::path& dir, const fs::path& r
       e.st = lst;
     }
     if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) continue;
-    e.sjis = dosname::Utf8ToSjis(e.host);
-    entries.push_back(std::move(e));
+    if (dosname::FormOf(e.host) == dosname::HostForm::kSjis)
+      listing.form = dosname::HostForm::kSjis;
+    e.sjis = dosname::HostToSjis(e.host);
+    e.shortName = e.sjis && dosname::IsValid83(*e.sjis);
+    listing.entries.push_back(std::move(e));
   }
   closedir(d);
-  std::sort(entries.begin(), entries.end(),
+  std::sort(listing.entries.begin(), listing.entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
-  std::vector<std::string> listed;
-  for (const HostEntry& e : entries) {
-    if (!e.outside) listed.push_back(e.host);
+
+  // Views: those given earlier in the run stay; the new names get theirs around them and around
+  // the views of names now gone.
+  FolderViews& views =
+      views_[{static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino)}];
+  listing.views = &views;
+  std::vector<dosname::ListedName> names;
+  std::vector<HostEntry*> listed;
+  for (HostEntry& e : listing.entries) {
+    if (e.outside) continue;
+    auto known = views.viewOf.find(e.host);
+    names.push_back(
+        dosname::ListedName{e.sjis, {}, known == views.viewOf.end() ? "" : known->second});
+    if (names.back().view.empty()) names.back().aliasSource = dosname::AliasSource(e.host);
+    listed.push_back(&e);
   }
-  std::vector<std::string> views = dosname::ViewNames(listed);
-  size_t k = 0;
-  for (HostEntry& e : entries) {
-    if (!e.outside) e.view = std::move(views[k++]);
+  std::set<std::string> taken;
+  for (const auto& [view, host] : views.hostOf) taken.insert(view);
+  dosname::AssignViews(names, taken);
+  for (size_t i = 0; i < names.size(); ++i) {
+    HostEntry& e = *listed[i];
+    e.view = std::move(names[i].view);
+    if (views.viewOf.emplace(e.host, e.view).second) views.hostOf.emplace(e.view, e.host);
   }
-  return entries;
+  return listing;
 }
 
-// The host entry a DOS name means: a host name equal without regard to ASCII case (several
-// such names differing only in case: the first in byte order), else the entry listed under
-// that 8.3 name (an alias).
-const Dos::HostEntry* Dos::Match(const std::vector<HostEntry>& entries,
-                                 std::string_view name) const {
+// The host entry a DOS name means: the entry listed under that 8.3 name; else a host name that
+// is no 8.3 name, equal without regard to ASCII case (several such: the first in byte order);
+// else a symlink leading outside, named so (refused by the callers).
+const Dos::HostEntry* Dos::Match(const Listing& listing, std::string_view name) const {
   std::string folded = dosname::Fold(name);
-  for (const HostEntry& e : entries) {
-    if (e.sjis && dosname::Fold(*e.sjis) == folded) return &e;
-  }
-  for (const HostEntry& e : entries) {
+  for (const HostEntry& e : listing.entries) {
     if (!e.view.empty() && e.view == folded) return &e;
+  }
+  for (const HostEntry& e : listing.entries) {
+    if (!e.outside && e.sjis && !e.shortName && dosname::Fold(*e.sjis) == folded) return &e;
+  }
+  for (const HostEntry& e : listing.entries) {
+    if (e.outside && e.sjis && dosname::Fold(*e.sjis) == folded) return &e;
   }
   return nullptr;
 }
@@ -335,19 +438,24 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
     if (!dots && !IsFormableName(c)) Fail(err::kBadFileName);
     // A name (or "." / "..") below something that is no existing folder.
     if (!r.exists || !r.isDir) r.parentMissing = true;
+    r.name.assign(c);
+    r.viaAlias = false;
+    r.views = nullptr;
     if (dots) {
       if (c == ".." && !stack.empty()) stack.pop_back();  // never above the root
       continue;
     }
     if (r.parentMissing) {
-      std::optional<std::string> utf8 = dosname::SjisToUtf8(c);
-      if (!utf8) Fail(err::kBadFileName);
-      stack.push_back(*utf8);
+      std::optional<std::string> host = dosname::SjisToHost(c, dosname::HostForm::kUtf8);
+      if (!host) Fail(err::kBadFileName);
+      stack.push_back(*host);
       r.exists = false;
       continue;
     }
-    std::vector<HostEntry> entries = ListHost(current(), r.root);
-    if (const HostEntry* e = Match(entries, c)) {
+    Listing listing = ListHost(current(), r.root);
+    r.views = listing.views;
+    r.form = listing.form;
+    if (const HostEntry* e = Match(listing, c)) {
       if (e->outside) {
         r.outside = true;
         r.exists = false;
@@ -355,18 +463,54 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
       }
       stack.push_back(e->host);
       r.isDir = S_ISDIR(e->st.st_mode);
-    } else {
-      std::optional<std::string> utf8 = dosname::SjisToUtf8(c);
-      if (!utf8) Fail(err::kBadFileName);
-      stack.push_back(*utf8);
-      r.exists = false;
-      r.isDir = false;
+      r.st = e->st;
+      r.viaAlias = e->view == dosname::Fold(c) && !(e->sjis && dosname::Fold(*e->sjis) == e->view);
+      continue;
     }
+    // Nothing of that name: the host name a view had earlier in the run, or the name as written.
+    const std::string* earlier = nullptr;
+    if (listing.views != nullptr) {
+      auto it = listing.views->hostOf.find(dosname::Fold(c));
+      if (it != listing.views->hostOf.end()) earlier = &it->second;
+    }
+    if (earlier != nullptr) {
+      stack.push_back(*earlier);
+    } else {
+      std::optional<std::string> host = dosname::SjisToHost(c, listing.form);
+      if (!host) Fail(err::kBadFileName);
+      stack.push_back(*host);
+    }
+    r.exists = false;
+    r.isDir = false;
   }
   if (r.parentMissing) r.exists = false;
   r.depth = stack.size();
   r.host = current();
   return r;
+}
+
+void Dos::Remember(const Resolved& r, const fs::path& host) const {
+  if (r.views == nullptr || !dosname::IsValid83(r.name)) return;
+  const std::string view = dosname::Fold(r.name);
+  const std::string name = host.filename().native();
+  if (r.views->hostOf.count(view) != 0 || r.views->viewOf.count(name) != 0) return;
+  r.views->hostOf.emplace(view, name);
+  r.views->viewOf.emplace(name, view);
+}
+
+bool Dos::OpenForInput(const Resolved& r) const {
+  if (!r.exists) return false;
+  for (const std::unique_ptr<File>& f : files_) {
+    if (f && f->mode == OpenMode::kInput && f->device == static_cast<uint64_t>(r.st.st_dev) &&
+        f->inode == static_cast<uint64_t>(r.st.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Dos::RefuseOpenForInput(const Resolved& r) const {
+  if (OpenForInput(r)) Fail(err::kFileAlreadyOpen);
 }
 
 fs::path Dos::HostPath(std::string_view path) const {
@@ -381,11 +525,27 @@ Dos::File& Dos::FileOf(int handle) {
   return *files_[handle];
 }
 
-int Dos::Open(std::string_view path, OpenMode mode) {
+int Dos::FreeHandle() const {
   int handle = 1;
   while (handle <= kMaxFiles && files_[handle]) ++handle;
   if (handle > kMaxFiles) Fail(err::kTooManyFiles);
+  return handle;
+}
 
+void Dos::Install(int handle, std::unique_ptr<File> f) {
+  if (f->mode == OpenMode::kInput) {
+    windows_[handle] = &f->in;
+  } else {
+    f->outBuf.reset(new char[kOutputBuffer]);  // no zero fill
+    f->out = WriteWindow{f->outBuf.get(), 0, kOutputBuffer};
+    // Writes that count against a fault take the slow path, which counts them.
+    if (!f->budgeted) outputWindows_[handle] = &f->out;
+  }
+  files_[handle] = std::move(f);
+}
+
+int Dos::Open(std::string_view path, OpenMode mode) {
+  const int handle = FreeHandle();
   Resolved r = Resolve(path, false);
   if (r.outside) Fail(err::kPathAccess);
   if (r.driveMissing || r.parentMissing) Fail(err::kPathNotFound);
@@ -402,32 +562,87 @@ int Dos::Open(std::string_view path, OpenMode mode) {
       ::close(f->fd);
       Fail(err::kPathAccess);
     }
+    f->device = static_cast<uint64_t>(st.st_dev);
+    f->inode = static_cast<uint64_t>(st.st_ino);
     f->buf.reset(new char[kInputBuffer]);  // no zero fill
     f->in.data = f->buf.get();
   } else {
     if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
     if (r.exists && r.isDir) Fail(err::kPathAccess);
-    // A name taken as written must not be a symlink that the listing refused.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.exists ? 0 : O_NOFOLLOW) |
-                (mode == OpenMode::kOutput ? O_TRUNC : O_APPEND);
-    f->fd = ::open(r.host.c_str(), flags, 0666);
+    RefuseOpenForInput(r);
+    const int how = mode == OpenMode::kOutput ? O_TRUNC : O_APPEND;
+    if (r.exists) {
+      f->fd = ::open(r.host.c_str(), O_WRONLY | O_CLOEXEC | how);
+    } else {
+      // A new file, never one that stands there unlisted (an entry the listing refused, or the
+      // case twin of a folder that ignores case).
+      f->fd =
+          ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | how, 0666);
+    }
     if (f->fd < 0) Fail(MapErrno(errno, Access::kWrite));
+    if (!r.exists) Remember(r, r.host);
     if (mode == OpenMode::kAppend) {
       struct stat st {};
-      if (fstat(f->fd, &st) == 0) f->offset = st.st_size;
+      if (fstat(f->fd, &st) == 0) f->written = st.st_size;
     }
     f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;
-    f->out.reserve(kOutputBuffer);
   }
-  if (f->mode == OpenMode::kInput) windows_[handle] = &f->in;
-  files_[handle] = std::move(f);
+  Install(handle, std::move(f));
+  return handle;
+}
+
+int Dos::OpenReplacement(std::string_view path) {
+  const int handle = FreeHandle();
+  Resolved r = Resolve(path, false);
+  if (r.outside) Fail(err::kPathAccess);
+  if (r.driveMissing || r.parentMissing) Fail(err::kPathNotFound);
+  if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
+  if (r.exists && r.isDir) Fail(err::kPathAccess);
+  const bool inPlace = r.exists && !OpenForInput(r);
+  if (inPlace) {
+    // The file that will be replaced must be one that could be written.
+    int probe = ::open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) Fail(MapErrno(errno, Access::kWrite));
+    ::close(probe);
+  }
+  auto f = std::make_unique<File>();
+  f->mode = OpenMode::kOutput;
+  f->drive = r.drive;
+  f->replacement = true;
+  f->target = r.host;
+  f->targetExisted = r.exists;
+  f->targetDevice = static_cast<uint64_t>(r.st.st_dev);
+  f->targetInode = static_cast<uint64_t>(r.st.st_ino);
+  f->targetName = r.name;
+  f->targetViews = r.views;
+  std::random_device random;
+  for (int attempt = 0; f->fd < 0; ++attempt) {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%08x", static_cast<unsigned>(random()));
+    f->temp = r.host.parent_path() /
+              (std::string(kReplacementPrefix) + stem + std::string(kReplacementSuffix));
+    f->fd = ::open(f->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (f->fd < 0 && (errno != EEXIST || attempt == 100)) Fail(MapErrno(errno, Access::kWrite));
+  }
+  // Held until the replacement is in place or removed: CompleteReplacements of another process
+  // leaves it alone meanwhile.
+  ::flock(f->fd, LOCK_EX | LOCK_NB);
+  // A file replaced in place keeps its permissions, as one written over would.
+  if (inPlace) ::fchmod(f->fd, r.st.st_mode & 07777);
+  f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;
+  Install(handle, std::move(f));
   return handle;
 }
 
 void Dos::Close(int handle) {
   if (handle < 1 || handle > kMaxFiles || !files_[handle]) return;
+  if (files_[handle]->replacement) {
+    Discard(handle);
+    return;
+  }
   std::unique_ptr<File> f = std::move(files_[handle]);
   windows_[handle] = nullptr;
+  outputWindows_[handle] = nullptr;
   int error = 0;
   if (f->mode != OpenMode::kInput) {
     try {
@@ -440,6 +655,14 @@ void Dos::Close(int handle) {
     error = MapErrno(errno, Access::kWrite);
   }
   if (error != 0) Fail(error);
+}
+
+void Dos::Discard(int handle) noexcept {
+  std::unique_ptr<File> f = std::move(files_[handle]);
+  windows_[handle] = nullptr;
+  outputWindows_[handle] = nullptr;
+  if (f->replacement) ::unlink(f->temp.c_str());
+  ::close(f->fd);
 }
 
 void Dos::CloseAll() {
@@ -522,26 +745,47 @@ void Dos::ReadLineSlow(int handle, std::string& line) {
   }
 }
 
-void Dos::Flush(File& f) {
-  size_t done = 0;
-  while (done < f.out.size()) {
-    if (f.drive != 0 && Flag(faults_.vanished, f.drive)) {
-      f.out.clear();
-      Fail(err::kDiskNotReady);
+void Dos::WriteHostFd(int fd, char drive, const char* data, size_t size) {
+  if (drive != 0 && Flag(faults_.vanished, drive)) Fail(err::kDiskNotReady);
+  auto kill = drive == 0 ? faults_.killAfterBytes.end() : faults_.killAfterBytes.find(drive);
+  bool dies = false;
+  if (kill != faults_.killAfterBytes.end()) {
+    int64_t& done = killWritten_[drive];
+    const int64_t room = std::max<int64_t>(0, kill->second - done);
+    if (static_cast<int64_t>(size) >= room) {
+      size = static_cast<size_t>(room);
+      dies = true;
     }
-    ssize_t n = ::write(f.fd, f.out.data() + done, f.out.size() - done);
+    done += static_cast<int64_t>(size);
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      f.out.clear();  // lost, as on a real disk; a later Close does not fail again
-      Fail(MapErrno(e, Access::kWrite));
+      Fail(MapErrno(errno, Access::kWrite));
     }
     done += static_cast<size_t>(n);
   }
-  f.out.clear();
+  if (dies) ::raise(SIGKILL);
 }
 
-void Dos::Write(int handle, std::string_view bytes) {
+void Dos::WriteHost(File& f, const char* data, size_t size) {
+  WriteHostFd(f.fd, f.drive, data, size);
+  f.written += static_cast<int64_t>(size);
+  if (f.replacement && f.written - f.writtenBack >= kWritebackBytes) {
+    ::sync_file_range(f.fd, f.writtenBack, f.written - f.writtenBack, SYNC_FILE_RANGE_WRITE);
+    f.writtenBack = f.written;
+  }
+}
+
+void Dos::Flush(File& f) {
+  const size_t size = f.out.pos;
+  f.out.pos = 0;  // lost on a failure, as on a real disk; a later Close does not fail again
+  if (size > 0) WriteHost(f, f.out.data, size);
+}
+
+void Dos::WriteSlow(int handle, std::string_view bytes) {
   File& f = FileOf(handle);
   if (f.mode == OpenMode::kInput) Fail(err::kBadFileMode);
   if (f.budgeted) {
@@ -550,23 +794,27 @@ void Dos::Write(int handle, std::string_view bytes) {
       int64_t& used = faultWritten_[f.drive];
       int64_t room = std::max<int64_t>(0, limit->second - used);
       if (static_cast<int64_t>(bytes.size()) > room) {
-        f.out.append(bytes.substr(0, static_cast<size_t>(room)));
-        f.offset += room;
+        // What fits is written, then the disk is full.
+        bytes = bytes.substr(0, static_cast<size_t>(room));
         used += room;
+        if (bytes.size() > f.out.size - f.out.pos) Flush(f);
+        if (!bytes.empty()) std::memcpy(f.out.data + f.out.pos, bytes.data(), bytes.size());
+        f.out.pos += bytes.size();
         Flush(f);
         Fail(err::kDiskFull);
       }
       used += static_cast<int64_t>(bytes.size());
     }
   }
-  f.out.append(bytes);
-  f.offset += static_cast<int64_t>(bytes.size());
-  if (f.out.size() >= kOutputBuffer) Flush(f);
-}
-
-void Dos::WriteLine(int handle, std::string_view text) {
-  Write(handle, text);
-  Write(handle, "\r\n");
+  if (bytes.size() > f.out.size - f.out.pos) {
+    Flush(f);
+    if (bytes.size() >= f.out.size) {
+      WriteHost(f, bytes.data(), bytes.size());
+      return;
+    }
+  }
+  if (!bytes.empty()) std::memcpy(f.out.data + f.out.pos, bytes.data(), bytes.size());
+  f.out.pos += bytes.size();
 }
 
 int64_t Dos::Length(int handle) {
@@ -579,14 +827,15 @@ int64_t Dos::Length(int handle) {
 
 int32_t Dos::Position128Slow(int handle) {
   File& f = FileOf(handle);
-  int64_t bytes =
-      f.mode == OpenMode::kInput ? f.in.offset + static_cast<int64_t>(f.in.pos) : f.offset;
+  int64_t bytes = f.mode == OpenMode::kInput ? f.in.offset + static_cast<int64_t>(f.in.pos)
+                                             : f.written + static_cast<int64_t>(f.out.pos);
   return static_cast<int32_t>(std::min<int64_t>(bytes / 128, INT32_MAX));
 }
 
-void Dos::Rename(std::string_view from, std::string_view to) {
-  Resolved a = Resolve(from, false);
-  Resolved b = Resolve(to, false);
+Dos::RenameStep Dos::PrepareRename(std::string_view from, std::string_view to) const {
+  RenameStep step{Resolve(from, false), Resolve(to, false), {}};
+  const Resolved& a = step.from;
+  const Resolved& b = step.to;
   if (a.driveMissing || b.driveMissing) Fail(err::kPathNotFound);
   if (a.drive != b.drive) Fail(err::kRenameAcrossDisks);
   if (a.outside || b.outside) Fail(err::kPathAccess);
@@ -596,24 +845,56 @@ void Dos::Rename(std::string_view from, std::string_view to) {
   if (a.drive != 0 && Flag(faults_.writeProtected, a.drive)) Fail(err::kWriteProtected);
   if (faults_.renameFails) Fail(err::kWriteProtected);
   if (b.exists) Fail(err::kFileExists);
+  RefuseOpenForInput(a);
+  step.toHost = b.host;
+  // Through an alias, a new extension keeps the host name's stem.
+  const bool earlierView = b.views != nullptr && b.views->hostOf.count(dosname::Fold(b.name)) != 0;
+  if (a.viaAlias && !earlierView && a.host.parent_path() == b.host.parent_path() &&
+      dosname::Fold(StemOf(a.name)) == dosname::Fold(StemOf(b.name)) &&
+      dosname::Fold(ExtensionOf(a.name)) != dosname::Fold(ExtensionOf(b.name))) {
+    const std::string fromHost = a.host.filename().native();
+    std::optional<std::string> ext =
+        dosname::SjisToHost(ExtensionOf(b.name), dosname::FormOf(fromHost));
+    if (!ext) Fail(err::kBadFileName);
+    std::string name(StemOf(fromHost));
+    if (!ext->empty()) name += "." + *ext;
+    step.toHost = b.host.parent_path() / name;
+  }
+  return step;
+}
+
+void Dos::HostRename(const fs::path& from, const fs::path& to, bool replace, bool isDir) {
+  if (faults_.killBeforeRename != 0 && ++renames_ == faults_.killBeforeRename) ::raise(SIGKILL);
+  if (replace) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    Fail(MapErrno(errno, Access::kWrite));
+  }
   // The host refuses to replace an existing `to`, so a file appearing meanwhile survives.
-  if (renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   int e = errno;
   if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
     // A file system without the no-replace rename: a hard link refuses to replace as well.
-    if (a.isDir) {
-      if (::rename(a.host.c_str(), b.host.c_str()) == 0) return;
+    if (isDir) {
+      if (::rename(from.c_str(), to.c_str()) == 0) return;
       e = errno;
-    } else if (::link(a.host.c_str(), b.host.c_str()) == 0) {
-      if (::unlink(a.host.c_str()) == 0) return;
+    } else if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return;
       e = errno;
-      ::unlink(b.host.c_str());
+      ::unlink(to.c_str());
     } else {
       e = errno;
     }
   }
   Fail(MapErrno(e, Access::kWrite));
 }
+
+void Dos::Rename(std::string_view from, std::string_view to) {
+  RenameStep step = PrepareRename(from, to);
+  HostRename(step.from.host, step.toHost, false, step.from.isDir);
+  Remember(step.to, step.toHost);
+}
+
+void Dos::CheckRename(std::string_view from, std::string_view to) const { PrepareRename(from, to); }
 
 void Dos::Remove(std::string_view path) {
   Resolved r = Resolve(path, false);
@@ -622,7 +903,155 @@ void Dos::Remove(std::string_view path) {
   if (!r.exists) Fail(err::kFileNotFound);
   if (r.isDir) Fail(err::kPathAccess);
   if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
+  RefuseOpenForInput(r);
   if (::unlink(r.host.c_str()) != 0) Fail(MapErrno(errno, Access::kWrite));
+}
+
+void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_view moveTo) {
+  File& f = FileOf(handle);
+  if (!f.replacement) Fail(err::kBadFileMode);
+  const fs::path journal = JournalOf(f.temp);
+  bool journalWritten = false;
+  try {
+    Flush(f);
+    if (::fsync(f.fd) != 0) Fail(MapErrno(errno, Access::kWrite));
+    RenameStep step = PrepareRename(moveFrom, moveTo);
+
+    // The record first: from the moment the first rename may have happened, it is on the disk.
+    int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (jfd < 0) Fail(MapErrno(errno, Access::kWrite));
+    journalWritten = true;
+    std::string record;
+    for (const std::string_view field : {kJournalMagic, std::string_view(f.target.native()),
+                                         std::string_view(step.from.host.native()),
+                                         std::string_view(step.toHost.native()), kJournalEnd}) {
+      record.append(field).push_back('\0');
+    }
+    try {
+      WriteHostFd(jfd, f.drive, record.data(), record.size());
+      if (::fsync(jfd) != 0) Fail(MapErrno(errno, Access::kWrite));
+    } catch (...) {
+      ::close(jfd);
+      throw;
+    }
+    ::close(jfd);
+    SyncFolder(f.temp.parent_path());
+
+    HostRename(step.from.host, step.toHost, false, step.from.isDir);
+    Remember(step.to, step.toHost);
+    SyncFolder(step.toHost.parent_path());
+    try {
+      struct stat now {};
+      const bool sameTarget = f.targetExisted && ::stat(f.target.c_str(), &now) == 0 &&
+                              static_cast<uint64_t>(now.st_dev) == f.targetDevice &&
+                              static_cast<uint64_t>(now.st_ino) == f.targetInode;
+      HostRename(f.temp, f.target, sameTarget, false);
+    } catch (...) {
+      // The file moved aside goes back; failing that, the record makes the next job's start put
+      // the new file in place.
+      if (::rename(step.toHost.c_str(), step.from.host.c_str()) != 0) {
+        journalWritten = false;
+        ::close(f.fd);
+        files_[handle].reset();
+        outputWindows_[handle] = nullptr;
+      }
+      throw;
+    }
+    if (!f.targetExisted) {
+      Resolved target;
+      target.views = f.targetViews;
+      target.name = f.targetName;
+      Remember(target, f.target);
+    }
+    SyncFolder(f.target.parent_path());
+    ::unlink(journal.c_str());
+  } catch (...) {
+    if (journalWritten) ::unlink(journal.c_str());
+    if (files_[handle]) Discard(handle);
+    throw;
+  }
+  std::unique_ptr<File> done = std::move(files_[handle]);
+  outputWindows_[handle] = nullptr;
+  ::close(done->fd);
+}
+
+void Dos::CompleteReplacements(std::string_view folder) noexcept {
+  fs::path dir;
+  try {
+    Resolved d = Resolve(folder, true);
+    if (d.driveMissing || d.parentMissing || d.outside || !d.exists || !d.isDir) return;
+    if (d.drive != 0 && (Flag(faults_.writeProtected, d.drive) || Flag(faults_.vanished, d.drive)))
+      return;
+    dir = d.host;
+  } catch (const ProgramError&) {
+    return;
+  }
+  std::vector<std::string> stems;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* de = readdir(d)) {
+      std::string_view name = de->d_name;
+      if (!name.starts_with(kReplacementPrefix)) continue;
+      for (std::string_view suffix : {kReplacementSuffix, kJournalSuffix}) {
+        if (name.ends_with(suffix)) stems.emplace_back(name.substr(0, name.size() - suffix.size()));
+      }
+    }
+    closedir(d);
+  }
+  std::sort(stems.begin(), stems.end());
+  stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
+  bool changed = false;
+  for (const std::string& stem : stems) {
+    const fs::path temp = dir / (stem + std::string(kReplacementSuffix));
+    const fs::path journal = dir / (stem + std::string(kJournalSuffix));
+    int lock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      ::close(lock);  // being written by a process that runs
+      continue;
+    }
+    // The record, when it is whole: the target, the file moved aside and its new name.
+    std::vector<std::string> fields;
+    if (int jfd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); jfd >= 0) {
+      std::string record;
+      char chunk[4096];
+      ssize_t n;
+      while ((n = ::read(jfd, chunk, sizeof chunk)) > 0 && record.size() < (1 << 16)) {
+        record.append(chunk, static_cast<size_t>(n));
+      }
+      ::close(jfd);
+      for (size_t at = 0; at < record.size();) {
+        size_t zero = record.find('\0', at);
+        if (zero == std::string::npos) break;
+        fields.push_back(record.substr(at, zero - at));
+        at = zero + 1;
+      }
+    }
+    // A record is taken only as this program writes it: the target in this folder, the file
+    // moved aside on a mapped drive.
+    const auto onADrive = [&](const fs::path& p) {
+      for (const auto& [letter, drive] : drives_) {
+        if (Within(p.lexically_normal(), drive.root)) return true;
+      }
+      return false;
+    };
+    const bool whole = fields.size() == 5 && fields[0] == kJournalMagic &&
+                       fields[4] == kJournalEnd && fs::path(fields[1]).parent_path() == dir &&
+                       onADrive(fields[2]);
+    if (lock >= 0) {
+      // Moved aside already: the new file completes the replacement; otherwise it is dropped.
+      if (whole && !HostExists(fields[2])) {
+        if (::rename(temp.c_str(), fields[1].c_str()) != 0) {
+          ::close(lock);  // both kept for a later start
+          continue;
+        }
+      } else {
+        ::unlink(temp.c_str());
+      }
+      ::close(lock);
+    }
+    ::unlink(journal.c_str());
+    changed = true;
+  }
+  if (changed) SyncFolder(dir);
 }
 
 bool Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& search,
@@ -658,9 +1087,9 @@ bool Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& sea
     }
   }
   size_t firstEntry = search.matches.size();
-  std::vector<HostEntry> entries = ListHost(d.host, d.root);
+  Listing listing = ListHost(d.host, d.root);
   if (dosname::HasWildcard(name)) {
-    for (const HostEntry& e : entries) {
+    for (const HostEntry& e : listing.entries) {
       if (e.view.empty() || !dosname::MatchPattern(name, e.view)) continue;
       DirEntry de = MakeEntry(e.view, e.st);
       if (Admitted(de.attribute, attributes)) search.matches.push_back(std::move(de));
@@ -669,7 +1098,7 @@ bool Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& sea
     // Only the entries above.
   } else if (IsFormableName(name)) {
     // No wildcard: exactly the entry the name resolves to.
-    const HostEntry* e = Match(entries, name);
+    const HostEntry* e = Match(listing, name);
     if (e != nullptr && !e->view.empty()) {
       DirEntry de = MakeEntry(e->view, e->st);
       if (Admitted(de.attribute, attributes)) search.matches.push_back(std::move(de));

@@ -1,13 +1,21 @@
 // DOS-style file services over host folders: drive letters mapped to folders, case-insensitive
-// 8.3 names (host names that do not fit get stable aliases), sequential text files, directory
-// search with attributes and DOS dates, rename, drive probe and free space.
+// 8.3 names (host names that do not fit get aliases, stable for the run), sequential text files,
+// output that replaces a file only when complete, directory search with attributes and DOS
+// dates, rename, drive probe and free space.
 // Paths are Shift JIS texts such as "C:\DXF\A.DXF" (walked as Shift JIS: a trail byte 5Ch is
 // no separator). A path without a drive letter is relative to the host's current directory.
-// Names resolve component by component: an existing host name equal without regard to ASCII
-// case wins (several differing only in case: the first in byte order), then an 8.3 alias; a
-// name that does not exist is taken as written. ".." stops at the drive root (for a relative
-// path at the current directory); symlinks leading outside the root are neither listed nor
-// followed (error 75). A drive letter that is not mapped counts as a missing path (76).
+// Names resolve component by component, through the 8.3 names the folder is listed under (see
+// dosname::AssignViews): a host file keeps the 8.3 name it was first listed under for the whole
+// run, and that name never passes to another host file of the folder. A host name that is no 8.3
+// name also resolves as itself, without regard to ASCII case (several such: the first in byte
+// order). A name that resolves to nothing is created as written, in the byte form the folder's
+// names have (Shift JIS when it holds Shift JIS names, UTF-8 otherwise), unless it is the 8.3
+// name a host file of the folder had earlier in the run: then it is created under that host
+// name. ".." stops at the drive root (for a relative path at the current directory); symlinks
+// leading outside the root are neither listed nor followed (error 75). A drive letter that is
+// not mapped counts as a missing path (76).
+// No host file is written, truncated, renamed or removed through a name unless the name
+// resolves to it, and none that is open for input (error 55).
 // Every failure throws ProgramError with the number of the error table (platform/errors.hpp).
 #pragma once
 #include <array>
@@ -67,6 +75,12 @@ struct DosFaults {
   bool renameFails = false;
   // The drive is gone: DriveExists and DiskFree answer false, every access fails with 71.
   std::map<char, bool> vanished;
+  // The process kills itself (SIGKILL) as soon as this many bytes have been written to files on
+  // the drive (the write that reaches the count is cut there), as a kill from outside would.
+  std::map<char, int64_t> killAfterBytes;
+  // The process kills itself just before the rename with this number (1 = the first of the
+  // run); 0: never.
+  int killBeforeRename = 0;
 };
 
 class Dos {
@@ -131,8 +145,31 @@ class Dos {
     return true;
   }
   void Consume(int handle, size_t bytes) { windows_[handle]->pos += bytes; }
-  void Write(int handle, std::string_view bytes);
-  void WriteLine(int handle, std::string_view text);  // text + CR LF
+  // Output: the bytes gather in the file's buffer; the common case is inline (a correction
+  // writes every line of a drawing through it).
+  void Write(int handle, std::string_view bytes) {
+    WriteWindow* w = OutputWindowOf(handle);
+    if (w != nullptr && bytes.size() <= w->size - w->pos) {
+      CopyBytes(w->data + w->pos, bytes);
+      w->pos += bytes.size();
+      return;
+    }
+    WriteSlow(handle, bytes);
+  }
+  // text + CR LF
+  void WriteLine(int handle, std::string_view text) {
+    WriteWindow* w = OutputWindowOf(handle);
+    if (w != nullptr && text.size() + 2 <= w->size - w->pos) {
+      char* const at = w->data + w->pos;
+      CopyBytes(at, text);
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      w->pos += text.size() + 2;
+      return;
+    }
+    Write(handle, text);
+    Write(handle, "\r\n");
+  }
   int64_t Length(int handle);
   // Position reached in the file in whole 128-byte blocks (bytes consumed / 128).
   int32_t Position128(int handle) {
@@ -143,8 +180,31 @@ class Dos {
     return Position128Slow(handle);
   }
 
-  void Rename(std::string_view from, std::string_view to);  // 58 when `to` exists, 74 across drives
+  // 58 when `to` exists, 74 across drives. When `from` is reached through an alias and `to`
+  // changes only its extension, the host name keeps its stem ("Floor Plan.dxf" listed as
+  // FLOOR_~1.DXF, renamed to FLOOR_~1.ORG, becomes "Floor Plan.ORG").
+  void Rename(std::string_view from, std::string_view to);
+  // The checks of Rename alone: throws as Rename would, moves nothing.
+  void CheckRename(std::string_view from, std::string_view to) const;
   void Remove(std::string_view path);
+
+  // Output that replaces the file at `path` only when it is complete: written under a hidden
+  // host name in the same folder (never listed, reached by no DOS name) and put in place by
+  // CommitReplacement; closing the handle otherwise removes it. Opens like Open for output (an
+  // existing file at `path` must be writable unless it is open for input: that one is moved
+  // aside by the commit).
+  int OpenReplacement(std::string_view path);
+  // Puts a replacement in place: its bytes written and synchronised to the disk, `moveFrom`
+  // renamed to `moveTo` as Rename does, then the new file renamed to its path (replacing what
+  // stands there). The steps are recorded beside the new file, so that after a kill or a power
+  // cut CompleteReplacements finishes a replacement whose first rename was made and removes
+  // any other. A failure moves `moveTo` back and removes the new file; the handle is closed
+  // either way.
+  void CommitReplacement(int handle, std::string_view moveFrom, std::string_view moveTo);
+  // What replacements of an earlier run left in `folder` (a DOS folder path): each one put in
+  // place or removed as CommitReplacement describes. Replacements another process is writing
+  // are left alone; a folder that cannot be reached is passed over.
+  void CompleteReplacements(std::string_view folder) noexcept;
 
   // Directory search for a pattern such as "C:\DXF\*.DXF" (wildcards in the last component
   // only, DOS matching on the 8.3 name; a name without wildcards finds just the entry it
@@ -176,7 +236,21 @@ class Dos {
     size_t end = 0;
     int64_t offset = 0;
   };
+  // The unwritten part of an output file's buffer: data[0, pos) of size bytes.
+  struct WriteWindow {
+    char* data = nullptr;
+    size_t pos = 0;
+    size_t size = 0;
+  };
   struct File;
+  // The 8.3 names given in one folder during the run: a host name keeps its view, and a view
+  // never passes to another host name, even after its own is gone.
+  struct FolderViews {
+    std::map<std::string, std::string> viewOf;  // host name -> view
+    std::map<std::string, std::string> hostOf;  // view -> host name
+  };
+  struct Listing;
+  struct RenameStep;
   struct Drive {
     std::filesystem::path root;  // canonical host folder
   };
@@ -187,24 +261,63 @@ class Dos {
   ReadWindow* WindowOf(int handle) {
     return (handle >= 1 && handle <= kMaxFiles) ? windows_[handle] : nullptr;
   }
+  WriteWindow* OutputWindowOf(int handle) {
+    return (handle >= 1 && handle <= kMaxFiles) ? outputWindows_[handle] : nullptr;
+  }
+  // memcpy; the short lines of a drawing by two fixed-size moves that may overlap, which cost
+  // less than the call.
+  static void CopyBytes(char* to, std::string_view bytes) {
+    const char* from = bytes.data();
+    const size_t n = bytes.size();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
   bool AtEndSlow(int handle);
   void ReadLineSlow(int handle, std::string& line);
   int32_t Position128Slow(int handle);
+  void WriteSlow(int handle, std::string_view bytes);
 
   File& FileOf(int handle);  // error 52 for a handle that is not open
+  int FreeHandle() const;    // error 67 when all are taken
+  void Install(int handle, std::unique_ptr<File> f);
   Resolved Resolve(std::string_view path, bool trailingSeparatorOk) const;
-  std::vector<HostEntry> ListHost(const std::filesystem::path& dir,
-                                  const std::filesystem::path& root) const;
-  const HostEntry* Match(const std::vector<HostEntry>& entries, std::string_view name) const;
+  Listing ListHost(const std::filesystem::path& dir, const std::filesystem::path& root) const;
+  const HostEntry* Match(const Listing& listing, std::string_view name) const;
+  // A new host name made for the resolved (absent) path: listed from now on under the DOS name
+  // that made it, when that is an 8.3 name no other host name of the folder has had.
+  void Remember(const Resolved& r, const std::filesystem::path& host) const;
+  void RefuseOpenForInput(const Resolved& r) const;  // 55 when the file is open for input
+  bool OpenForInput(const Resolved& r) const;
+  RenameStep PrepareRename(std::string_view from, std::string_view to) const;
+  void HostRename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
+                  bool isDir);
   char CwdDrive() const;
   bool Flag(const std::map<char, bool>& faults, char drive) const;
   void Refill(File& f);
   void Flush(File& f);
+  void WriteHost(File& f, const char* data, size_t size);
+  void WriteHostFd(int fd, char drive, const char* data, size_t size);
+  void Discard(int handle) noexcept;
 
   std::map<char, Drive> drives_;
   std::filesystem::path cwd_;                         // canonical host current directory
   std::vector<std::unique_ptr<File>> files_;          // index = handle (1..15); 0 unused
   std::array<ReadWindow*, kMaxFiles + 1> windows_{};  // input files' windows, by handle
+  // Output files' windows, by handle; none for a file whose writes count against a fault.
+  std::array<WriteWindow*, kMaxFiles + 1> outputWindows_{};
+  // The views of the folders seen in the run, by folder identity (device and inode).
+  mutable std::map<std::pair<uint64_t, uint64_t>, FolderViews> views_;
+  std::map<char, int64_t> killWritten_;   // bytes written against killAfterBytes, per drive
+  int renames_ = 0;                       // renames made, for killBeforeRename
   std::map<char, int64_t> faultWritten_;  // bytes written against diskFullAfter, per drive
   DosFaults faults_;
 };

@@ -84,11 +84,53 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-size_t Utf8Length(unsigned char b) {
-  if (b >= 0xF0 && b <= 0xF7) return 4;
-  if (b >= 0xE0) return 3;
-  if (b >= 0xC0) return 2;
-  return 1;
+// Length of the well-formed UTF-8 character at s[i], 0 when none starts there (overlong forms,
+// surrogates and code points beyond U+10FFFF are not well-formed).
+size_t Utf8CharLength(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = byte(i);
+  if (b < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < n; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return n;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8CharLength(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// UTF-8 to Shift JIS with "_" for each character Shift JIS lacks.
+std::string Utf8ToSjisLossy(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::optional<std::string> out = ToSjis().Run(utf8, [](std::string& o, std::string_view rest) {
+    o += '_';
+    const size_t n = Utf8CharLength(rest, 0);
+    return n == 0 ? size_t{1} : n;
+  });
+  return out ? *out : std::string(utf8.size(), '_');
 }
 
 // One part of an alias: invalid bytes (and dots, blanks) as "_", ASCII upper-cased, at most
@@ -200,21 +242,70 @@ bool MatchPattern(std::string_view pattern, std::string_view name83) {
   return true;
 }
 
-std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
-  std::vector<std::string> views(hostNames.size());
-  std::set<std::string> taken;
+HostForm FormOf(std::string_view host) {
+  if (IsValidUtf8(host)) return HostForm::kUtf8;
+  return SjisToUtf8(host) ? HostForm::kSjis : HostForm::kNeither;
+}
+
+std::optional<std::string> HostToSjis(std::string_view host) {
+  switch (FormOf(host)) {
+    case HostForm::kUtf8:
+      return Utf8ToSjis(host);
+    case HostForm::kSjis:
+      return std::string(host);
+    case HostForm::kNeither:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SjisToHost(std::string_view sjis, HostForm form) {
+  if (form != HostForm::kSjis) return SjisToUtf8(sjis);
+  if (!SjisToUtf8(sjis)) return std::nullopt;
+  return std::string(sjis);
+}
+
+std::string AliasSource(std::string_view host) {
+  switch (FormOf(host)) {
+    case HostForm::kUtf8:
+      return Utf8ToSjisLossy(host);
+    case HostForm::kSjis:
+      return std::string(host);
+    case HostForm::kNeither:
+      break;
+  }
+  // Byte by byte: whole Shift JIS characters kept, every other byte "_".
+  std::string out;
+  for (size_t i = 0; i < host.size();) {
+    const unsigned char b = static_cast<unsigned char>(host[i]);
+    if (IsLeadByte(b) && i + 1 < host.size() && SjisToUtf8(host.substr(i, 2))) {
+      out.append(host.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    out += (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ? static_cast<char>(b) : '_';
+    ++i;
+  }
+  return out;
+}
+
+void AssignViews(std::vector<ListedName>& names, std::set<std::string>& taken) {
+  for (const ListedName& n : names) {
+    if (!n.view.empty()) taken.insert(n.view);
+  }
   std::vector<size_t> needAlias;
-  for (size_t i = 0; i < hostNames.size(); ++i) {
-    std::optional<std::string> sjis = Utf8ToSjis(hostNames[i]);
-    if (sjis && IsValid83(*sjis) && taken.insert(Fold(*sjis)).second) {
-      views[i] = Fold(*sjis);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ListedName& n = names[i];
+    if (!n.view.empty()) continue;
+    if (n.sjis && IsValid83(*n.sjis) && taken.insert(Fold(*n.sjis)).second) {
+      n.view = Fold(*n.sjis);
     } else {
       needAlias.push_back(i);
     }
   }
   std::map<std::string, int> nextNumber;  // base6 "." ext3 -> next N to try
   for (size_t i : needAlias) {
-    std::string sjis = Utf8ToSjisLossy(hostNames[i]);
+    const std::string& sjis = names[i].aliasSource;
     size_t dot = std::string::npos;
     for (size_t j = 0; j < sjis.size(); j += CharLength(sjis, j)) {
       if (CharLength(sjis, j) == 1 && sjis[j] == '.') dot = j;
@@ -229,28 +320,31 @@ std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
       std::string tail = '~' + std::to_string(n);
       std::string view = CutSjis(base, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
       if (taken.insert(view).second) {
-        views[i] = view;
+        names[i].view = view;
         ++n;
         break;
       }
     }
   }
+}
+
+std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames) {
+  std::vector<ListedName> names;
+  names.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    names.push_back(ListedName{HostToSjis(host), AliasSource(host), {}});
+  }
+  std::set<std::string> taken;
+  AssignViews(names, taken);
+  std::vector<std::string> views;
+  views.reserve(names.size());
+  for (ListedName& n : names) views.push_back(std::move(n.view));
   return views;
 }
 
 std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   return ToSjis().Run(utf8, [](std::string&, std::string_view) { return size_t{0}; });
-}
-
-std::string Utf8ToSjisLossy(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  std::optional<std::string> out = ToSjis().Run(utf8, [](std::string& o, std::string_view rest) {
-    o += '_';
-    size_t n = Utf8Length(static_cast<unsigned char>(rest[0]));
-    return n < rest.size() ? n : rest.size();
-  });
-  return out ? *out : std::string(utf8.size(), '_');
 }
 
 std::optional<std::string> SjisToUtf8(std::string_view sjis) {

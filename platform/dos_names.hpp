@@ -1,9 +1,10 @@
 // Names as the DOS file services see them: Shift JIS walking, ASCII case folding, 8.3 validity,
 // the 8.3 names (and aliases) under which host names are listed, wildcard matching, and the
-// Shift JIS <-> UTF-8 conversions between DOS names and host names.
+// conversions between DOS names (Shift JIS) and host names (UTF-8, or Shift JIS bytes).
 // Internal to platform/dos; pure functions, no file access.
 #pragma once
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +27,47 @@ bool HasWildcard(std::string_view sjis);
 // extension.
 bool MatchPattern(std::string_view pattern, std::string_view name83);
 
-// The 8.3 names under which the names of one host directory are listed. `hostNames` (UTF-8)
-// must be sorted by bytes; the result is parallel to it. A name that converts to Shift JIS and
-// is a valid 8.3 name is shown upper-cased; the first (in byte order) of several such names
-// that differ only in case keeps that view. Every other name gets an alias: base cut to six
-// bytes (never inside a double-byte character, characters invalid in DOS names as "_"), "~N"
-// with N counting 1, 2, ... in byte order among the names that share base and extension
-// (skipping views already taken), extension cut to three.
+// How the bytes of a host name read. Names copied from old Japanese disks keep their Shift JIS
+// bytes, which are not valid UTF-8; a name valid as both is taken as UTF-8.
+enum class HostForm {
+  kUtf8,     // valid UTF-8 (plain ASCII included)
+  kSjis,     // valid Shift JIS, not valid UTF-8
+  kNeither,  // neither: shown only under an alias
+};
+HostForm FormOf(std::string_view host);
+
+// The host name as a Shift JIS text: converted from UTF-8, or its own bytes in the Shift JIS
+// form; nullopt when it has none (a character Shift JIS lacks, or bytes of neither form).
+std::optional<std::string> HostToSjis(std::string_view host);
+// A Shift JIS name as a host name of the given form (kNeither counts as UTF-8); nullopt when
+// it is ill-formed.
+std::optional<std::string> SjisToHost(std::string_view sjis, HostForm form);
+
+// The Shift JIS text an alias of a host name is cut from: the name itself where it converts,
+// "_" for each character without Shift JIS and for each byte that is neither form.
+std::string AliasSource(std::string_view host);
+
+// One host name of a folder as the listing sees it.
+struct ListedName {
+  std::optional<std::string> sjis;  // HostToSjis of the host name
+  std::string aliasSource;          // AliasSource of the host name
+  std::string view;  // in: the 8.3 name it was given earlier in the run (kept), or empty;
+                     // out: the 8.3 name it is listed under
+};
+
+// Gives every name without a view one, the names taken in byte order of their host names. A
+// name whose Shift JIS form is a valid 8.3 name is shown upper-cased unless that view is taken;
+// every other name gets an alias: base cut to six bytes (never inside a double-byte character,
+// characters invalid in DOS names as "_"), "~N" with N the lowest number from 1 whose view is
+// not taken, extension cut to three. `taken` holds the views no name may get (the kept ones,
+// and those given earlier in the run to names now gone) and receives the new ones.
+void AssignViews(std::vector<ListedName>& names, std::set<std::string>& taken);
+
+// The views of a folder listed for the first time: `hostNames` sorted by bytes, the result
+// parallel to it. Of several valid 8.3 names that differ only in case the first keeps its view.
 std::vector<std::string> ViewNames(const std::vector<std::string>& hostNames);
 
 std::optional<std::string> Utf8ToSjis(std::string_view utf8);  // nullopt when unconvertible
-std::string Utf8ToSjisLossy(std::string_view utf8);            // "_" per unconvertible character
 std::optional<std::string> SjisToUtf8(std::string_view sjis);  // nullopt when ill-formed
 
 }  // namespace mz::dosname

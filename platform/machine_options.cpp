@@ -63,6 +63,13 @@ void ParseInjection(std::string_view setting, MachineOptions& o) {
   } else if (kind == "rename-fails") {
     if (hasRest) Fail(option + ": rename-fails takes no value");
     o.faults.renameFails = true;
+  } else if (kind == "kill-after-bytes") {
+    char l = 0;
+    std::string_view bytes = driveAndBytes(l);
+    o.faults.killAfterBytes[l] = ParseNumber<int64_t>(bytes, 0, INT64_MAX, "byte count");
+  } else if (kind == "kill-before-rename") {
+    if (!hasRest) Fail(option + ": expected kill-before-rename:N");
+    o.faults.killBeforeRename = ParseNumber<int>(rest, 1, INT32_MAX, "rename number");
   } else if (kind == "printer-refuse") {
     if (!hasRest) Fail(option + ": expected printer-refuse:N");
     o.printerRefuseNext = ParseNumber<int>(rest, 0, INT32_MAX, "byte count");

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/file_selector.hpp"
 #include "console/helpers.hpp"
+#include "console/job_opening.hpp"
 #include "console/no_header_warning.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
@@ -164,11 +164,10 @@ void HeaderReport(Program& program) {
   Dos& dos = console.dos();
   Settings& settings = program.settings;
 
-  PrepareJobScreen(console);
-  program.LoadSettings(1);
-  ShowMessageLine(console, 2, "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
-  program.currentDrawingName =
-      SelectFile(console, program.pointer, settings.drawingDirectory, settings.drawingExtension);
+  program.currentDrawingName = OpenJob(
+      console, program.pointer, [&] { program.LoadSettings(1); },
+      {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
+      "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   const std::string& name = program.currentDrawingName;
 

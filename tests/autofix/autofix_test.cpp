@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "autofix/autofix_internal.hpp"
+#include "autofix/entities_by_area.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "tests/support/support.hpp"

@@ -187,6 +187,8 @@ void ScanTarget(const Workspace& w, std::string_view input) {
   w.CheckNothingOutside();
 }
 
+bool IsReport(const std::string& path) { return path.ends_with(".HED"); }
+
 // The settings reader and loader, then the header report with those settings.
 void SettingsTarget(const Workspace& w, std::string_view input) {
   w.Reset();
@@ -200,56 +202,76 @@ void SettingsTarget(const Workspace& w, std::string_view input) {
                                      "OUTPATH", "TEXTCUT", "TEXTLEN", ""};
     ReadSettingsFile(rig.machine.dos, keys);
   });
+  const Workspace::Files before = w.Snapshot();
   rig.ChooseTheDrawing();
   rig.Run([&] { HeaderReport(rig.program); });
+  // Whatever the settings say, the job writes reports only.
+  w.CheckOthersUntouched(before, IsReport);
   w.CheckNothingOutside();
 }
 
+// The report into another folder, beside the drawing, or (by the input's length) with the
+// drawing itself named like its report: that one is never written.
 void ReportTarget(const Workspace& w, std::string_view input) {
   w.Reset();
-  Put(w.drive() / "DXF" / "A.DXF", input);
-  Put(w.drive() / "MIZARO.SET", Settings({}));
+  const bool clash = input.size() % 3 == 2;
+  const std::string drawing = clash ? "DXF/A.HED" : "DXF/A.DXF";
+  Put(w.drive() / drawing, input);
+  Put(w.drive() / "MIZARO.SET", input.size() % 3 == 0
+                                    ? Settings({})
+                                    : std::string("DXFPATH=C:\\DXF\\\r\nDXFFILE=") +
+                                          (clash ? "*.HED" : "*.DXF") +
+                                          "\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=NUL\r\n");
+  const Workspace::Files before = w.Snapshot();
   JobRig rig(w);
   rig.ChooseTheDrawing();
   rig.Run([&] { HeaderReport(rig.program); });
+  w.CheckOthersUntouched(before, [&](const std::string& p) { return IsReport(p) && p != drawing; });
   w.CheckNothingOutside();
 }
 
-// Either mode: afterwards the drawing stands as it was, or it was corrected and its old text
-// is the ".ORG".
+// Either mode, the output in another folder or (by the input's length) beside the drawing:
+// afterwards the drawing stands as it was, or it was corrected and its old text is the ".ORG";
+// no other file of the drive changed.
 void AutoFixTarget(const Workspace& w, std::string_view input, int16_t mode) {
   w.Reset();
+  const bool beside = (input.size() / 3) % 2 == 1;
   const fs::path drawing = w.drive() / "DXF" / "A.DXF";
   const fs::path backup = w.drive() / "DXF" / "A.ORG";
-  const fs::path corrected = w.drive() / "OUT" / "A.DXF";
+  const fs::path corrected = w.drive() / (beside ? "DXF" : "OUT") / "A.DXF";
   Put(drawing, input);
-  switch (input.size() % 3) {
-    case 0:
-      Put(w.drive() / "MIZARO.SET", Settings({}));
-      break;
-    case 1:
-      Put(w.drive() / "MIZARO.SET", Settings({"TEXTCUT=1", "TEXTLEN=5"}));
-      break;
-    default:
-      Put(w.drive() / "MIZARO.SET", Settings({"TEXTCUT=1", "TEXTLEN=1"}));
-      break;
-  }
+  std::vector<std::string> extra;
+  if (input.size() % 3 == 1) extra = {"TEXTCUT=1", "TEXTLEN=5"};
+  if (input.size() % 3 == 2) extra = {"TEXTCUT=1", "TEXTLEN=1"};
+  std::string settings = beside ? "DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\n"
+                                  "OUTPATH=C:\\DXF\\\r\nPRINTER=NUL\r\n"
+                                : Settings({});
+  for (const std::string& line : extra) settings += line + "\r\n";
+  Put(w.drive() / "MIZARO.SET", settings);
+  const Workspace::Files before = w.Snapshot();
   JobRig rig(w);
   rig.ChooseTheDrawing();
   rig.Run([&] { AutoFix(rig.program, mode); });
-  const std::string m = " (mode " + std::to_string(mode) + ")";
+  const std::string m = " (mode " + std::to_string(mode) + (beside ? ", beside" : "") + ")";
   if (Exists(backup)) {
     if (test::ReadFile(backup) != input) {
       throw Finding{"lost-drawing", "the .ORG differs from the drawing" + m};
     }
     if (!Exists(corrected)) throw Finding{"no-corrected", "a .ORG but no corrected file" + m};
-    if (Exists(drawing)) throw Finding{"both", "the drawing and its .ORG both stand" + m};
+    if (!beside && Exists(drawing)) {
+      throw Finding{"both", "the drawing and its .ORG both stand" + m};
+    }
   } else {
     if (!Exists(drawing) || test::ReadFile(drawing) != input) {
       throw Finding{"lost-drawing", "no .ORG and the drawing is not as it was" + m};
     }
-    if (Exists(corrected)) throw Finding{"left-corrected", "a corrected file without .ORG" + m};
+    if (!beside && Exists(corrected)) {
+      throw Finding{"left-corrected", "a corrected file without .ORG" + m};
+    }
   }
+  w.CheckOthersUntouched(before, [&](const std::string& p) {
+    return p == "DXF/A.DXF" || p == "DXF/A.ORG" || p == "OUT/A.DXF";
+  });
   w.CheckNothingOutside();
 }
 
@@ -263,9 +285,11 @@ void HardCopyTarget(const Workspace& w, std::string_view input) {
   Put(w.drive() / "MIZARO.SET",
       std::string("DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nOUTPATH=C:\\OUT\\\r\n") + printer +
           "\r\n" + paper + "\r\n");
+  const Workspace::Files before = w.Snapshot();
   JobRig rig(w);
   rig.ChooseTheDrawing();
   rig.Run([&] { HardCopyJob(rig.program); });
+  w.CheckOthersUntouched(before, [](const std::string&) { return false; });
   w.CheckNothingOutside();
 }
 
@@ -345,6 +369,36 @@ void Workspace::Reset() const {
   for (const auto& e : fs::directory_iterator(drive())) fs::remove_all(e.path());
   fs::create_directories(drive() / "DXF");
   fs::create_directories(drive() / "OUT");
+  for (const char* name : {"DXF/a.dxf", "DXF/LongName1.dxf", "DXF/LongName2.dxf",
+                           "DXF/\x90\x7D\x96\xCA.DXF", "DXF/\xFF\xFE.dxf", "OUT/B.HED"}) {
+    Put(drive() / name, std::string("another user's file ") + name + "\r\n");
+  }
+}
+
+Workspace::Files Workspace::Snapshot() const {
+  Files files;
+  for (const auto& e : fs::recursive_directory_iterator(drive())) {
+    if (e.is_regular_file()) {
+      files[fs::relative(e.path(), drive()).native()] = test::ReadFile(e.path());
+    }
+  }
+  return files;
+}
+
+void Workspace::CheckOthersUntouched(
+    const Files& before, const std::function<bool(const std::string&)>& isOutput) const {
+  const Files after = Snapshot();
+  for (const auto& [path, bytes] : before) {
+    if (isOutput(path)) continue;
+    auto it = after.find(path);
+    if (it == after.end()) throw Finding{"lost-file", "a file of the drive went: " + path};
+    if (it->second != bytes) throw Finding{"changed-file", "a file of the drive changed: " + path};
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!before.count(path) && !isOutput(path)) {
+      throw Finding{"left-file", "a file that is no output appeared: " + path};
+    }
+  }
 }
 
 void Workspace::CheckNothingOutside() const {

@@ -3,6 +3,8 @@
 // outcomes; a broken promise (the drawing lost, a write outside the drive) is a Finding.
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +30,19 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path drive() const { return root_ / "c"; }
-  // Empties drive C: and gives it DXF\ and OUT\ folders.
+  // Empties drive C: and gives it DXF\ and OUT\ folders, with files of other users beside the
+  // drawing: a case twin, long names, Shift JIS bytes, bytes of neither form, another report.
   void Reset() const;
   // Finding when anything but the drive folder stands under root().
   void CheckNothingOutside() const;
+
+  // Every file of the drive: path below it -> bytes.
+  using Files = std::map<std::string, std::string>;
+  Files Snapshot() const;
+  // Finding when a file of `before` that is no output of the job changed or went, or a file
+  // appeared that is no output (hidden leftovers included).
+  void CheckOthersUntouched(const Files& before,
+                            const std::function<bool(const std::string&)>& isOutput) const;
 
  private:
   std::filesystem::path root_;

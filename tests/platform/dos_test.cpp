@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "platform/dos_names.hpp"
@@ -100,6 +101,16 @@ class DosTest : public ::testing::Test {
     return all;
   }
 
+  // Every host entry of a folder below the drive (hidden ones too): name -> bytes.
+  std::map<std::string, std::string> HostFiles(const std::string& relative = "") {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path() / relative)) {
+      files[e.path().filename().native()] =
+          e.is_directory() ? "<folder>" : test::ReadFile(e.path());
+    }
+    return files;
+  }
+
   test::TempDir dir;
   Dos dos;
 };
@@ -181,6 +192,13 @@ TEST(DosNames, ViewsAndAliasesOfOneDirectory) {
        {ToUtf8("A図面データ.dxf"), ToUtf8("図面データ一覧.dxf")},
        {"A図面~1.DXF", "図面デ~1.DXF"}},
       {"unconvertible characters become _", {"\xF0\x9F\x98\x80.txt"}, {"_~1.TXT"}},
+      {"Shift JIS bytes that are no UTF-8 are shown as themselves",
+       {"\x90\x7D\x96\xCA.DXF", "\x90\x7D\x96\xCA\x83\x66\x81\x5B\x83\x5E.dxf"},
+       {"図面.DXF", "図面デ~1.DXF"}},
+      {"bytes of neither form become _, one each, and keep the extension",
+       {"\xFF\xFE.dxf", "a\x80\xFD.dxf"},
+       {"__~1.DXF", "A__~1.DXF"}},
+      {"a name valid as UTF-8 and as Shift JIS is UTF-8", {"\xC3\xA9.txt"}, {"_~1.TXT"}},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> views = dosname::ViewNames(c.hosts);
@@ -249,6 +267,190 @@ TEST_F(DosTest, AliasesAreListedStablyAndResolveBack) {
   EXPECT_EQ(Slurp("C:\\図面.DXF"), "three|");
   EXPECT_EQ(Slurp("C:\\LongDrawingName.DXF"), "one|") << "the host name itself also resolves";
   EXPECT_EQ(Names("C:\\LongDrawingName.dxf", 0x37), (std::vector<std::string>{"LONGDR~1.DXF"}));
+}
+
+// A host file keeps its 8.3 name for the run, whatever comes and goes beside it; the name of a
+// file that is gone creates that host name again, so no name ever reaches another file.
+TEST_F(DosTest, NamesStayWithTheirFilesWhileTheFolderChanges) {
+  // 8.3 name, and the host file it reads as (each file holds the name it was made with).
+  using Listed = std::vector<std::pair<std::string, std::string>>;
+  struct {
+    const char* what;
+    std::vector<std::string> before;  // host files, each holding its own name
+    Listed listedBefore;
+    std::function<void(const fs::path&)> change;  // on the host, between the listings
+    Listed listedAfter;
+    const char* created;  // then created through this DOS name...
+    const char* host;     // ...as this host file
+  } kCases[] = {
+      {"the first of two long names goes",
+       {"LongName1.dxf", "LongName2.dxf"},
+       {{"LONGNA~1.DXF", "LongName1.dxf"}, {"LONGNA~2.DXF", "LongName2.dxf"}},
+       [](const fs::path& d) { fs::rename(d / "LongName1.dxf", d / "LongName1.ORG"); },
+       {{"LONGNA~1.ORG", "LongName1.dxf"}, {"LONGNA~2.DXF", "LongName2.dxf"}},
+       "LONGNA~1.DXF",
+       "LongName1.dxf"},
+      {"a case twin goes",
+       {"T.DXF", "t.dxf"},
+       {{"T.DXF", "T.DXF"}, {"T~1.DXF", "t.dxf"}},
+       [](const fs::path& d) { fs::remove(d / "T.DXF"); },
+       {{"T~1.DXF", "t.dxf"}},
+       "T.DXF",
+       "T.DXF"},
+      {"a case twin comes",
+       {"t.dxf"},
+       {{"T.DXF", "t.dxf"}},
+       [](const fs::path& d) { test::WriteFile(d / "T.DXF", "T.DXF"); },
+       {{"T.DXF", "t.dxf"}, {"T~1.DXF", "T.DXF"}},
+       "T~2.DXF",
+       "T~2.DXF"},
+      {"a long name comes before the others",
+       {"LongName2.dxf"},
+       {{"LONGNA~1.DXF", "LongName2.dxf"}},
+       [](const fs::path& d) { test::WriteFile(d / "LongName1.dxf", "LongName1.dxf"); },
+       {{"LONGNA~1.DXF", "LongName2.dxf"}, {"LONGNA~2.DXF", "LongName1.dxf"}},
+       "LONGNA~3.DXF",
+       "LONGNA~3.DXF"},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir folder;
+    Dos d;
+    d.MapDrive('C', folder.path());
+    for (const std::string& name : c.before) test::WriteFile(folder.path() / name, name);
+    // The listing, each name read back as the host file it means.
+    const auto listed = [&] {
+      Listed names;
+      DirSearch s;
+      DirEntry e;
+      for (bool ok = d.FindFirst("C:\\*.*", 0, s, e); ok; ok = d.FindNext(s, e)) {
+        int h = d.Open("C:\\" + e.name, OpenMode::kInput);
+        std::string line;
+        d.ReadLine(h, line);
+        d.Close(h);
+        names.emplace_back(e.name, line);
+      }
+      return names;
+    };
+    EXPECT_EQ(listed(), c.listedBefore) << c.what;
+    c.change(folder.path());
+    EXPECT_EQ(listed(), c.listedAfter) << c.what;
+    std::map<std::string, std::string> expected;
+    for (const auto& e : fs::directory_iterator(folder.path())) {
+      expected[e.path().filename().native()] = test::ReadFile(e.path());
+    }
+    expected[c.host] = "";
+    d.Close(d.Open(std::string("C:\\") + c.created, OpenMode::kOutput));
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(folder.path())) {
+      after[e.path().filename().native()] = test::ReadFile(e.path());
+    }
+    EXPECT_EQ(after, expected) << c.what;
+  }
+}
+
+TEST_F(DosTest, ARenameThroughAnAliasKeepsTheHostStem) {
+  struct {
+    const char* what;
+    std::string host;  // the file, listed under `from`
+    const char* from;
+    const char* to;
+    std::string renamed;  // its host name afterwards
+  } kCases[] = {
+      {"a blank in the name", "Floor Plan.dxf", "FLOOR_~1.DXF", "FLOOR_~1.ORG", "Floor Plan.ORG"},
+      {"a lower-case twin", "t.dxf", "T~1.DXF", "T~1.ORG", "t.ORG"},
+      {"Shift JIS bytes", "\x90\x7D\x96\xCA\x83\x66\x81\x5B\x83\x5E.dxf", "図面デ~1.DXF",
+       "図面デ~1.ORG", "\x90\x7D\x96\xCA\x83\x66\x81\x5B\x83\x5E.ORG"},
+      {"bytes of neither form", "\xFF\xFE.dxf", "__~1.DXF", "__~1.ORG", "\xFF\xFE.ORG"},
+      {"an 8.3 name is renamed as written", "plan.dxf", "PLAN.DXF", "PLAN.ORG", "PLAN.ORG"},
+      {"a new base is taken as written", "Floor Plan.dxf", "FLOOR_~1.DXF", "PLAN.ORG", "PLAN.ORG"},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir folder;
+    Dos d;
+    d.MapDrive('C', folder.path());
+    test::WriteFile(folder.path() / c.host, "drawing");
+    if (std::string(c.what) == "a lower-case twin") test::WriteFile(folder.path() / "T.DXF", "T");
+    d.Rename(std::string("C:\\") + c.from, std::string("C:\\") + c.to);
+    EXPECT_EQ(test::ReadFile(folder.path() / c.renamed), "drawing") << c.what;
+    EXPECT_FALSE(fs::exists(folder.path() / c.host)) << c.what;
+    // Listed under the name it was given, and back under the old one to the old host name.
+    DirSearch s;
+    DirEntry e;
+    ASSERT_TRUE(d.FindFirst(std::string("C:\\") + c.to, 0, s, e)) << c.what;
+    EXPECT_EQ(e.name, c.to) << c.what;
+    d.Rename(std::string("C:\\") + c.to, std::string("C:\\") + c.from);
+    EXPECT_EQ(test::ReadFile(folder.path() / c.host), "drawing") << c.what;
+  }
+}
+
+// New names take the byte form of the names beside them.
+TEST_F(DosTest, NamesCreatedBesideShiftJisNamesAreShiftJisBytes) {
+  Put("Sjis/\x90\x7D\x96\xCA.DXF", "drawing");
+  Put("Utf8/" + ToUtf8("図面.DXF"), "drawing");
+  dos.Close(dos.Open("C:\\SJIS\\新規.HED", OpenMode::kOutput));
+  dos.Close(dos.Open("C:\\UTF8\\新規.HED", OpenMode::kOutput));
+  dos.Rename("C:\\SJIS\\図面.DXF", "C:\\SJIS\\図面.ORG");
+  EXPECT_EQ(HostFiles("Sjis"), (std::map<std::string, std::string>{
+                                   {"\x90\x7D\x96\xCA.ORG", "drawing"},
+                                   {"\x90\x56\x8B\x4B.HED", ""},
+                               }));
+  EXPECT_EQ(HostFiles("Utf8"), (std::map<std::string, std::string>{
+                                   {ToUtf8("図面.DXF"), "drawing"},
+                                   {ToUtf8("新規.HED"), ""},
+                               }));
+  EXPECT_EQ(Slurp("C:\\SJIS\\図面.ORG"), "drawing|");
+}
+
+// Whatever name reaches the file a job reads (the name itself, its case, an alias, a hard link),
+// it is not created, truncated, renamed or removed while open; reading it goes on.
+TEST_F(DosTest, AFileOpenForInputIsNeverWrittenRenamedOrRemoved) {
+  Put("Dxf/t.hed", "drawing\r\n");
+  Put("Dxf/Long Report.hed", "report\r\n");
+  fs::create_hard_link(dir.path() / "Dxf/t.hed", dir.path() / "Dxf/LINK.HED");
+  int in = dos.Open("C:\\DXF\\T.HED", OpenMode::kInput);
+  int other = dos.Open("C:\\DXF\\LONG_R~1.HED", OpenMode::kInput);
+  struct {
+    const char* what;
+    std::function<void(Dos&)> op;
+  } kCases[] = {
+      {"output through the name", [](Dos& d) { d.Open("C:\\DXF\\T.HED", OpenMode::kOutput); }},
+      {"output through the host name", [](Dos& d) { d.Open("C:\\DXF\\t.hed", OpenMode::kOutput); }},
+      {"append", [](Dos& d) { d.Open("C:\\dxf\\t.HED", OpenMode::kAppend); }},
+      {"output through an alias",
+       [](Dos& d) { d.Open("C:\\DXF\\LONG_R~1.HED", OpenMode::kOutput); }},
+      {"output through a hard link",
+       [](Dos& d) { d.Open("C:\\DXF\\LINK.HED", OpenMode::kOutput); }},
+      {"rename", [](Dos& d) { d.Rename("C:\\DXF\\T.HED", "C:\\DXF\\T.ORG"); }},
+      {"remove", [](Dos& d) { d.Remove("C:\\DXF\\LONG_R~1.HED"); }},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ErrorOf([&] { c.op(dos); }), err::kFileAlreadyOpen) << c.what;
+  }
+  std::string line;
+  dos.ReadLine(in, line);
+  EXPECT_EQ(line, "drawing");
+  dos.CloseAll();
+  EXPECT_EQ(HostFiles("Dxf"), (std::map<std::string, std::string>{{"LINK.HED", "drawing\r\n"},
+                                                                  {"Long Report.hed", "report\r\n"},
+                                                                  {"t.hed", "drawing\r\n"}}));
+  (void)other;
+  // Closed, it is written as before.
+  dos.Close(dos.Open("C:\\DXF\\T.HED", OpenMode::kOutput));
+  EXPECT_EQ(test::ReadFile(dir.path() / "Dxf/t.hed"), "");
+}
+
+// A name that resolves to nothing creates a new file and never opens one that stands there
+// unlisted (a pipe, a dangling link).
+TEST_F(DosTest, ANewNameNeverOpensAnUnlistedHostFile) {
+  ASSERT_EQ(mkfifo((dir.path() / "PIPE.TXT").c_str(), 0644), 0);
+  fs::create_symlink(dir.path() / "nowhere.txt", dir.path() / "LINK.TXT");
+  for (const char* name : {"C:\\PIPE.TXT", "C:\\LINK.TXT"}) {
+    for (OpenMode mode : {OpenMode::kOutput, OpenMode::kAppend}) {
+      EXPECT_EQ(ErrorOf([&] { dos.Open(name, mode); }), err::kFileExists) << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere.txt"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "PIPE.TXT"));
 }
 
 TEST_F(DosTest, DotDotNeverLeavesTheRoot) {
@@ -572,6 +774,89 @@ TEST_F(DosTest, OutputAndAppendWriteExactlyTheBytes) {
   dos.Write(h, std::string(100000, 'n'));
   dos.Close(h);
   EXPECT_EQ(fs::file_size(dir.path() / "NEW.HED"), 100000u) << "created as written";
+}
+
+// Writes of every size, lines and raw bytes, across the buffer's end and beyond its size: the
+// file holds exactly what was handed over, and the position follows every write.
+TEST_F(DosTest, OutputOfEverySizeIsWrittenExactly) {
+  std::mt19937 rng(11);
+  std::string expected;
+  int h = dos.Open("C:\\BIG.TXT", OpenMode::kOutput);
+  while (expected.size() < (size_t{3} << 20)) {
+    const size_t size = rng() % 8 ? rng() % 40 : rng() % 700000;
+    const std::string text(size, static_cast<char>('a' + rng() % 26));
+    if (rng() % 2) {
+      dos.WriteLine(h, text);
+      expected += text + "\r\n";
+    } else {
+      dos.Write(h, text);
+      expected += text;
+    }
+    ASSERT_EQ(dos.Position128(h), static_cast<int32_t>(expected.size() / 128));
+  }
+  EXPECT_EQ(dos.Length(h), static_cast<int64_t>(expected.size()));
+  dos.Close(h);
+  EXPECT_TRUE(test::ReadFile(dir.path() / "BIG.TXT") == expected);
+}
+
+// A replacement shows nowhere until its commit; then the old file stands under its new name
+// and the new one at its path. Without the commit, or when the commit fails, nothing moves.
+TEST_F(DosTest, AReplacementAppearsOnlyWhenCommitted) {
+  Put("Dxf/a.dxf", "old\r\n");
+  int in = dos.Open("C:\\DXF\\A.DXF", OpenMode::kInput);
+  int out = dos.OpenReplacement("C:\\DXF\\A.DXF");
+  dos.WriteLine(out, "new");
+  EXPECT_EQ(Names("C:\\DXF\\*.*", 0), std::vector<std::string>{"A.DXF"});
+  EXPECT_EQ(HostFiles("Dxf").size(), 2u) << "the new file is hidden beside the old";
+  dos.Close(in);
+  dos.CommitReplacement(out, "C:\\DXF\\A.DXF", "C:\\DXF\\A.ORG");
+  EXPECT_EQ(HostFiles("Dxf"),
+            (std::map<std::string, std::string>{{"A.ORG", "old\r\n"}, {"a.dxf", "new\r\n"}}));
+  EXPECT_EQ(ErrorOf([&] { dos.Close(out); }), 0) << "the handle is closed";
+
+  // Closed without the commit.
+  out = dos.OpenReplacement("C:\\DXF\\A.DXF");
+  dos.WriteLine(out, "newer");
+  dos.Close(out);
+  // The commit fails: the backup exists (58), or the new file cannot be put in place.
+  out = dos.OpenReplacement("C:\\DXF\\A.DXF");
+  dos.WriteLine(out, "newer");
+  EXPECT_EQ(ErrorOf([&] { dos.CommitReplacement(out, "C:\\DXF\\A.DXF", "C:\\DXF\\A.ORG"); }),
+            err::kFileExists);
+  Put("Dxf/b.dxf", "b\r\n");
+  out = dos.OpenReplacement("C:\\DXF\\C.DXF");
+  dos.WriteLine(out, "c");
+  Put("Dxf/C.DXF", "appeared meanwhile\r\n");
+  EXPECT_EQ(ErrorOf([&] { dos.CommitReplacement(out, "C:\\DXF\\B.DXF", "C:\\DXF\\B.ORG"); }),
+            err::kFileExists);
+  EXPECT_EQ(HostFiles("Dxf"),
+            (std::map<std::string, std::string>{{"A.ORG", "old\r\n"},
+                                                {"C.DXF", "appeared meanwhile\r\n"},
+                                                {"a.dxf", "new\r\n"},
+                                                {"b.dxf", "b\r\n"}}));
+
+  // A file standing at the path in another folder is replaced.
+  Put("Out/A.DXF", "older corrected\r\n");
+  out = dos.OpenReplacement("C:\\OUT\\A.DXF");
+  dos.WriteLine(out, "corrected");
+  dos.CommitReplacement(out, "C:\\DXF\\B.DXF", "C:\\DXF\\B.ORG");
+  EXPECT_EQ(HostFiles("Out"), (std::map<std::string, std::string>{{"A.DXF", "corrected\r\n"}}));
+  EXPECT_EQ(test::ReadFile(dir.path() / "Dxf/B.ORG"), "b\r\n");
+}
+
+// A job start of another process clears what killed runs left, never a replacement that is
+// still being written.
+TEST_F(DosTest, AReplacementBeingWrittenIsLeftToItsWriter) {
+  Put("Dxf/A.DXF", "old\r\n");
+  int out = dos.OpenReplacement("C:\\DXF\\A.DXF");
+  dos.WriteLine(out, std::string(300000, 'x'));
+  Dos other;
+  other.MapDrive('C', dir.path());
+  other.CompleteReplacements("C:\\DXF\\");
+  dos.CommitReplacement(out, "C:\\DXF\\A.DXF", "C:\\DXF\\A.ORG");
+  EXPECT_EQ(HostFiles("Dxf"),
+            (std::map<std::string, std::string>{{"A.DXF", std::string(300000, 'x') + "\r\n"},
+                                                {"A.ORG", "old\r\n"}}));
 }
 
 TEST_F(DosTest, HandlesAreSmallAndReused) {
