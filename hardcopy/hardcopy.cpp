@@ -7,6 +7,7 @@
 #include "console/helpers.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
+#include "hardcopy/hardcopy_all.hpp"
 #include "hardcopy/section_walk.hpp"
 #include "platform/input.hpp"
 
@@ -21,6 +22,12 @@ void HardCopyJob(Program& program) {
   program.currentDrawingName =
       SelectFile(console, program.pointer, s.drawingDirectory, s.drawingExtension);
   if (program.currentDrawingName.empty()) return;
+  if (s.entitiesAll) {
+    if (!HardCopyAll(program)) return;
+    ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+    console.WaitKey();
+    return;
+  }
 
   std::string lastKey;
   ScanDrawingExtents(

@@ -1,0 +1,34 @@
+#include "entity/sections.hpp"
+
+namespace mz {
+
+bool ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between) {
+  RecordReader reader(input);
+  EntityRecord record;
+  while (reader.Next(record)) {
+    // Entries of the LAYER table (the table's own head is a "TABLE" record).
+    if (record.type() == "LAYER") layers.Add(record.Ref());
+    if (between && !between()) return false;
+  }
+  return true;
+}
+
+bool ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between) {
+  RecordReader reader(input);
+  EntityRecord record;
+  while (reader.Next(record)) {
+    const std::string& type = record.type();
+    if (type == "BLOCK") {
+      blocks.Begin(record.Ref());
+    } else if (type == "ENDBLK") {
+      blocks.End();
+    } else {
+      blocks.Add(record.Ref());
+    }
+    if (between && !between()) return false;
+  }
+  blocks.End();
+  return true;
+}
+
+}  // namespace mz
