@@ -20,7 +20,7 @@ void BlockStore::Clear() {
   records_.clear();
   groups_.clear();
   numbers_.clear();
-  text_.clear();
+  text_.Clear();
   index_.clear();
 }
 
@@ -50,16 +50,13 @@ void BlockStore::Add(const RecordRef& entity) {
   }
   Charge(bytes);
   StoredRecord r;
-  r.typeOffset = static_cast<uint32_t>(text_.size());
+  r.type = text_.Copy(entity.type);
   r.typeSize = static_cast<uint32_t>(entity.type.size());
-  text_.append(entity.type);
   r.firstGroup = static_cast<uint32_t>(groups_.size());
   for (size_t i = 0; i < entity.Size(); ++i) {
     const std::string_view value = entity.Value(i);
-    groups_.push_back(
-        {entity.Code(i), static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(value.size())});
+    groups_.push_back({entity.Code(i), static_cast<uint32_t>(value.size()), text_.Copy(value)});
     numbers_.push_back(IsNumberCode(entity.Code(i)) ? entity.Number(i) : kNotANumber);
-    text_.append(value);
   }
   r.endGroup = static_cast<uint32_t>(groups_.size());
   records_.push_back(r);
@@ -75,9 +72,9 @@ int BlockStore::Find(std::string_view name) const {
 
 RecordRef BlockStore::Record(uint32_t index) const {
   const StoredRecord& r = records_[index];
-  return {std::string_view(text_.data() + r.typeOffset, r.typeSize),
+  return {std::string_view(r.type, r.typeSize),
           std::span<const RecordGroup>(groups_.data() + r.firstGroup, r.endGroup - r.firstGroup),
-          text_.data(), numbers_.data() + r.firstGroup};
+          numbers_.data() + r.firstGroup};
 }
 
 }  // namespace mz

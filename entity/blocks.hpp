@@ -44,7 +44,8 @@ class BlockStore {
 
  private:
   struct StoredRecord {
-    uint32_t typeOffset = 0, typeSize = 0;
+    const char* type = nullptr;
+    uint32_t typeSize = 0;
     uint32_t firstGroup = 0, endGroup = 0;
   };
   void Charge(size_t bytes);
@@ -56,7 +57,7 @@ class BlockStore {
   std::vector<StoredRecord> records_;
   std::vector<RecordGroup> groups_;
   std::vector<double> numbers_;
-  std::string text_;
+  TextArena text_;
   std::unordered_map<std::string, int> index_;  // upper-case names
 };
 

@@ -139,19 +139,6 @@ bool IsCircular(const ConicArc& arc) {
   return std::fabs(lu - lv) <= 1e-9 * s && std::fabs(Dot(arc.u, arc.v)) <= 1e-9 * s * s;
 }
 
-void Bounds::Add(Vec2 p) {
-  if (empty) {
-    minX = maxX = p.x;
-    minY = maxY = p.y;
-    empty = false;
-    return;
-  }
-  minX = std::min(minX, p.x);
-  maxX = std::max(maxX, p.x);
-  minY = std::min(minY, p.y);
-  maxY = std::max(maxY, p.y);
-}
-
 void Bounds::Add(const Bounds& other) {
   if (other.empty) return;
   Add(Vec2{other.minX, other.minY});
@@ -161,6 +148,13 @@ void Bounds::Add(const Bounds& other) {
 Bounds SweptBounds(const ConicArc& arc) {
   Bounds box;
   const bool full = arc.Full();
+  if (full) {
+    // A whole ellipse reaches sqrt(u^2 + v^2) of each coordinate from its centre.
+    const double dx = std::hypot(arc.u.x, arc.v.x), dy = std::hypot(arc.u.y, arc.v.y);
+    box.Add(Vec2{arc.centre.x - dx, arc.centre.y - dy});
+    box.Add(Vec2{arc.centre.x + dx, arc.centre.y + dy});
+    return box;
+  }
   if (!full) {
     box.Add(arc.At(arc.start));
     box.Add(arc.At(arc.start + arc.sweep));
@@ -171,7 +165,7 @@ Bounds SweptBounds(const ConicArc& arc) {
     for (double t : {base, base + kPi}) {
       double d = std::fmod(t - arc.start, kTwoPi);
       if (d < 0.0) d += kTwoPi;
-      if (full || d <= arc.sweep) box.Add(arc.At(t));
+      if (d <= arc.sweep) box.Add(arc.At(t));
     }
   }
   return box;
@@ -192,6 +186,7 @@ void FlattenConic(const ConicArc& arc, double tolerance, int minSegments, std::v
 }
 
 bool BulgeArc(Vec2 p, Vec2 q, double bulge, ConicArc& arc) {
+  if (bulge == 0.0) return false;
   const Vec2 chord = q - p;
   const double d = Length(chord);
   if (bulge == 0.0 || !(d > 0.0) || !std::isfinite(bulge) || !std::isfinite(d)) return false;

@@ -76,7 +76,19 @@ bool IsCircular(const ConicArc& arc);
 struct Bounds {
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   bool empty = true;
-  void Add(Vec2 p);
+  void Add(Vec2 p) {
+    if (p.x != p.x || p.y != p.y) return;  // NaN
+    if (empty) {
+      minX = maxX = p.x;
+      minY = maxY = p.y;
+      empty = false;
+      return;
+    }
+    if (p.x < minX) minX = p.x;
+    if (p.x > maxX) maxX = p.x;
+    if (p.y < minY) minY = p.y;
+    if (p.y > maxY) maxY = p.y;
+  }
   void Add(const Bounds& other);
 };
 Bounds SweptBounds(const ConicArc& arc);

@@ -1,10 +1,11 @@
 #include "entity/record.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace mz {
 
-int GroupCodeOf(std::string_view code) {
+int GroupCodeOfText(std::string_view code) {
   // The normalised form: blanks, then one to four digits.
   size_t i = 0;
   const size_t n = code.size();
@@ -41,25 +42,97 @@ std::string_view RecordRef::ValueOf(int code) const {
   return i < Size() ? Value(i) : std::string_view();
 }
 
+const char* TextArena::Copy(std::string_view text) {
+  bytes_ += text.size();
+  if (text.size() > kChunk / 4) {
+    // A large text gets a chunk of its own.
+    chunks_.push_back({std::make_unique<char[]>(text.size()), text.size()});
+    std::memcpy(chunks_.back().data.get(), text.data(), text.size());
+    return chunks_.back().data.get();
+  }
+  if (chunks_.empty() || chunks_.back().size != kChunk || used_ + text.size() > kChunk) {
+    chunks_.push_back({spare_ ? std::move(spare_) : std::make_unique<char[]>(kChunk), kChunk});
+    used_ = 0;
+  }
+  char* at = chunks_.back().data.get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return at;
+}
+
+void TextArena::Clear() {
+  if (chunks_.empty()) return;
+  for (Chunk& c : chunks_) {
+    if (!spare_ && c.size == kChunk) spare_ = std::move(c.data);
+  }
+  chunks_.clear();
+  used_ = 0;
+  bytes_ = 0;
+}
+
+void EntityRecord::KeepViews() {
+  if (type_.data() != typeHeld_.data()) {
+    typeHeld_.assign(type_);
+    type_ = typeHeld_;
+  }
+  for (size_t i = viewsFrom_; i < groups_.size(); ++i) {
+    groups_[i].data = arena_.Copy(std::string_view(groups_[i].data, groups_[i].size));
+  }
+  viewsFrom_ = groups_.size();
+}
+
+void RecordReader::SetPending(std::string_view type, bool inBuffer) {
+  if (inBuffer) {
+    pendingType_ = type;
+  } else {
+    pendingHeld_.assign(type);
+    pendingType_ = pendingHeld_;
+  }
+  pendingInBuffer_ = inBuffer;
+  pending_ = true;
+}
+
+bool RecordReader::ReadGroup(EntityRecord& record, std::string_view& code, std::string_view& value,
+                             bool& inBuffer) {
+  if (ViewGroupInBuffer(input_, code, value)) {
+    inBuffer = true;
+    return true;
+  }
+  // Anything further reads through the buffer's refill.
+  record.KeepViews();
+  if (input_.AtEnd()) return false;
+  ReadGroupViewHeld(input_, view_);
+  code = view_.code;
+  value = view_.value;
+  inBuffer = false;
+  return true;
+}
+
 bool RecordReader::Next(EntityRecord& record) {
   record.Clear();
+  std::string_view code, value;
+  bool inBuffer = false;
   if (!started_) {
     started_ = true;
-    if (input_.AtEnd()) return false;
-    ReadGroupView(input_, view_);
-    const int code = GroupCodeOf(view_.code);
-    if (code != 0) {
+    if (!ReadGroup(record, code, value, inBuffer)) return false;
+    const int c = GroupCodeOf(code);
+    if (c != 0) {
       // Groups in front of the first entity: a record without a name.
-      record.type().clear();
-      if (!IsIgnoredCode(code)) record.Add(code, view_.value);
+      record.SetType("", false);
+      if (!IsIgnoredCode(c)) {
+        if (inBuffer) {
+          record.AddView(c, value);
+        } else {
+          record.AddCopy(c, value);
+        }
+      }
       ReadRest(record);
       return true;
     }
-    pendingType_.assign(view_.value);
-    pending_ = true;
+    SetPending(value, inBuffer);
   }
   if (!pending_ || pendingType_ == "ENDSEC" || pendingType_ == "EOF") return false;
-  record.type().swap(pendingType_);
+  record.SetType(pendingType_, pendingInBuffer_);
   pending_ = false;
   ReadRest(record);
   return true;
@@ -67,16 +140,21 @@ bool RecordReader::Next(EntityRecord& record) {
 
 void RecordReader::ReadRest(EntityRecord& record) {
   bool embedded = false;  // after group 101 an embedded object's groups follow, not the entity's
-  while (!input_.AtEnd()) {
-    ReadGroupView(input_, view_);
-    const int code = GroupCodeOf(view_.code);
-    if (code == 0) {
-      pendingType_.assign(view_.value);
-      pending_ = true;
+  std::string_view code, value;
+  bool inBuffer = false;
+  while (ReadGroup(record, code, value, inBuffer)) {
+    const int c = GroupCodeOf(code);
+    if (c == 0) {
+      SetPending(value, inBuffer);
       return;
     }
-    if (code == 101) embedded = true;
-    if (!embedded && !IsIgnoredCode(code)) record.Add(code, view_.value);
+    if (c == 101) embedded = true;
+    if (embedded || IsIgnoredCode(c)) continue;
+    if (inBuffer) {
+      record.AddView(c, value);
+    } else {
+      record.AddCopy(c, value);
+    }
   }
 }
 

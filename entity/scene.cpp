@@ -35,6 +35,15 @@ Vec3 Unit(Vec3 v) {
   return {v.x / n, v.y / n, v.z / n};
 }
 
+// Whether an OCS elevation moves anything in plan view (only a tilted extrusion's does).
+bool Tilted(Vec3 n) { return n.x != 0.0 || n.y != 0.0; }
+
+// m after the plan view of an extrusion's OCS (m itself for the usual (0, 0, 1)).
+Affine InOcs(const Affine& m, Vec3 extrusion, double elevation = 0.0) {
+  if (extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z > 0.0) return m;
+  return m.After(OcsToPlan(extrusion, elevation));
+}
+
 int IntOf(double v) {
   if (!(std::fabs(v) < 1e9)) return 0;
   return static_cast<int>(std::lround(v));
@@ -93,6 +102,7 @@ struct Scene::Common {
 Scene::Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight)
     : model_(model), sink_(sink), defaultTextHeight_(defaultTextHeight) {
   active_.assign(static_cast<size_t>(model.blocks.Count()), 0);
+  topOutput_ = sink.Output();
 }
 
 bool Scene::DrawNext(RecordSource& source) {
@@ -149,9 +159,13 @@ bool Scene::Resolve(const RecordRef& r, const Frame& frame, Common& c) const {
     const int a = std::abs(aci);
     c.pen.aci = static_cast<int16_t>(a >= 1 && a <= 255 ? a : 7);
   }
-  if (!hasLineType || EqualsNoCase(lineType, "BYLAYER")) lineType = c.layer->lineType;
-  if (EqualsNoCase(lineType, "BYBLOCK")) lineType = frame.block.lineType;
-  c.pen.lineType = IsContinuous(lineType) ? std::string_view() : lineType;
+  if (!hasLineType || EqualsNoCase(lineType, "BYLAYER")) {
+    c.pen.lineType = c.layer->continuous ? std::string_view() : c.layer->lineType;
+  } else if (EqualsNoCase(lineType, "BYBLOCK")) {
+    c.pen.lineType = frame.block.lineType;
+  } else {
+    c.pen.lineType = IsContinuous(lineType) ? std::string_view() : lineType;
+  }
   c.frozen = c.layer->frozen;
   c.hidden = invisible || (paperSpace && frame.depth == 0);
   c.drawn = c.layer->Visible() && !c.hidden;
@@ -257,7 +271,7 @@ void Scene::DrawCircle(const RecordRef& r, const Common& c, const Frame& frame, 
         centre.y = r.Number(i);
         break;
       case 30:
-        z = r.Number(i);
+        if (Tilted(c.extrusion)) z = r.Number(i);
         break;
       case 40:
         radius = std::fabs(r.Number(i));
@@ -281,7 +295,7 @@ void Scene::DrawCircle(const RecordRef& r, const Common& c, const Frame& frame, 
     shape.start = start * kRadiansPerDegree;
     shape.sweep = sweep * kRadiansPerDegree;
   }
-  const Affine m = ToOutput(frame).After(OcsToPlan(c.extrusion, z));
+  const Affine m = InOcs(ToOutput(frame), c.extrusion, z);
   sink_.Conic(shape.Mapped(m), c.pen);
 }
 
@@ -355,7 +369,7 @@ void Scene::DrawLwPolyline(const RecordRef& r, const Common& c, const Frame& fra
         if (!vertices_.empty()) vertices_.back().bulge = r.Number(i);
         break;
       case 38:
-        elevation = r.Number(i);
+        if (Tilted(c.extrusion)) elevation = r.Number(i);
         break;
       case 70:
         flags = IntOf(r.Number(i));
@@ -364,7 +378,7 @@ void Scene::DrawLwPolyline(const RecordRef& r, const Common& c, const Frame& fra
         break;
     }
   }
-  const Affine m = ToOutput(frame).After(OcsToPlan(c.extrusion, elevation));
+  const Affine m = InOcs(ToOutput(frame), c.extrusion, elevation);
   DrawChain(vertices_, (flags & 1) != 0, m, c.pen);
 }
 
@@ -384,7 +398,7 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
         meshN = IntOf(r.Number(i));
         break;
       case 30:
-        elevation = r.Number(i);
+        if (Tilted(c.extrusion)) elevation = r.Number(i);
         break;
       default:
         break;
@@ -396,13 +410,8 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
   const bool drawn = c.drawn;
   const Vec3 extrusion = c.extrusion;
 
-  struct PolyVertex {
-    Vec2 p;
-    double bulge = 0.0;
-    int flags = 0;
-    int index[4] = {0, 0, 0, 0};
-  };
-  std::vector<PolyVertex> read;
+  std::vector<PolyVertex>& read = polyVertices_;
+  read.clear();
   RecordRef v;
   while (source.Next(v)) {
     if (v.type == "SEQEND") break;
@@ -483,7 +492,7 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
     if (pv.flags & 16) continue;  // a spline frame's control point
     vertices_.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
   }
-  const Affine m = (flags & 8) ? world : world.After(OcsToPlan(extrusion, elevation));
+  const Affine m = (flags & 8) ? world : InOcs(world, extrusion, elevation);
   DrawChain(vertices_, (flags & 1) != 0, m, pen);
 }
 
@@ -496,10 +505,10 @@ void Scene::DrawSolid(const RecordRef& r, const Common& c, const Frame& frame) {
     if (code >= 10 && code <= 13) corner[code - 10].x = r.Number(i);
     if (code >= 20 && code <= 23) corner[code - 20].y = r.Number(i);
     if (code == 13) hasFourth = true;
-    if (code == 30) z = r.Number(i);
+    if (code == 30 && Tilted(c.extrusion)) z = r.Number(i);
   }
   if (!hasFourth) corner[3] = corner[2];
-  const Affine m = ToOutput(frame).After(OcsToPlan(c.extrusion, z));
+  const Affine m = InOcs(ToOutput(frame), c.extrusion, z);
   // The format's corner order: 1, 2, 4, 3.
   Vec2 p[4] = {m.Apply(corner[0]), m.Apply(corner[1]), m.Apply(corner[3]), m.Apply(corner[2])};
   const bool triangle = corner[2].x == corner[3].x && corner[2].y == corner[3].y;
@@ -552,7 +561,7 @@ void Scene::DrawText(const RecordRef& r, const Common& c, const Frame& frame, Te
         t.insert.y = r.Number(i);
         break;
       case 30:
-        z = r.Number(i);
+        if (Tilted(c.extrusion)) z = r.Number(i);
         break;
       case 11:
         t.align.x = r.Number(i);
@@ -593,7 +602,7 @@ void Scene::DrawText(const RecordRef& r, const Common& c, const Frame& frame, Te
     }
   }
   if (kind == TextKind::kAttribute && (flags & 1)) return;  // an invisible attribute
-  sink_.Text(t, ToOutput(frame).After(OcsToPlan(c.extrusion, z)));
+  sink_.Text(t, InOcs(ToOutput(frame), c.extrusion, z));
 }
 
 void Scene::DrawMText(const RecordRef& r, const Common& c, const Frame& frame) {
@@ -663,7 +672,7 @@ void Scene::DrawMText(const RecordRef& r, const Common& c, const Frame& frame) {
   }
   t.insert = PlanToOcs(n, insert);
   const double elevation = insert.x * n.x + insert.y * n.y + insert.z * n.z;
-  sink_.Text(t, ToOutput(frame).After(OcsToPlan(n, elevation)));
+  sink_.Text(t, InOcs(ToOutput(frame), n, elevation));
 }
 
 void Scene::Expand(int block, const Frame& child) {
@@ -702,7 +711,7 @@ void Scene::DrawInsert(RecordSource& source, const RecordRef& r, const Common& c
         at.y = r.Number(i);
         break;
       case 30:
-        z = r.Number(i);
+        if (Tilted(c.extrusion)) z = r.Number(i);
         break;
       case 41:
         sx = r.Number(i);
@@ -740,7 +749,7 @@ void Scene::DrawInsert(RecordSource& source, const RecordRef& r, const Common& c
   const bool shown = !c.frozen && !c.hidden;
   if (shown && block >= 0) {
     const Vec2 base = model_.blocks.At(block).base;
-    const Affine place = frame.toWorld.After(OcsToPlan(c.extrusion, z))
+    const Affine place = InOcs(frame.toWorld, c.extrusion, z)
                              .After(Affine::Translation(at.x, at.y))
                              .After(Affine::Rotation(rotation * kRadiansPerDegree));
     const Affine shape = Affine::Scaling(sx, sy).After(Affine::Translation(-base.x, -base.y));
@@ -771,7 +780,7 @@ void Scene::DrawInsert(RecordSource& source, const RecordRef& r, const Common& c
 void Scene::DrawDimension(const RecordRef& r, const Common& c, const Frame& frame) {
   if (c.frozen || c.hidden) return;
   Frame child;
-  child.toWorld = frame.toWorld.After(OcsToPlan(c.extrusion));
+  child.toWorld = InOcs(frame.toWorld, c.extrusion);
   child.block = c.pen;
   child.layer = c.layer;
   child.depth = frame.depth + 1;
@@ -884,12 +893,12 @@ void Scene::DrawHatch(const RecordRef& r, const Common& c, const Frame& frame) {
   Cursor at(r);
   double z = 0.0, solid = 0.0, paths = 0.0;
   while (!at.AtEnd() && at.Code() != 91) {
-    if (at.Code() == 30) z = r.Number(at.At());
+    if (at.Code() == 30 && Tilted(c.extrusion)) z = r.Number(at.At());
     if (at.Code() == 70) solid = r.Number(at.At());
     at.Skip();
   }
   at.Take(91, paths);
-  const Affine m = ToOutput(frame).After(OcsToPlan(c.extrusion, z));
+  const Affine m = InOcs(ToOutput(frame), c.extrusion, z);
   const double tolerance = sink_.Tolerance();
   fill_.clear();
   loopEnds_.clear();

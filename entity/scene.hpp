@@ -92,7 +92,9 @@ class Scene {
 
   void Draw(RecordSource& source, const RecordRef& r, const Frame& frame);
   bool Resolve(const RecordRef& r, const Frame& frame, Common& common) const;
-  Affine ToOutput(const Frame& frame) const { return sink_.Output().After(frame.toWorld); }
+  Affine ToOutput(const Frame& frame) const {
+    return frame.depth == 0 ? topOutput_ : sink_.Output().After(frame.toWorld);
+  }
 
   void DrawLine(const RecordRef& r, const Common& c, const Frame& frame);
   void DrawPoint(const RecordRef& r, const Common& c, const Frame& frame);
@@ -125,10 +127,18 @@ class Scene {
   ShapeSink& sink_;
   double defaultTextHeight_;
   Frame top_;
+  Affine topOutput_;  // the sink's output map: the top level's coordinates are the world's
   int64_t budget_ = 0;
   int64_t leftOut_ = 0;
   std::vector<uint8_t> active_;  // blocks being expanded
+  struct PolyVertex {
+    Vec2 p;
+    double bulge = 0.0;
+    int flags = 0;
+    int index[4] = {0, 0, 0, 0};
+  };
   // Working storage, reused.
+  std::vector<PolyVertex> polyVertices_;
   std::vector<Vertex> vertices_;
   std::vector<Vec2> points_;
   std::vector<Vec2> fill_;

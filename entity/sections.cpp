@@ -7,7 +7,7 @@ bool ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook&
   EntityRecord record;
   while (reader.Next(record)) {
     // Entries of the LAYER table (the table's own head is a "TABLE" record).
-    if (record.type() == "LAYER") layers.Add(record.Ref());
+    if (record.Ref().type == "LAYER") layers.Add(record.Ref());
     if (between && !between()) return false;
   }
   return true;
@@ -17,7 +17,7 @@ bool ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook&
   RecordReader reader(input);
   EntityRecord record;
   while (reader.Next(record)) {
-    const std::string& type = record.type();
+    const std::string_view type = record.Ref().type;
     if (type == "BLOCK") {
       blocks.Begin(record.Ref());
     } else if (type == "ENDBLK") {

@@ -109,8 +109,12 @@ int16_t PlaneColourOfAci(int aci) {
 void LayerTable::Clear() {
   layers_.clear();
   index_.clear();
-  lastName_.clear();
-  last_ = nullptr;
+  ForgetLookups();
+}
+
+void LayerTable::ForgetLookups() {
+  for (Recent& r : recent_) r.layer = nullptr;
+  seen_.clear();
 }
 
 void LayerTable::Add(const RecordRef& entry) {
@@ -145,21 +149,35 @@ void LayerTable::Add(const RecordRef& entry) {
   if (index_.count(key) != 0) return;
   // Pointers handed out stay valid: the table is filled before any lookup.
   index_.emplace(std::move(key), layers_.size());
+  layer.continuous = EqualsNoCase(layer.lineType, "CONTINUOUS");
   layers_.push_back(std::move(layer));
-  last_ = nullptr;
+  ForgetLookups();
 }
 
 const Layer& LayerTable::Find(std::string_view name) const {
-  if (last_ != nullptr && name == lastName_) return *last_;
-  std::string key = UpperAscii(name);
-  const auto it = index_.find(key);
-  if (it != index_.end()) {
-    last_ = &layers_[it->second];
-  } else {
-    last_ = key == "DEFPOINTS" ? &unknownDefpoints_ : &unknown_;
+  for (const Recent& r : recent_) {
+    if (r.layer != nullptr && r.name.size() == name.size() && r.name == name) return *r.layer;
   }
-  lastName_.assign(name);
-  return *last_;
+  const Layer& layer = FindSeen(name);
+  Recent& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  slot.name.assign(name);
+  slot.layer = &layer;
+  return layer;
+}
+
+const Layer& LayerTable::FindSeen(std::string_view name) const {
+  if (const auto seen = seen_.find(name); seen != seen_.end()) return *seen->second;
+  std::string key = UpperAscii(name);
+  const Layer* layer = &unknown_;
+  if (const auto it = index_.find(key); it != index_.end()) {
+    layer = &layers_[it->second];
+  } else if (key == "DEFPOINTS") {
+    layer = &unknownDefpoints_;
+  }
+  if (seen_.size() >= 4096) seen_.clear();  // a bound for drawings of countless layer names
+  seen_.emplace(std::string(name), layer);
+  return *layer;
 }
 
 }  // namespace mz

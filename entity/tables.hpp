@@ -1,8 +1,10 @@
 // The LAYER table as the entity model uses it (colour, line type, off, frozen, plotted), and
 // the mapping of the format's colour numbers (ACI 1 to 255) onto the plane's eight colours.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +21,7 @@ struct Layer {
   bool frozen = false;                  // group 70 bit 1
   bool plotted = true;                  // group 290 (0: not plotted); "DEFPOINTS" never is
   std::string lineType = "CONTINUOUS";  // group 6
+  bool continuous = true;               // the line type is CONTINUOUS
   bool Visible() const { return !off && !frozen && plotted; }
 };
 
@@ -32,12 +35,25 @@ class LayerTable {
   size_t Size() const { return layers_.size(); }
 
  private:
+  const Layer& FindSeen(std::string_view name) const;
+  void ForgetLookups();
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<Layer> layers_;
   std::unordered_map<std::string, size_t> index_;  // upper-case names
   Layer unknown_;
   Layer unknownDefpoints_{.name = "DEFPOINTS", .plotted = false};
-  mutable std::string lastName_;  // the last name looked up, and its layer
-  mutable const Layer* last_ = nullptr;
+  // Every name looked up, as written, with its layer; the last few in front of them.
+  mutable std::unordered_map<std::string, const Layer*, NameHash, std::equal_to<>> seen_;
+  struct Recent {
+    std::string name;
+    const Layer* layer = nullptr;
+  };
+  mutable std::array<Recent, 8> recent_{};
+  mutable size_t nextRecent_ = 0;
 };
 
 // ASCII letters upper-cased; other bytes (Shift JIS included) as they are.

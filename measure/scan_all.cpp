@@ -74,11 +74,12 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   console.WriteText("/" + FormatNumberField(fileSize, 10, true) + " Byte");
 
   ProgressFigure progress(console, input);
-  const RecordHook poll = [&]() {
+  const auto poll = [&]() {
     progress.Show();
     lastKey = console.ReadKey();
     return lastKey != key::kEsc;
   };
+  const RecordHook hook = poll;
 
   // Sections by their names. The header is scanned as the data check scans it; the tables and
   // blocks count only before the entities (an INSERT draws what was known when it was met).
@@ -97,9 +98,9 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
       headerScanned = true;
       ScanHeader(input, group, measures);
     } else if (name == "TABLES" && !entitiesSeen) {
-      go = ReadLayerSection(input, model.layers, poll);
+      go = ReadLayerSection(input, model.layers, hook);
     } else if (name == "BLOCKS" && !entitiesSeen) {
-      go = ReadBlockSection(input, model.blocks, poll);
+      go = ReadBlockSection(input, model.blocks, hook);
     } else if (name == "ENTITIES") {
       entitiesSeen = true;
       RecordReader reader(input);
