@@ -99,8 +99,12 @@ struct Scene::Common {
   bool hidden = false;  // invisible (group 60), or in paper space (group 67)
 };
 
-Scene::Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight)
-    : model_(model), sink_(sink), defaultTextHeight_(defaultTextHeight) {
+Scene::Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight,
+             int64_t expansionLimit)
+    : model_(model),
+      sink_(sink),
+      defaultTextHeight_(defaultTextHeight),
+      expansionLimit_(expansionLimit) {
   active_.assign(static_cast<size_t>(model.blocks.Count()), 0);
   topOutput_ = sink.Output();
 }
@@ -108,7 +112,7 @@ Scene::Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeigh
 bool Scene::DrawNext(RecordSource& source) {
   RecordRef r;
   if (!source.Next(r)) return false;
-  budget_ = kMaxExpansion;
+  budget_ = expansionLimit_;
   Draw(source, r, top_);
   return true;
 }
@@ -753,8 +757,15 @@ void Scene::DrawInsert(RecordSource& source, const RecordRef& r, const Common& c
                              .After(Affine::Translation(at.x, at.y))
                              .After(Affine::Rotation(rotation * kRadiansPerDegree));
     const Affine shape = Affine::Scaling(sx, sy).After(Affine::Translation(-base.x, -base.y));
-    for (int row = 0; row < rows && budget_ > 0; ++row) {
-      for (int column = 0; column < columns && budget_ > 0; ++column) {
+    const BlockDefinition& def = model_.blocks.At(block);
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        if (budget_ <= 0) {
+          // The cells left out, each a copy of the block.
+          leftOut_ += (int64_t{rows - row} * columns - column) * (def.end - def.first);
+          row = rows;
+          break;
+        }
         child.toWorld =
             place.After(Affine::Translation(column * columnSpacing, row * rowSpacing)).After(shape);
         Expand(block, child);

@@ -74,7 +74,8 @@ class SectionSource final : public RecordSource {
 
 class Scene {
  public:
-  Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight);
+  Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight,
+        int64_t expansionLimit = kMaxExpansion);
   // Draws the next entity of the source (with its vertices or attributes); false when the
   // source has none left.
   bool DrawNext(RecordSource& source);
@@ -128,6 +129,7 @@ class Scene {
   double defaultTextHeight_;
   Frame top_;
   Affine topOutput_;  // the sink's output map: the top level's coordinates are the world's
+  int64_t expansionLimit_;
   int64_t budget_ = 0;
   int64_t leftOut_ = 0;
   std::vector<uint8_t> active_;  // blocks being expanded
