@@ -129,6 +129,42 @@ TEST(EntitiesAll, AMirroredTurnedInsertInPaperCoordinatesAndPixels) {
   }
 }
 
+TEST(EntitiesAll, EachRuleAsPrinterPrimitivesInPaperCoordinates) {
+  // Each drawing beside the frame: a drawing unit is 100 paper units.
+  const struct {
+    const char* name;
+    std::string layers, blocks, entities;
+    const char* primitives;  // after the frame's line
+  } kCases[] = {
+      {"an array of 3 columns and 2 rows: dots", "", "0 BLOCK|2 P|0 POINT|0 ENDBLK",
+       "0 INSERT|2 P|10 100|20 50|70 3|71 2|44 10|45 5",
+       "segment 10000,5000 10000,5000\nsegment 11000,5000 11000,5000\n"
+       "segment 12000,5000 12000,5000\nsegment 10000,5500 10000,5500\n"
+       "segment 11000,5500 11000,5500\nsegment 12000,5500 12000,5500\n"},
+      {"a circle mirrored by its extrusion", "", "", "0 CIRCLE|10 -100|20 50|40 10|230 -1",
+       "circle 10000,5000 r 1000\n"},
+      {"a closed LWPOLYLINE with bulges 1 and -1", "", "",
+       "0 LWPOLYLINE|90 4|70 1|10 100|20 50|42 1|10 110|20 50|42 -1|10 110|20 60|10 100|20 60",
+       "arc 10500,5000 r 500 from 180 through 180\narc 11000,5500 r 500 from 90 through 180\n"
+       "segment 11000,6000 10000,6000\nsegment 10000,6000 10000,5000\n"},
+      {"a 3DFACE without its invisible edges", "", "",
+       "0 3DFACE|10 100|20 50|11 110|21 50|12 110|22 60|13 100|23 60|70 5",
+       "segment 11000,5000 11000,6000\nsegment 10000,6000 10000,5000\n"},
+      {"a frozen layer", "0 LAYER|2 F|62 1|70 1", "", "0 LINE|8 F|10 1|20 1|11 2|21 2", ""},
+      {"a DIMENSION through its block", "",
+       "0 BLOCK|2 *D1|0 LINE|10 100|20 50|11 150|21 50|0 ENDBLK", "0 DIMENSION|2 *D1",
+       "segment 10000,5000 15000,5000\n"},
+  };
+  for (const auto& c : kCases) {
+    AllRun run("NEC", Drawing(c.layers, c.blocks, kFrame + c.entities));
+    const test::RunResult r = run.HardCopy();
+    ASSERT_NE(r.screen.find(kFinished), std::string::npos) << c.name << "\n" << r.screen;
+    EXPECT_EQ(Listing(Primitives(run.Printed())),
+              std::string("segment 0,0 35000,27500\n") + c.primitives)
+        << c.name;
+  }
+}
+
 TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
   AllRun run("NEC", Drawing("", "", kFrame));
   const test::RunResult r = run.HardCopy("+ESC");
