@@ -92,30 +92,32 @@ void RecordReader::SetPending(std::string_view type, bool inBuffer) {
   pending_ = true;
 }
 
-bool RecordReader::ReadGroup(EntityRecord& record, std::string_view& code, std::string_view& value,
+bool RecordReader::ReadGroup(EntityRecord& record, int& code, std::string_view& value,
                              bool& inBuffer) {
-  if (ViewGroupInBuffer(input_, code, value)) {
+  std::string_view codeLine;
+  if (ViewGroupInBuffer(input_, codeLine, value)) {
     inBuffer = true;
-    return true;
+  } else {
+    // Anything further reads through the buffer's refill.
+    record.KeepViews();
+    if (input_.AtEnd()) return false;
+    ReadGroupViewHeld(input_, view_);
+    codeLine = view_.code;
+    value = view_.value;
+    inBuffer = false;
   }
-  // Anything further reads through the buffer's refill.
-  record.KeepViews();
-  if (input_.AtEnd()) return false;
-  ReadGroupViewHeld(input_, view_);
-  code = view_.code;
-  value = view_.value;
-  inBuffer = false;
+  code = GroupCodeOf(codeLine);  // the group's code as a number, here alone
   return true;
 }
 
 bool RecordReader::Next(EntityRecord& record) {
   record.Clear();
-  std::string_view code, value;
+  int c = 0;
+  std::string_view value;
   bool inBuffer = false;
   if (!started_) {
     started_ = true;
-    if (!ReadGroup(record, code, value, inBuffer)) return false;
-    const int c = GroupCodeOf(code);
+    if (!ReadGroup(record, c, value, inBuffer)) return false;
     if (c != 0) {
       // Groups in front of the first entity: a record without a name.
       record.SetType("", false);
@@ -140,10 +142,10 @@ bool RecordReader::Next(EntityRecord& record) {
 
 void RecordReader::ReadRest(EntityRecord& record) {
   bool embedded = false;  // after group 101 an embedded object's groups follow, not the entity's
-  std::string_view code, value;
+  int c = 0;
+  std::string_view value;
   bool inBuffer = false;
-  while (ReadGroup(record, code, value, inBuffer)) {
-    const int c = GroupCodeOf(code);
+  while (ReadGroup(record, c, value, inBuffer)) {
     if (c == 0) {
       SetPending(value, inBuffer);
       return;

@@ -151,10 +151,9 @@ class RecordReader {
   std::string_view StoppedAt() const { return pending_ ? pendingType_ : std::string_view(); }
 
  private:
-  // The next group, in place where it can be; false at the end of the input. `record`'s views
-  // are kept before the buffer is refilled.
-  bool ReadGroup(EntityRecord& record, std::string_view& code, std::string_view& value,
-                 bool& inBuffer);
+  // The next group, in place where it can be, its code as a number; false at the end of the
+  // input. `record`'s views are kept before the buffer is refilled.
+  bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer);
   void ReadRest(EntityRecord& record);  // the groups up to the next code-0 group
 
   void SetPending(std::string_view type, bool inBuffer);

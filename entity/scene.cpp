@@ -339,22 +339,29 @@ void Scene::DrawEllipse(const RecordRef& r, const Common& c, const Frame& frame)
   sink_.Conic(shape.Mapped(ToOutput(frame)), c.pen);
 }
 
-void Scene::DrawSegment(Vec2 a, Vec2 b, double bulge, const Affine& m, const Pen& pen) {
-  ConicArc arc;
-  if (BulgeArc(a, b, bulge, arc)) {
-    sink_.Conic(arc.Mapped(m), pen);
-  } else if (a.x != b.x || a.y != b.y) {
-    sink_.Line(m.Apply(a), m.Apply(b), pen);
-  }
-}
-
 void Scene::DrawChain(std::span<const Vertex> v, bool closed, const Affine& m, const Pen& pen) {
   if (v.size() < 2) {
     if (v.size() == 1) sink_.Dot(m.Apply(v[0].p), pen);
     return;
   }
-  for (size_t i = 0; i + 1 < v.size(); ++i) DrawSegment(v[i].p, v[i + 1].p, v[i].bulge, m, pen);
-  if (closed) DrawSegment(v.back().p, v.front().p, v.back().bulge, m, pen);
+  // Runs of straight segments go to the sink as one chain; a bulge ends the run.
+  chain_.clear();
+  chain_.push_back(m.Apply(v[0].p));
+  const size_t segments = closed ? v.size() : v.size() - 1;
+  for (size_t i = 0; i < segments; ++i) {
+    const Vertex& from = v[i];
+    const Vertex& to = v[i + 1 < v.size() ? i + 1 : 0];
+    ConicArc arc;
+    if (BulgeArc(from.p, to.p, from.bulge, arc)) {
+      if (chain_.size() >= 2) sink_.Lines(chain_, pen);
+      sink_.Conic(arc.Mapped(m), pen);
+      chain_.clear();
+      chain_.push_back(m.Apply(to.p));
+    } else if (from.p.x != to.p.x || from.p.y != to.p.y) {
+      chain_.push_back(m.Apply(to.p));
+    }
+  }
+  if (chain_.size() >= 2) sink_.Lines(chain_, pen);
 }
 
 void Scene::DrawLwPolyline(const RecordRef& r, const Common& c, const Frame& frame) {
@@ -414,8 +421,11 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
   const bool drawn = c.drawn;
   const Vec3 extrusion = c.extrusion;
 
+  // A plain polyline's vertices go straight into the chain; a mesh's are held whole.
+  const bool mesh = (flags & (16 | 64)) != 0;
   std::vector<PolyVertex>& read = polyVertices_;
   read.clear();
+  vertices_.clear();
   RecordRef v;
   while (source.Next(v)) {
     if (v.type == "SEQEND") break;
@@ -424,6 +434,29 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
       break;
     }
     PolyVertex pv;
+    if (!mesh) {
+      for (size_t i = 0; i < v.Size(); ++i) {
+        switch (v.Code(i)) {
+          case 10:
+            pv.p.x = v.Number(i);
+            break;
+          case 20:
+            pv.p.y = v.Number(i);
+            break;
+          case 42:
+            pv.bulge = v.Number(i);
+            break;
+          case 70:
+            pv.flags = IntOf(v.Number(i));
+            break;
+          default:
+            break;
+        }
+      }
+      // A spline frame's control point is not on the curve.
+      if (!(pv.flags & 16)) vertices_.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
+      continue;
+    }
     for (size_t i = 0; i < v.Size(); ++i) {
       switch (v.Code(i)) {
         case 10:
@@ -453,7 +486,6 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
   if (!drawn) return;
 
   const Affine world = ToOutput(frame);
-  vertices_.clear();
   if (flags & 64) {
     // A polyface mesh: the visible edges of its faces.
     std::vector<Vec2> positions;
@@ -491,10 +523,6 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
     for (size_t i = 0; i < m; ++i) chain(i * n, 1, n, (flags & 32) != 0);
     for (size_t j = 0; j < n; ++j) chain(j, n, m, (flags & 1) != 0);
     return;
-  }
-  for (const PolyVertex& pv : read) {
-    if (pv.flags & 16) continue;  // a spline frame's control point
-    vertices_.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
   }
   const Affine m = (flags & 8) ? world : InOcs(world, extrusion, elevation);
   DrawChain(vertices_, (flags & 1) != 0, m, pen);

@@ -40,6 +40,10 @@ class ShapeSink {
   virtual double Tolerance() const = 0;
   // Shapes in output coordinates.
   virtual void Line(Vec2 a, Vec2 b, const Pen& pen) = 0;
+  // Straight lines from each point to the next (a polyline's run of straight segments).
+  virtual void Lines(std::span<const Vec2> points, const Pen& pen) {
+    for (size_t i = 0; i + 1 < points.size(); ++i) Line(points[i], points[i + 1], pen);
+  }
   virtual void Conic(const ConicArc& arc, const Pen& pen) = 0;
   virtual void Curve(std::span<const Vec2> points, const Pen& pen) = 0;  // a flattened curve
   // A text in its own coordinates, with the map from them to output coordinates.
@@ -122,7 +126,6 @@ class Scene {
     double bulge = 0.0;
   };
   void DrawChain(std::span<const Vertex> vertices, bool closed, const Affine& m, const Pen& pen);
-  void DrawSegment(Vec2 a, Vec2 b, double bulge, const Affine& m, const Pen& pen);
 
   const DrawingModel& model_;
   ShapeSink& sink_;
@@ -143,6 +146,7 @@ class Scene {
   std::vector<PolyVertex> polyVertices_;
   std::vector<Vertex> vertices_;
   std::vector<Vec2> points_;
+  std::vector<Vec2> chain_;
   std::vector<Vec2> fill_;
   std::vector<size_t> loopEnds_;
   std::string text_;

@@ -7,6 +7,10 @@ void ExtentsSink::Line(Vec2 a, Vec2 b, const Pen&) {
   Add(b);
 }
 
+void ExtentsSink::Lines(std::span<const Vec2> points, const Pen&) {
+  for (Vec2 p : points) Add(p);
+}
+
 void ExtentsSink::Conic(const ConicArc& arc, const Pen&) { bounds_.Add(SweptBounds(arc)); }
 
 void ExtentsSink::Curve(std::span<const Vec2> points, const Pen&) {

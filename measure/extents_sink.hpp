@@ -13,6 +13,7 @@ class ExtentsSink final : public ShapeSink {
   const Affine& Output() const override { return identity_; }
   double Tolerance() const override { return 0.0; }
   void Line(Vec2 a, Vec2 b, const Pen& pen) override;
+  void Lines(std::span<const Vec2> points, const Pen& pen) override;
   void Conic(const ConicArc& arc, const Pen& pen) override;
   void Curve(std::span<const Vec2> points, const Pen& pen) override;
   void Text(const TextRecord& text, const Affine& toOutput) override;
