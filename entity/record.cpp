@@ -92,21 +92,14 @@ void RecordReader::SetPending(std::string_view type, bool inBuffer) {
   pending_ = true;
 }
 
-bool RecordReader::ReadGroup(EntityRecord& record, int& code, std::string_view& value,
-                             bool& inBuffer) {
-  std::string_view codeLine;
-  if (ViewGroupInBuffer(input_, codeLine, value)) {
-    inBuffer = true;
-  } else {
-    // Anything further reads through the buffer's refill.
-    record.KeepViews();
-    if (input_.AtEnd()) return false;
-    ReadGroupViewHeld(input_, view_);
-    codeLine = view_.code;
-    value = view_.value;
-    inBuffer = false;
-  }
-  code = GroupCodeOf(codeLine);  // the group's code as a number, here alone
+bool RecordReader::ReadGroupHeld(EntityRecord& record, std::string_view& codeLine,
+                                 std::string_view& value) {
+  // Anything further reads through the buffer's refill.
+  record.KeepViews();
+  if (input_.AtEnd()) return false;
+  ReadGroupViewHeld(input_, view_);
+  codeLine = view_.code;
+  value = view_.value;
   return true;
 }
 

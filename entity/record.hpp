@@ -153,7 +153,15 @@ class RecordReader {
  private:
   // The next group, in place where it can be, its code as a number; false at the end of the
   // input. `record`'s views are kept before the buffer is refilled.
-  bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer);
+  bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer) {
+    std::string_view codeLine;
+    inBuffer = ViewGroupInBuffer(input_, codeLine, value);
+    if (!inBuffer && !ReadGroupHeld(record, codeLine, value)) return false;
+    code = GroupCodeOf(codeLine);  // the one place a code line becomes the group's code
+    return true;
+  }
+  // The group the slow way (the views of `record` kept first); false at the end of the input.
+  bool ReadGroupHeld(EntityRecord& record, std::string_view& codeLine, std::string_view& value);
   void ReadRest(EntityRecord& record);  // the groups up to the next code-0 group
 
   void SetPending(std::string_view type, bool inBuffer);

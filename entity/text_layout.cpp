@@ -64,6 +64,10 @@ size_t SpecialAt(std::string_view text, size_t i, std::string& out) {
 
 // TEXT: the characters it shows.
 void PlainText(std::string_view text, std::string& out) {
+  if (text.find_first_of("%\\") == std::string_view::npos) {
+    out.append(text);  // no special characters
+    return;
+  }
   for (size_t i = 0; i < text.size();) {
     if (IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       out.append(text.substr(i, 2));
