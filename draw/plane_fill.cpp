@@ -20,10 +20,10 @@ void FillOnPlane(Console& console, int32_t paperWidth, int32_t paperHeight,
   const auto row = [&](Vec2 p) { return (paperHeight - p.y) * toRow; };
   double top = 1e300, bottom = -1e300;
   for (Vec2 p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // nothing sound to fill
     top = std::min(top, row(p));
     bottom = std::max(bottom, row(p));
   }
-  if (!std::isfinite(top) || !std::isfinite(bottom)) return;
   const int first = std::max(0, static_cast<int>(std::ceil(std::max(top, -1.0))));
   const int last = std::min(kMaxRow, static_cast<int>(std::floor(std::min(bottom, 1e6))));
   for (int r = first; r <= last; ++r) {
