@@ -44,7 +44,8 @@ class Writer {
     Group(code, std::string_view(text, r.ptr - text));
   }
   void Flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       std::perror("gen_inserts: write");
       std::exit(1);
     }

@@ -117,8 +117,9 @@ class Scene {
   void DrawHatch(const RecordRef& r, const Common& c, const Frame& frame);
   void DrawSpline(const RecordRef& r, const Common& c, const Frame& frame);
 
-  // The block's entities in the child frame; false when the block is not followed (missing,
-  // recursive, too deep, or the expansion limit reached).
+  // The block's entities in the child frame; nothing for a missing block, one being expanded
+  // (a block that inserts itself), a frame deeper than kMaxInsertDepth, and nothing further
+  // once the expansion limit is reached.
   void Expand(int block, const Frame& child);
   // A chain of vertices with bulges (polylines), mapped to output.
   struct Vertex {

@@ -1,9 +1,9 @@
 // Texts laid out as boxes: the special characters and formatting codes of TEXT and MTEXT
 // reduced to the characters they show, the lines of an MTEXT, and each box placed.
+#include "entity/text_record.hpp"
+
 #include <algorithm>
 #include <cmath>
-
-#include "entity/text_record.hpp"
 
 namespace mz {
 
