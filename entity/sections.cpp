@@ -2,18 +2,22 @@
 
 namespace mz {
 
-bool ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between) {
+SectionEnd EndOf(const RecordReader& reader) {
+  return reader.StoppedAt() == "EOF" ? SectionEnd::kEof : SectionEnd::kEndSec;
+}
+
+SectionEnd ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between) {
   RecordReader reader(input);
   EntityRecord record;
   while (reader.Next(record)) {
     // Entries of the LAYER table (the table's own head is a "TABLE" record).
     if (record.Ref().type == "LAYER") layers.Add(record.Ref());
-    if (between && !between()) return false;
+    if (between && !between()) return SectionEnd::kStopped;
   }
-  return true;
+  return EndOf(reader);
 }
 
-bool ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between) {
+SectionEnd ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between) {
   RecordReader reader(input);
   EntityRecord record;
   while (reader.Next(record)) {
@@ -25,10 +29,10 @@ bool ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook&
     } else {
       blocks.Add(record.Ref());
     }
-    if (between && !between()) return false;
+    if (between && !between()) return SectionEnd::kStopped;
   }
   blocks.End();
-  return true;
+  return EndOf(reader);
 }
 
 }  // namespace mz

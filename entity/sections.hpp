@@ -12,8 +12,12 @@ namespace mz {
 // False from `between` stops the reading (the input is then left where it is).
 using RecordHook = std::function<bool()>;
 
-// True when the section was read to its end.
-bool ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between);
-bool ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between);
+// How a section's reading ended: at its "ENDSEC" (or the end of the input), at "EOF" (what
+// follows is no longer the drawing), or stopped by the hook.
+enum class SectionEnd { kEndSec, kEof, kStopped };
+SectionEnd EndOf(const RecordReader& reader);
+
+SectionEnd ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between);
+SectionEnd ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between);
 
 }  // namespace mz

@@ -7,6 +7,7 @@
 #include "draw/paper_sink.hpp"
 #include "dxf/reader.hpp"
 #include "entity/scene.hpp"
+#include "entity/sections.hpp"
 #include "hardcopy/section_walk.hpp"
 #include "measure/scan_all.hpp"
 #include "platform/input.hpp"
@@ -55,7 +56,7 @@ bool HardCopyAll(Program& program) {
           if (lastKey == key::kEsc) break;
         }
         program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
-        if (lastKey == key::kEsc) break;
+        if (lastKey == key::kEsc || EndOf(reader) == SectionEnd::kEof) break;
       }
     } else if (group.value == "EOF") {
       break;

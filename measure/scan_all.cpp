@@ -93,25 +93,27 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
     if (group.value != "SECTION" || input.AtEnd()) continue;
     ReadGroupPair(input, group);
     const std::string name = group.value;
-    bool go = true;
+    SectionEnd end = SectionEnd::kEndSec;
     if (name == "HEADER" && !headerScanned && !entitiesSeen) {
       headerScanned = true;
       ScanHeader(input, group, measures);
     } else if (name == "TABLES" && !entitiesSeen) {
-      go = ReadLayerSection(input, model.layers, hook);
+      end = ReadLayerSection(input, model.layers, hook);
     } else if (name == "BLOCKS" && !entitiesSeen) {
-      go = ReadBlockSection(input, model.blocks, hook);
+      end = ReadBlockSection(input, model.blocks, hook);
     } else if (name == "ENTITIES") {
       entitiesSeen = true;
       RecordReader reader(input);
       SectionSource source(reader);
       ExtentsSink sink(measured, measures.defaultTextHeight);
       Scene scene(model, sink, measures.defaultTextHeight);
+      bool go = true;
       while (go && scene.DrawNext(source)) go = poll();
+      end = go ? EndOf(reader) : SectionEnd::kStopped;
     } else {
       SkipToValue(input, group, "ENDSEC");
     }
-    if (!go) break;
+    if (end != SectionEnd::kEndSec) break;
   }
   input.Close();
   // The extents are those measured; a drawing with nothing drawn keeps the start values.

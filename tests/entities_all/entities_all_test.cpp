@@ -165,6 +165,17 @@ TEST(EntitiesAll, EachRuleAsPrinterPrimitivesInPaperCoordinates) {
   }
 }
 
+TEST(EntitiesAll, NothingAfterEof) {
+  // The ENTITIES section ends at EOF without ENDSEC; a section after it is not the drawing's.
+  const std::string drawing =
+      test::Groups("0 SECTION|2 ENTITIES|" + kFrame + "0 EOF|0 SECTION|2 ENTITIES|" +
+                   "0 LINE|10 0|20 0|11 9000|21 9000|0 ENDSEC|0 EOF");
+  AllRun run("NEC", drawing);
+  const test::RunResult r = run.HardCopy();
+  ASSERT_NE(r.screen.find(kFinished), std::string::npos) << r.screen;
+  EXPECT_EQ(Listing(Primitives(run.Printed())), "segment 0,0 35000,27500\n");
+}
+
 TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
   AllRun run("NEC", Drawing("", "", kFrame));
   const test::RunResult r = run.HardCopy("+ESC");
