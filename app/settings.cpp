@@ -150,7 +150,7 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
   dos.Close(dos.Open(kSettingsFileName, OpenMode::kAppend));
 
   std::vector<std::string> keys = {"DXFPATH", "DXFFILE", "PRINTER", "PAPER",
-                                   "OUTPATH", "TEXTCUT", "TEXTLEN"};
+                                   "OUTPATH", "TEXTCUT", "TEXTLEN", "ENTITIES"};
   ReadSettingsFile(dos, keys);
   const std::string& drawingPath = keys[0];
   const std::string& drawingFile = keys[1];
@@ -180,6 +180,7 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
 
   s.textCut = SettingsNumber(keys[5]);
   s.textLength = SettingsNumber(keys[6]);
+  s.entitiesAll = keys[7] == "ALL";
 
   if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
       s.paperWidth == 0) {

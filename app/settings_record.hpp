@@ -13,6 +13,7 @@ struct Settings {
   int32_t paperOriginX = 0, paperOriginY = 0;
   std::string outputDirectory;  // OUTPATH
   int16_t textCut = 0, textLength = 0;
+  bool entitiesAll = false;  // ENTITIES=ALL: the jobs read blocks and today's entity types
 };
 
 }  // namespace mz

@@ -8,6 +8,7 @@
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
+#include "measure/scan_all.hpp"
 
 namespace mz::autofix {
 namespace {
@@ -89,10 +90,13 @@ void CorrectArea(CorrectionFiles& files, const Extents& extents) {
 void FixAreaByEntities(Program& program) {
   const Settings& settings = program.settings;
   std::string lastKey;
-  ScanDrawingExtents(
-      program.console,
-      DrawingPath(settings.drawingDirectory, program.currentDrawingName, settings.drawingExtension),
-      program.measures, lastKey);
+  const std::string path =
+      DrawingPath(settings.drawingDirectory, program.currentDrawingName, settings.drawingExtension);
+  if (settings.entitiesAll) {
+    ScanDrawingExtentsAll(program.console, path, program.measures, lastKey);
+  } else {
+    ScanDrawingExtents(program.console, path, program.measures, lastKey);
+  }
   if (lastKey == "\x1b") return;
   const Extents extents = program.measures.drawingExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {

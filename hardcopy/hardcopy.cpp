@@ -7,6 +7,7 @@
 #include "console/job_opening.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
+#include "hardcopy/hardcopy_all.hpp"
 #include "hardcopy/section_walk.hpp"
 #include "platform/input.hpp"
 
@@ -20,6 +21,12 @@ void HardCopyJob(Program& program) {
       {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
       "印刷・表示するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
+  if (s.entitiesAll) {
+    if (!HardCopyAll(program)) return;
+    ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+    console.WaitKey();
+    return;
+  }
 
   std::string lastKey;
   ScanDrawingExtents(

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# ENTITIES=ALL on the bench drawing, beside the same job without it: the data check
+# (bench_scan against bench_all) and the hard copy through the real binary, headless, with the
+# printer "NUL" and with "NEC" into a file. Targets: each within 1.5 times its time without ALL,
+# memory flat (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
+# block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
+# the data check and both hard copies with their times and peak memory (memory under 32 MB; the
+# times have no target).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
+set -uo pipefail
+# shellcheck source=bench/lib.sh
+source "$BENCH_LIB"
+
+mizaro=$BENCH_BUILD/mizaro
+if [ ! -x "$mizaro" ]; then
+  echo "entities_all: $mizaro is not built"
+  exit 2
+fi
+ninja -C "$BENCH_BUILD" gen_inserts bench_all bench_scan >/dev/null 2>&1 || {
+  echo "entities_all: gen_inserts, bench_all or bench_scan did not build"
+  exit 2
+}
+gen=$BENCH_BUILD/bench/gen_inserts
+inserts=${ENTITIES_ALL_INSERTS:-100000}
+
+work=$(mktemp -d "$(dirname "$BENCH_DRAWING")/entities_all.XXXXXX") || exit 2
+trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
+mkdir -p "$work/DXF"
+ln "$BENCH_DRAWING" "$work/DXF/A.DXF" 2>/dev/null || cp "$BENCH_DRAWING" "$work/DXF/A.DXF" || exit 2
+# Item 1; in the selector drive C:, "親", the drawing; the key after the drawing; the end item.
+echo '1 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
+
+settings() {  # PRINTER ENTITIES
+  printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=%s\r\nENTITIES=%s\r\n' \
+    "$1" "$2" >"$work/MIZARO.SET"
+}
+run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
+
+# ratio LABEL SECONDS BASE_SECONDS LIMIT
+ratio() {
+  awk -v l="$1" -v s="$2" -v b="$3" -v t="$4" 'BEGIN {
+    r = s / b
+    printf "%s: %.2f x without ALL (target: within %g x) %s\n", l, r, t, (r <= t ? "met" : "MISSED")
+    exit !(r <= t)
+  }'
+}
+
+missed=0
+
+bench_measure "data check" "$BENCH_BUILD/bench/bench_scan" "$BENCH_DRAWING" || exit 2
+base=$BENCH_SECONDS
+bench_measure "data check ALL" "$BENCH_BUILD/bench/bench_all" "$BENCH_DRAWING" || exit 2
+ratio "data check ALL" "$BENCH_SECONDS" "$base" 1.5 || missed=1
+bench_peak "data check ALL" "$BENCH_PEAK_KB" 32 || missed=1
+
+for printer in NUL NEC; do
+  settings "$printer" ""
+  bench_measure "hard copy $printer" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
+  base=$BENCH_SECONDS
+  settings "$printer" ALL
+  bench_measure "hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
+  ratio "hard copy $printer ALL" "$BENCH_SECONDS" "$base" 1.5 || missed=1
+  bench_peak "hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
+done
+
+echo "-- INSERT-heavy drawing"
+"$gen" "$work/DXF/A.DXF.NEW" "$inserts" || exit 2
+rm -f "$work/DXF/A.DXF"
+mv "$work/DXF/A.DXF.NEW" "$work/DXF/A.DXF"
+awk -v b="$(stat -c %s "$work/DXF/A.DXF")" 'BEGIN { printf "insert drawing: %.1f MB\n", b / 1e6 }'
+bench_measure "inserts: data check ALL" "$BENCH_BUILD/bench/bench_all" "$work/DXF/A.DXF" || exit 2
+sed 's/^/  /' "$BENCH_OUTPUT"
+bench_peak "inserts: data check ALL" "$BENCH_PEAK_KB" 32 || missed=1
+for printer in NUL NEC; do
+  settings "$printer" ALL
+  bench_measure "inserts: hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
+  bench_peak "inserts: hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
+  if [ "$printer" = NEC ]; then
+    awk -v b="$(stat -c %s "$work/PRINTER.OUT")" 'BEGIN { printf "inserts: hard copy NEC ALL: %.0f MB sent\n", b / 1e6 }'
+  fi
+done
+exit "$missed"

@@ -1,0 +1,80 @@
+// The drawing of ENTITIES=ALL: the shapes of the entity model on the graphics plane (in paper
+// units, the plane showing the whole paper) and to the printer as the primitives the renderers
+// send (lines, circles, arcs, text boxes) through PrinterCommand.
+//   Plane: straight lines with their line type's pattern; curves (circles, arcs, ellipses,
+//   splines) flattened to the plane's pixels and solid, as the renderers draw circles; fills
+//   by scan lines, so a fill never runs out of its shape.
+//   Printer: a circle or circular arc as a circle or arc command, its whole-degree part sent as
+//   the arc and the rest of the angle as short lines; any other curve as lines within
+//   kPaperTolerance of it; fills are not printed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "entity/scene.hpp"
+#include "printer/printer.hpp"
+#include "render/line_types.hpp"
+#include "render/plot_transform.hpp"
+
+namespace mz {
+
+// How far a chain of printed lines may stray from its curve, in paper units (0.01 mm).
+inline constexpr double kPaperTolerance = 2.5;
+
+class PaperSink final : public ShapeSink {
+ public:
+  PaperSink(Console& console, Printer& printer, const PlotTransform& transform,
+            const LineTypeTable& lineTypes, double defaultTextHeight);
+  const Affine& Output() const override { return output_; }
+  double Tolerance() const override { return kPaperTolerance; }
+  void Line(Vec2 a, Vec2 b, const Pen& pen) override;
+  void Conic(const ConicArc& arc, const Pen& pen) override;
+  void Curve(std::span<const Vec2> points, const Pen& pen) override;
+  void Text(const TextRecord& text, const Affine& toOutput) override;
+  void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
+            const Pen& pen) override;
+  void Dot(Vec2 p, const Pen& pen) override;
+
+  // The screen pattern of a line type: the line-type table's pattern of that name (exact, else
+  // without regard to ASCII case); solid for a continuous line and for a name the table does
+  // not hold.
+  int16_t PatternOf(std::string_view lineType);
+
+ private:
+  void PrinterLine(Vec2 a, Vec2 b, int16_t style);
+  void PrintArc(Vec2 centre, double radius, double start, double sweep, int16_t style);
+  void PrintChain(std::span<const Vec2> points, int16_t style);
+  void PlaneChain(std::span<const Vec2> points, int16_t colour);
+
+  Console& console_;
+  Printer& printer_;
+  const LineTypeTable& lineTypes_;
+  double defaultTextHeight_;
+  Affine output_;
+  bool printing_ = false;
+  bool lips_ = false;
+  double planeTolerance_ = 0.0;  // half a pixel, in paper units
+  std::string lastLineType_;
+  int16_t lastPattern_ = -1;
+  bool havePattern_ = false;
+  std::vector<Vec2> points_;
+  std::vector<double> crossings_;
+  TextLayout layout_;
+};
+
+// The one text function: the text's boxes (LayOutText) drawn on the plane and sent to the
+// printer. A box the renderers' text box can stand for (upright, as wide as its height times
+// its characters) goes to the printer as the text-box primitive; any other as its four sides.
+void DrawTextBoxes(Console& console, Printer& printer, const TextRecord& text,
+                   const Affine& toPaper, double defaultTextHeight, int16_t colour, int16_t style,
+                   TextLayout& layout);
+
+// Fills loops of paper points on the plane, whose window is the paper (0, 0) to (paperWidth,
+// paperHeight): each pixel whose centre lies inside by the even-odd rule, row by row.
+void FillOnPlane(Console& console, int32_t paperWidth, int32_t paperHeight,
+                 std::span<const Vec2> points, std::span<const size_t> loopEnds, int16_t colour,
+                 std::vector<double>& crossings);
+
+}  // namespace mz

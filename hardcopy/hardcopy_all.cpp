@@ -1,0 +1,70 @@
+#include "hardcopy/hardcopy_all.hpp"
+
+#include <string>
+
+#include "console/console.hpp"
+#include "console/helpers.hpp"
+#include "draw/paper_sink.hpp"
+#include "dxf/reader.hpp"
+#include "entity/scene.hpp"
+#include "entity/sections.hpp"
+#include "hardcopy/section_walk.hpp"
+#include "measure/scan_all.hpp"
+#include "platform/input.hpp"
+#include "printer/printer.hpp"
+
+namespace mz {
+
+bool HardCopyAll(Program& program) {
+  const Settings& s = program.settings;
+  Console& console = program.console;
+  const std::string path =
+      DrawingPath(s.drawingDirectory, program.currentDrawingName, s.drawingExtension);
+  std::string lastKey;
+  DrawingModel model;
+  ScanDrawingExtentsAll(console, path, program.measures, lastKey, model);
+  if (lastKey == key::kEsc) return false;
+
+  Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
+  const bool printing = s.printer != "NUL";
+  if (printing) PrinterBeginJob(printer);
+  SetUpPreview(program);
+  ShowMessageLine(console, 18, "処  理  中・・・");
+  program.plotTransform =
+      ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
+
+  DrawingInput input(console.dos(), path);
+  GroupPair group;
+  while (!AtEndOfInput(input)) {
+    ReadGroupPair(input, group);
+    if (group.value == "SECTION") {
+      ReadGroupPair(input, group);
+      if (AtEndOfInput(input)) break;
+      const std::string& name = group.value;
+      if (name == "TABLES") {
+        ReadTables(input, group, program.lineTypeTable);
+      } else if (name == "BLOCKS") {
+        SkipToValue(input, group, "ENDSEC");
+      } else if (name == "ENTITIES") {
+        RecordReader reader(input);
+        SectionSource source(reader);
+        PaperSink sink(console, printer, program.plotTransform, program.lineTypeTable,
+                       program.measures.defaultTextHeight);
+        Scene scene(model, sink, program.measures.defaultTextHeight);
+        while (scene.DrawNext(source)) {
+          lastKey = console.ReadKey();
+          if (lastKey == key::kEsc) break;
+        }
+        program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
+        if (lastKey == key::kEsc || EndOf(reader) == SectionEnd::kEof) break;
+      }
+    } else if (group.value == "EOF") {
+      break;
+    }
+  }
+  input.Close();
+  if (printing) PrinterEndJob(printer);
+  return true;
+}
+
+}  // namespace mz

@@ -1,0 +1,284 @@
+// The entity model's reading of a drawing: each rule as a small drawing and the whole list of
+// shapes it gives, in world coordinates.
+#include "entity/scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/entity/entity_rig.hpp"
+
+namespace mz {
+namespace {
+
+using test::Drawing;
+using test::EntityRig;
+
+std::string Shapes(std::string_view layers, std::string_view blocks, std::string_view entities,
+                   double defaultTextHeight = 0.0) {
+  EntityRig rig;
+  return rig.Shapes(Drawing(layers, blocks, entities), defaultTextHeight);
+}
+
+TEST(SceneInsert, MirroredAndTurnedByThirtyDegrees) {
+  // Base point (1, 0); x scale -1, rotation 30, at (10, 10): the line's first point (the base)
+  // lands on the insertion point, the arc is mirrored (it now runs from 120 over 90 degrees).
+  const char* block =
+      "0 BLOCK|2 B|10 1|20 0|"
+      "0 LINE|8 0|10 1|20 0|11 3|21 0|"
+      "0 ARC|8 0|10 1|20 0|40 1|50 0|51 90|"
+      "0 ENDBLK";
+  EXPECT_EQ(Shapes("", block, "0 INSERT|8 0|2 B|10 10|20 10|41 -1|42 1|50 30"),
+            "line (10.000,10.000)-(8.268,9.000) c7\n"
+            "arc (10.000,10.000) r=1.000 from=120.000 sweep=90.000 c7\n");
+}
+
+TEST(SceneInsert, RowsAndColumnsInTheTurnedFrame) {
+  // Three columns 10 apart and two rows 5 apart, turned by 90 degrees with the block.
+  EXPECT_EQ(Shapes("", "0 BLOCK|2 P|10 0|20 0|0 POINT|10 0|20 0|0 ENDBLK",
+                   "0 INSERT|2 P|10 100|20 0|50 90|70 3|71 2|44 10|45 5"),
+            "dot (100.000,0.000) c7\ndot (100.000,10.000) c7\ndot (100.000,20.000) c7\n"
+            "dot (95.000,0.000) c7\ndot (95.000,10.000) c7\ndot (95.000,20.000) c7\n");
+}
+
+TEST(SceneInsert, NestedThreeDeepComposeTheirTransforms) {
+  const char* blocks =
+      "0 BLOCK|2 A|10 0|20 0|0 LINE|10 0|20 0|11 1|21 0|0 ENDBLK|"
+      "0 BLOCK|2 B|10 0|20 0|0 INSERT|2 A|10 0|20 0|41 2|42 2|0 ENDBLK|"
+      "0 BLOCK|2 C|10 0|20 0|0 INSERT|2 B|10 10|20 0|50 90|0 ENDBLK";
+  EXPECT_EQ(Shapes("", blocks, "0 INSERT|2 C|10 100|20 100"),
+            "line (110.000,100.000)-(110.000,102.000) c7\n");
+}
+
+TEST(SceneInsert, RecursionAndDepthStopTheirBranch) {
+  // A block that inserts itself, and two that insert each other: each line once.
+  EXPECT_EQ(Shapes("", "0 BLOCK|2 S|0 LINE|10 0|20 0|11 1|21 0|0 INSERT|2 S|10 5|20 5|0 ENDBLK",
+                   "0 INSERT|2 S|0 LINE|10 9|20 9|11 9|21 8"),
+            "line (0.000,0.000)-(1.000,0.000) c7\nline (9.000,9.000)-(9.000,8.000) c7\n");
+  EXPECT_EQ(Shapes("",
+                   "0 BLOCK|2 A|0 LINE|11 1|0 INSERT|2 B|20 1|0 ENDBLK|"
+                   "0 BLOCK|2 B|0 LINE|11 2|0 INSERT|2 A|20 1|0 ENDBLK",
+                   "0 INSERT|2 A"),
+            "line (0.000,0.000)-(1.000,0.000) c7\nline (0.000,1.000)-(2.000,1.000) c7\n");
+  // A chain of 20 blocks, each a line at its level and an INSERT of the next one up: 16 levels
+  // are followed.
+  std::string chain;
+  for (int level = 1; level <= 20; ++level) {
+    chain += "0 BLOCK|2 L" + std::to_string(level) + "|0 LINE|10 0|20 0|11 1|21 0|0 INSERT|2 L" +
+             std::to_string(level + 1) + "|20 1|0 ENDBLK|";
+  }
+  chain.pop_back();
+  std::string expected;
+  for (int level = 0; level < 16; ++level) {
+    expected += "line (0.000," + test::Number(level) + ")-(1.000," + test::Number(level) + ") c7\n";
+  }
+  EXPECT_EQ(Shapes("", chain, "0 INSERT|2 L1"), expected);
+}
+
+TEST(SceneInsert, AnArrayBeyondTheLimitStopsThereAndTheWalkGoesOn) {
+  // 3000 x 3000 copies of a block of two points, with a limit of 1001 block entities: the
+  // INSERT draws 1001 of them, and the POINT after it is drawn.
+  EntityRig rig;
+  test::RecordingSink sink;
+  sink.record = false;
+  rig.Read(Drawing("", "0 BLOCK|2 P|0 POINT|0 POINT|0 ENDBLK",
+                   "0 INSERT|2 P|70 3000|71 3000|44 1|45 1|0 POINT|10 7|20 7"),
+           sink, 0.0, 1001);
+  EXPECT_EQ(sink.shapes, 1002u);
+  EXPECT_EQ(rig.leftOut, int64_t{3000} * 3000 * 2 - 1001);
+}
+
+TEST(SceneInsert, AttributesStandWhereTheyAreAndTakeTheInsertForBlock) {
+  // The INSERT's attributes up to SEQEND: BYBLOCK is the INSERT's colour; an invisible one is
+  // not drawn; a block that does not exist draws nothing, and the walk goes on after SEQEND.
+  EXPECT_EQ(Shapes("", "",
+                   "0 INSERT|2 NONE|62 3|66 1|10 50|20 50|"
+                   "0 ATTRIB|1 AB|10 1|20 2|40 1|62 0|2 TAG|"
+                   "0 ATTRIB|1 HIDDEN|10 1|20 5|40 1|70 1|"
+                   "0 SEQEND|"
+                   "0 LINE|11 1"),
+            "text 'AB' (1.000,2.000) (1.000,3.000) (3.000,3.000) (3.000,2.000) c3\n"
+            "line (0.000,0.000)-(1.000,0.000) c7\n");
+}
+
+TEST(SceneDimension, DrawnThroughItsBlockAsItStands) {
+  const char* block =
+      "0 BLOCK|2 *D1|10 0|20 0|"
+      "0 LINE|8 0|62 0|10 0|20 0|11 10|21 0|"
+      "0 MTEXT|8 0|10 5|20 1|40 1|71 8|1 10|"
+      "0 ENDBLK";
+  EXPECT_EQ(Shapes("", block, "0 DIMENSION|8 DIM|62 2|2 *D1|10 0|20 0"),
+            "line (0.000,0.000)-(10.000,0.000) c2\n"
+            "text '10' (4.000,1.000) (4.000,2.000) (6.000,2.000) (6.000,1.000) c7\n");
+}
+
+TEST(SceneLayers, FrozenOffAndInheritedLayers) {
+  const char* layers =
+      "0 LAYER|2 ON|62 4|6 DASHED|70 0|"
+      "0 LAYER|2 OFF|62 -5|70 0|"
+      "0 LAYER|2 FROZEN|62 6|70 1|"
+      "0 LAYER|2 NOPLOT|62 1|290 0|"
+      "0 LAYER|2 0|62 7|70 0";
+  const char* block = "0 BLOCK|2 B|0 LINE|8 0|11 1|0 LINE|8 ON|11 2|0 ENDBLK";
+  EXPECT_EQ(Shapes(layers, block,
+                   "0 LINE|8 ON|11 10|"                    // on: layer colour and line type
+                   "0 LINE|8 OFF|11 11|"                   // off: not drawn
+                   "0 LINE|8 FROZEN|11 12|"                // frozen: not drawn
+                   "0 LINE|8 NOPLOT|11 13|"                // not plotted: not drawn
+                   "0 LINE|8 DEFPOINTS|11 14|"             // never plotted, in the table or not
+                   "0 LINE|8 on|11 15|62 1|6 CONTINUOUS|"  // names without regard to case
+                   "0 INSERT|8 FROZEN|2 B|"                // a frozen INSERT shows nothing
+                   "0 INSERT|8 OFF|2 B|20 1|"              // off: only what is not on layer 0
+                   "0 INSERT|8 ON|2 B|20 2"),              // layer 0 inside takes the INSERT's
+            "line (0.000,0.000)-(10.000,0.000) c4 DASHED\n"
+            "line (0.000,0.000)-(15.000,0.000) c1\n"
+            "line (0.000,1.000)-(2.000,1.000) c4 DASHED\n"
+            "line (0.000,2.000)-(1.000,2.000) c4 DASHED\n"
+            "line (0.000,2.000)-(2.000,2.000) c4 DASHED\n");
+}
+
+TEST(SceneLayers, ByBlockColourAndLineType) {
+  const char* block =
+      "0 BLOCK|2 B|"
+      "0 LINE|8 X|62 0|6 BYBLOCK|11 1|"  // both by block
+      "0 LINE|8 X|62 256|11 2|"          // by layer: layer X is not in the table
+      "0 ENDBLK";
+  EXPECT_EQ(Shapes("", block,
+                   "0 INSERT|2 B|62 5|6 HIDDEN|"
+                   "0 LINE|62 0|6 BYBLOCK|20 9|11 3|21 9"),  // at the top, BYBLOCK is white
+            "line (0.000,0.000)-(1.000,0.000) c5 HIDDEN\n"
+            "line (0.000,0.000)-(2.000,0.000) c7\n"
+            "line (0.000,9.000)-(3.000,9.000) c7\n");
+}
+
+TEST(SceneEntities, EachAsTheFormatDefinesIt) {
+  const struct {
+    const char* name;
+    const char* entities;
+    const char* shapes;
+  } kCases[] = {
+      {"a circle with the extrusion (0, 0, -1) is mirrored in x",
+       "0 CIRCLE|10 5|20 3|40 1|210 0|220 0|230 -1", "circle (-5.000,3.000) r=1.000 c7\n"},
+      {"so is an arc: 0 to 90 becomes 90 to 180", "0 ARC|10 5|20 3|40 2|50 0|51 90|230 -1",
+       "arc (-5.000,3.000) r=2.000 from=90.000 sweep=90.000 c7\n"},
+      {"an arc across 0 degrees", "0 ARC|40 1|50 350|51 20",
+       "arc (0.000,0.000) r=1.000 from=350.000 sweep=30.000 c7\n"},
+      {"an ellipse arc across 0: its parameters from 5.5 round to 0.5",
+       "0 ELLIPSE|10 0|20 0|11 2|21 0|40 0.5|41 5.5|42 0.5",
+       "ellipse (0.000,0.000) u=(2.000,0.000) v=(0.000,1.000) t=5.500+1.283 c7\n"},
+      {"a 3DFACE without its invisible edges 1 and 3",
+       "0 3DFACE|10 0|20 0|11 10|21 0|12 10|22 10|13 0|23 10|70 5",
+       "line (10.000,0.000)-(10.000,10.000) c7\nline (0.000,10.000)-(0.000,0.000) c7\n"},
+      {"a SOLID in the corner order 1, 2, 4, 3 and filled",
+       "0 SOLID|10 0|20 0|11 10|21 0|12 0|22 10|13 10|23 10",
+       "line (0.000,0.000)-(10.000,0.000) c7\nline (10.000,0.000)-(10.000,10.000) c7\n"
+       "line (10.000,10.000)-(0.000,10.000) c7\nline (0.000,10.000)-(0.000,0.000) c7\n"
+       "fill [4 points] (0.000,0.000) (10.000,0.000) (10.000,10.000) (0.000,10.000) c7\n"},
+      {"a SOLID of three corners is a triangle", "0 SOLID|10 0|20 0|11 4|21 0|12 0|22 3",
+       "line (0.000,0.000)-(4.000,0.000) c7\nline (4.000,0.000)-(0.000,3.000) c7\n"
+       "line (0.000,3.000)-(0.000,0.000) c7\n"
+       "fill [3 points] (0.000,0.000) (4.000,0.000) (0.000,3.000) c7\n"},
+      {"a closed LWPOLYLINE with bulges 1 and -1",
+       "0 LWPOLYLINE|90 4|70 1|10 0|20 0|42 1|10 10|20 0|42 -1|10 10|20 10|10 0|20 10",
+       "arc (5.000,0.000) r=5.000 from=180.000 sweep=180.000 c7\n"
+       "arc (10.000,5.000) r=5.000 from=90.000 sweep=180.000 c7\n"
+       "line (10.000,10.000)-(0.000,10.000) c7\nline (0.000,10.000)-(0.000,0.000) c7\n"},
+      {"a closed POLYLINE with a bulge closes from its last vertex",
+       "0 POLYLINE|66 1|70 1|0 VERTEX|10 0|20 0|0 VERTEX|10 4|20 0|42 1|0 SEQEND|"
+       "0 POINT|10 9|20 9",
+       "line (0.000,0.000)-(4.000,0.000) c7\n"
+       "arc (2.000,0.000) r=2.000 from=0.000 sweep=180.000 c7\ndot (9.000,9.000) c7\n"},
+      {"a polyface mesh by its visible edges (a negative index hides the edge from it)",
+       "0 POLYLINE|70 64|71 4|72 1|"
+       "0 VERTEX|10 0|20 0|70 192|0 VERTEX|10 1|20 0|70 192|"
+       "0 VERTEX|10 1|20 1|70 192|0 VERTEX|10 0|20 1|70 192|"
+       "0 VERTEX|70 128|71 1|72 -2|73 3|74 4|0 SEQEND",
+       "line (0.000,0.000)-(1.000,0.000) c7\nline (1.000,1.000)-(0.000,1.000) c7\n"
+       "line (0.000,1.000)-(0.000,0.000) c7\n"},
+      {"a 3D polyline in plan view",
+       "0 POLYLINE|70 8|0 VERTEX|10 1|20 2|30 3|0 VERTEX|10 4|20 5|30 6|0 SEQEND",
+       "line (1.000,2.000)-(4.000,5.000) c7\n"},
+      {"an entity in paper space is not drawn", "0 LINE|67 1|11 1|0 LINE|67 0|11 2",
+       "line (0.000,0.000)-(2.000,0.000) c7\n"},
+      {"an invisible entity is not drawn", "0 LINE|60 1|11 1", ""},
+      {"RAY and XLINE are not drawn", "0 RAY|10 0|20 0|11 1|21 0|0 XLINE|10 0|20 0|11 0|21 1", ""},
+      {"a LEADER and its arrow head", "0 LEADER|71 1|76 2|10 0|20 0|10 12|20 0",
+       "line (0.000,0.000)-(12.000,0.000) c7\nline (0.000,0.000)-(3.000,0.500) c7\n"
+       "line (3.000,0.500)-(3.000,-0.500) c7\nline (3.000,-0.500)-(0.000,0.000) c7\n"
+       "fill [3 points] (0.000,0.000) (3.000,0.500) (3.000,-0.500) c7\n"},
+      {"an MTEXT's embedded object does not move it",
+       "0 MTEXT|10 1|20 2|40 1|71 7|1 AB|101 Embedded Object|70 1|10 1|20 0|11 50|21 9",
+       "text 'AB' (1.000,2.000) (1.000,3.000) (3.000,3.000) (3.000,2.000) c7\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Shapes("", "", c.entities), c.shapes) << c.name;
+  }
+}
+
+TEST(SceneHatch, ArcBoundaryAsOutlinesAndASolidFill) {
+  // One edge path: a line from (10, 0) to (0, 0) and the upper half circle back; solid.
+  const char* hatch =
+      "0 HATCH|10 0|20 0|30 0|2 SOLID|70 1|71 0|91 1|"
+      "92 1|93 2|72 1|10 10|20 0|11 0|21 0|72 2|10 5|20 0|40 5|50 180|51 360|73 0|97 0|"
+      "75 0|76 1|98 0";
+  EntityRig rig;
+  test::RecordingSink sink;
+  rig.Read(Drawing("", "", hatch), sink);
+  // The arc is clockwise: stored as the complements, 180 to 360 is the half from 0 to 180.
+  const std::string shapes = sink.text;
+  EXPECT_EQ(shapes.substr(0, shapes.find("fill")),
+            "line (10.000,0.000)-(0.000,0.000) c7\n"
+            "arc (5.000,0.000) r=5.000 from=0.000 sweep=180.000 c7\n");
+  // One loop: the line's two ends and the arc's chain (16 chords at least).
+  const size_t fill = shapes.find("fill [");
+  ASSERT_NE(fill, std::string::npos);
+  EXPECT_GT(std::stoi(shapes.substr(fill + 6)), 2 + 16);
+  EXPECT_EQ(shapes.substr(shapes.find(" points]", fill)), " points] c7\n");
+}
+
+TEST(SceneSpline, ClampedCubicFromItsControlPointsAndKnots) {
+  // Knots 0 0 0 0 1 1 1 1: the cubic Bezier curve of the four points.
+  EntityRig rig;
+  test::RecordingSink sink;
+  rig.Read(Drawing("", "",
+                   "0 SPLINE|70 8|71 3|72 8|73 4|74 0|40 0|40 0|40 0|40 0|40 1|40 1|40 1|40 1|"
+                   "10 0|20 0|10 1|20 2|10 3|20 2|10 4|20 0"),
+           sink);
+  ASSERT_EQ(sink.curves.size(), 1u);
+  const std::vector<Vec2>& chain = sink.curves[0];
+  EXPECT_EQ(test::Point(chain.front()), "(0.000,0.000)");
+  EXPECT_EQ(test::Point(chain.back()), "(4.000,0.000)");
+  // Every chord stays within the sink's tolerance of the curve: the curve's points at 1000
+  // parameters are each near some chord.
+  const auto bezier = [](double t) {
+    const double s = 1 - t;
+    return Vec2{3 * s * s * t * 1 + 3 * s * t * t * 3 + t * t * t * 4,
+                3 * s * s * t * 2 + 3 * s * t * t * 2};
+  };
+  for (int i = 0; i <= 1000; ++i) {
+    const Vec2 p = bezier(i / 1000.0);
+    double nearest = 1e9;
+    for (size_t k = 0; k + 1 < chain.size(); ++k) {
+      const Vec2 a = chain[k], b = chain[k + 1], ab = b - a;
+      const double t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0, 1.0);
+      nearest = std::min(nearest, Length(p - (a + ab * t)));
+    }
+    EXPECT_LE(nearest, 0.01) << "t = " << i / 1000.0;
+  }
+  EXPECT_LT(chain.size(), 200u);
+}
+
+TEST(SceneSpline, FitPointsOnlyPassThroughThem) {
+  EntityRig rig;
+  test::RecordingSink sink;
+  rig.Read(Drawing("", "", "0 SPLINE|71 3|74 4|11 0|21 0|11 1|21 1|11 2|21 0|11 3|21 1"), sink);
+  ASSERT_EQ(sink.curves.size(), 1u);
+  for (const Vec2 fit : {Vec2{0, 0}, Vec2{1, 1}, Vec2{2, 0}, Vec2{3, 1}}) {
+    bool found = false;
+    for (Vec2 p : sink.curves[0]) found = found || Length(p - fit) < 1e-9;
+    EXPECT_TRUE(found) << test::Point(fit);
+  }
+}
+
+}  // namespace
+}  // namespace mz
