@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen_raster.hpp"
+
 namespace mz {
 
 enum class CellPart : uint8_t { kSingle, kLead, kTrail };
@@ -76,8 +78,8 @@ class TextScreen {
 
 class GraphicsPlane {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 400;
+  static constexpr int kWidth = raster::kWidth;
+  static constexpr int kHeight = raster::kHeight;
 
   GraphicsPlane();
 
@@ -112,7 +114,8 @@ class GraphicsPlane {
 
   // Span flood fill from (x, y) with paint over the 4-connected pixels that are not of the
   // border colour. A seed outside the plane, non-finite or on a border pixel paints nothing.
-  // Colours: -1 foreground, else lowest 3 bits.
+  // Colours: -1 foreground, else lowest 3 bits. Costs the area it paints; allocates nothing
+  // once the plane's fill stacks have grown.
   void Paint(float x, float y, int paint, int border);
 
   uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
@@ -120,24 +123,13 @@ class GraphicsPlane {
   uint64_t Generation() const { return generation_; }
 
  private:
-  struct PixelPoint {
-    double x = 0, y = 0;
-  };
-  // Angles in radians, in window orientation: from start, counter-clockwise over span.
-  struct ArcSpan {
-    bool full = true;
-    double start = 0, span = 0;
-  };
+  using PixelPoint = raster::PixelPoint;
   PixelPoint Map(float x, float y) const;  // window units to unrounded pixel coordinates
   int Resolve(int colour) const { return colour == -1 ? foreground_ : colour & 7; }
-  void Plot(double x, double y, uint8_t colour);  // ignores pixels outside the plane
-  // A clipped, patterned line between unrounded pixel coordinates.
-  void LinePx(PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern);
-  // The midpoint circle's pixels around the rounded centre, only those on the plane, and of
-  // those only the ones whose angle lies in the arc.
-  void CirclePx(PixelPoint centre, double radiusPx, uint8_t colour, const ArcSpan& arc);
+  raster::Orientation Axes() const;  // of the window, for the angles of arcs
 
   std::vector<uint8_t> pixels_;
+  raster::FloodFill fill_;  // the fill's scratch, kept from fill to fill
   // Window corners (double) and orientation.
   double x1_ = 0, y1_ = 0, x2_ = kWidth - 1, y2_ = kHeight - 1;
   bool screenOrder_ = true;

@@ -1,0 +1,348 @@
+// The plane's rasterisers: Cohen-Sutherland clipping and Bresenham steps for lines, the
+// midpoint circle by octants with the arc's ends judged by cross products, and the span fill.
+#include "platform/screen_raster.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace mz::raster {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// Lines are clipped to the plane and a margin of one pixel, in unrounded pixel coordinates.
+// Whole-pixel boundaries keep the cut ends away from rounding ties, so a clipped line rounds to
+// the same pixels as its unclipped self would.
+constexpr double kMinX = -1;
+constexpr double kMaxX = kWidth;
+constexpr double kMinY = -1;
+constexpr double kMaxY = kHeight;
+
+bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+int Outcode(double x, double y) {
+  int code = 0;
+  if (x < kMinX) code |= 1;
+  if (x > kMaxX) code |= 2;
+  if (y < kMinY) code |= 4;
+  if (y > kMaxY) code |= 8;
+  return code;
+}
+
+// Cohen-Sutherland on doubles. Each cut interpolates from the other end, which keeps the cut
+// point accurate when the moved end lies very far out. False: nothing of the line is on the plane.
+bool ClipToPlane(PixelPoint& p, PixelPoint& q) {
+  for (int round = 0; round < 8; ++round) {
+    const int cp = Outcode(p.x, p.y), cq = Outcode(q.x, q.y);
+    if ((cp | cq) == 0) return true;
+    if (cp & cq) return false;
+    const bool moveP = cp != 0;
+    PixelPoint& m = moveP ? p : q;
+    const PixelPoint& o = moveP ? q : p;
+    const int code = moveP ? cp : cq;
+    if (code & 3) {
+      const double bx = (code & 1) ? kMinX : kMaxX;
+      m.y = o.y + (m.y - o.y) * ((bx - o.x) / (m.x - o.x));
+      m.x = bx;
+    } else {
+      const double by = (code & 4) ? kMinY : kMaxY;
+      m.x = o.x + (m.x - o.x) * ((by - o.y) / (m.y - o.y));
+      m.y = by;
+    }
+  }
+  return false;  // rounding kept an end outside: treat the line as missing the plane
+}
+
+// A rounded pixel coordinate of a clipped end (within a pixel of the plane) as an int.
+int ClippedToInt(double v, int limit) {
+  return static_cast<int>(std::clamp(RoundPx(v), -2.0, static_cast<double>(limit + 1)));
+}
+
+}  // namespace
+
+void Line(uint8_t* pixels, PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern) {
+  if (pattern == 0 || !Finite(a.x, a.y) || !Finite(b.x, b.y)) return;
+  PixelPoint c0 = a, c1 = b;
+  if (!ClipToPlane(c0, c1)) return;
+  int x = ClippedToInt(c0.x, kWidth), y = ClippedToInt(c0.y, kHeight);
+  const int xEnd = ClippedToInt(c1.x, kWidth), yEnd = ClippedToInt(c1.y, kHeight);
+  const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
+  const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
+  // The pattern keeps the phase it would have had from the unclipped start: one step per pixel
+  // along the major axis.
+  const bool majorX = dx >= -dy;
+  const double skipped =
+      majorX ? std::fabs(RoundPx(a.x) - RoundPx(c0.x)) : std::fabs(RoundPx(a.y) - RoundPx(c0.y));
+  int step = static_cast<int>(std::fmod(skipped, 16.0));
+  int error = dx + dy;
+  for (;; ++step) {
+    if ((pattern & (0x8000u >> (step & 15))) && static_cast<unsigned>(x) < unsigned{kWidth} &&
+        static_cast<unsigned>(y) < unsigned{kHeight}) {
+      pixels[y * kWidth + x] = colour;
+    }
+    if (x == xEnd && y == yEnd) break;
+    const int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circles and arcs
+
+namespace {
+
+// Which pixel offsets from the centre belong to an arc. A pixel belongs when its angle, taken
+// from the start counter-clockwise, is at most span + slack or at least 2 pi - slack (slack:
+// half a pixel at the radius, for the ends arrive in single precision). That angle is what the
+// definition measures with atan2; here the two end rays are turned into unit vectors once, and
+// a pixel is placed against them by the signs of two cross products. Only a pixel that lies
+// almost on an end ray (or on its opposite), where the rounding of either way could decide, is
+// measured by its angle as the definition does, so the pixels are the definition's own.
+class ArcTest {
+ public:
+  ArcTest(const ArcSpan& arc, double r, Orientation o) : arc_(arc), o_(o) {
+    slack_ = r > 0 ? 0.5 / r : kTwoPi;
+    // A pixel is left out when its angle from the start is above span + slack and below
+    // 2 pi - slack; when no angle can be both, every pixel is in.
+    all_ = arc.full || !(arc.span + slack_ < kTwoPi - slack_);
+    if (all_) return;
+    const double from = arc.start - slack_, to = arc.start + arc.span + slack_;
+    ax_ = std::cos(from);
+    ay_ = std::sin(from);
+    bx_ = std::cos(to);
+    by_ = std::sin(to);
+    wide_ = arc.span + 2 * slack_ > std::numbers::pi;
+  }
+
+  bool All() const { return all_; }
+
+  bool Contains(double dx, double dy) const {
+    const double u = dx * o_.signX, v = dy * o_.signY;
+    const double a = ax_ * v - ay_ * u;  // > 0: the pixel lies counter-clockwise of the first end
+    const double b = bx_ * v - by_ * u;  // < 0: clockwise of the last end
+    const double band = kBand * kBand * (u * u + v * v);
+    if (a * a <= band || b * b <= band) return ByAngle(u, v);
+    // Within the arc: counter-clockwise of its first end and clockwise of its last; for an arc
+    // wider than half a turn, not within the gap between them.
+    return wide_ ? !(b > 0 && a < 0) : (a > 0 && b < 0);
+  }
+
+ private:
+  // Sine of the angle within which a pixel is measured by its angle: far above the rounding of
+  // both ways (about 1e-15), far below the angle a pixel spans at any radius on the plane.
+  static constexpr double kBand = 1e-9;
+
+  bool ByAngle(double u, double v) const {
+    double angle = std::atan2(v, u);
+    if (angle < 0) angle += kTwoPi;
+    double from = angle - arc_.start;
+    if (from < 0) from += kTwoPi;
+    return !(from > arc_.span + slack_ && from < kTwoPi - slack_);
+  }
+
+  ArcSpan arc_;
+  Orientation o_;
+  double slack_ = 0;
+  bool all_ = true;
+  bool wide_ = false;
+  double ax_ = 1, ay_ = 0, bx_ = 1, by_ = 0;
+};
+
+// The midpoint circle's height h = round(sqrt(r² - t²)) at t, settled in integers: the h with
+// h(h - 1) < n <= h(h + 1) for n = r² - t² > 0, and 0 for n = 0. Exact for r <= 2^26.
+int64_t ExactHeight(int64_t r, int64_t t) {
+  const int64_t n = (r - t) * (r + t);
+  auto s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s > 0 && s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return s * (s + 1) < n ? s + 1 : s;
+}
+
+}  // namespace
+
+void Circle(uint8_t* pixels, PixelPoint centre, double radiusPx, uint8_t colour, const ArcSpan& arc,
+            Orientation orientation) {
+  const double cx = RoundPx(centre.x), cy = RoundPx(centre.y), r = RoundPx(radiusPx);
+  if (cx + r < 0 || cx - r > kWidth - 1 || cy + r < 0 || cy - r > kHeight - 1) return;
+
+  // Below 2^26 the squares are exact and the heights are settled in integers, stepping from one
+  // t to the next; above, each height is the rounded square root.
+  const bool exact = r <= 67108864.0;
+  // Beyond the radius (r - t) * (r + t) < 0 there is no height: NaN, which every test fails.
+  auto height = [&](double t) {
+    if (exact) {
+      if (t > r) return std::numeric_limits<double>::quiet_NaN();
+      return static_cast<double>(ExactHeight(static_cast<int64_t>(r), static_cast<int64_t>(t)));
+    }
+    return RoundPx(std::sqrt((r - t) * (r + t)));
+  };
+  // The octant ends where the height falls below t.
+  double tMax = std::floor(r / std::numbers::sqrt2);
+  for (int i = 0; i < 64 && height(tMax + 1) >= tMax + 1; ++i) tMax += 1;
+  for (int i = 0; i < 64 && tMax > 0 && height(tMax) < tMax; ++i) tMax -= 1;
+
+  const ArcTest test(arc, r, orientation);
+  const bool all = test.All();
+  auto plot = [&](double dx, double dy) {
+    const double x = cx + dx, y = cy + dy;
+    if (!(x >= 0 && x <= kWidth - 1 && y >= 0 && y <= kHeight - 1)) return;
+    if (!all && !test.Contains(dx, dy)) return;
+    pixels[static_cast<int>(y) * kWidth + static_cast<int>(x)] = colour;
+  };
+
+  // Only octant steps that can land on the plane are visited: for each of the four directions
+  // the step runs along, the interval of t that keeps that coordinate on the plane.
+  struct Range {
+    double lo = 0, hi = 0;
+    bool alongX = true;
+    double sign = 1;
+  };
+  const Range ranges[] = {
+      {-cx, kWidth - 1 - cx, true, 1},
+      {cx - (kWidth - 1), cx, true, -1},
+      {-cy, kHeight - 1 - cy, false, 1},
+      {cy - (kHeight - 1), cy, false, -1},
+  };
+  for (const Range& range : ranges) {
+    const double lo = std::max(range.lo, 0.0), hi = std::min(range.hi, tMax);
+    if (lo > hi) continue;
+    // Counted in integers: at huge t, t + 1 may equal t.
+    const int count = static_cast<int>(std::min(hi - lo, double{kWidth})) + 1;
+    const auto ri = static_cast<int64_t>(exact ? r : 0);
+    int64_t hi64 = exact ? ExactHeight(ri, static_cast<int64_t>(lo)) : 0;
+    for (int k = 0; k < count; ++k) {
+      const double t = lo + k;
+      double h;
+      if (exact) {
+        // From t - 1 to t the height drops by at most one (t <= h within the octant).
+        if (k > 0) {
+          const auto ti = static_cast<int64_t>(t);
+          const int64_t n = (ri - ti) * (ri + ti);
+          while (hi64 > 0 && hi64 * (hi64 - 1) >= n) --hi64;
+        }
+        h = static_cast<double>(hi64);
+      } else {
+        h = height(t);
+      }
+      if (range.alongX) {
+        plot(range.sign * t, h);
+        plot(range.sign * t, -h);
+      } else {
+        plot(h, range.sign * t);
+        plot(-h, range.sign * t);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flood fill
+
+namespace {
+
+// The first x in [x, end) whose pixel is `value`, else end.
+int FindEqual(const uint8_t* row, int x, int end, uint8_t value) {
+  if (x >= end) return end;
+  const void* hit = std::memchr(row + x, value, static_cast<size_t>(end - x));
+  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : end;
+}
+
+// The last x in [begin, x] whose pixel is `value`, else begin - 1.
+int FindEqualBefore(const uint8_t* row, int begin, int x, uint8_t value) {
+  if (x < begin) return begin - 1;
+  const void* hit = memrchr(row + begin, value, static_cast<size_t>(x + 1 - begin));
+  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : begin - 1;
+}
+
+// The first x in [x, end) whose pixel is not `value`, else end: eight pixels at a time.
+int FindOther(const uint8_t* row, int x, int end, uint8_t value) {
+  const uint64_t pattern = 0x0101010101010101ull * value;
+  for (; x + 8 <= end; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    if (const uint64_t diff = word ^ pattern) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return x + std::countr_zero(diff) / 8;
+      } else {
+        return x + std::countl_zero(diff) / 8;
+      }
+    }
+  }
+  for (; x < end; ++x) {
+    if (row[x] != value) return x;
+  }
+  return end;
+}
+
+}  // namespace
+
+bool FloodFill::Run(uint8_t* pixels, int seedX, int seedY, uint8_t paint, uint8_t border) {
+  if (pixels[seedY * kWidth + seedX] == border) return false;
+  // A pixel reached gets the border colour at once, which closes it as a visited map would
+  // (pixels that already have the paint colour are crossed, not stopped at). Where the paint
+  // colour is another one, the runs are repainted when the fill is done.
+  const bool repaint = paint != border;
+  segments_.clear();
+  spans_.clear();
+  auto push = [&](int row, int left, int right, int dir) {
+    if (row >= 0 && row < kHeight) {
+      segments_.push_back({static_cast<int16_t>(row), static_cast<int16_t>(left),
+                           static_cast<int16_t>(right), static_cast<int16_t>(dir)});
+    }
+  };
+  // A run [left, end) of `row` found from a segment over [segLeft, segRight] going `dir`.
+  auto run = [&](int row, int left, int end, int segLeft, int segRight, int dir) {
+    std::memset(pixels + row * kWidth + left, border, static_cast<size_t>(end - left));
+    if (repaint) {
+      spans_.push_back(
+          {static_cast<int16_t>(row), static_cast<int16_t>(left), static_cast<int16_t>(end)});
+    }
+    push(row + dir, left, end - 1, dir);
+    if (left < segLeft) push(row - dir, left, segLeft - 1, -dir);
+    if (end > segRight + 1) push(row - dir, segRight + 1, end - 1, -dir);
+  };
+
+  push(seedY - 1, seedX, seedX, -1);
+  push(seedY, seedX, seedX, 1);
+  while (!segments_.empty()) {
+    const Segment s = segments_.back();
+    segments_.pop_back();
+    const uint8_t* row = pixels + s.row * kWidth;
+    int x = s.left;
+    if (row[x] != border) {
+      const int left = FindEqualBefore(row, 0, x - 1, border) + 1;
+      const int end = FindEqual(row, x + 1, kWidth, border);
+      run(s.row, left, end, s.left, s.right, s.dir);
+      x = end;
+    }
+    // x: a closed pixel (or the row's end); the runs that begin further within the segment.
+    for (;;) {
+      x = FindOther(row, x + 1, s.right + 1, border);
+      if (x > s.right) break;
+      const int end = FindEqual(row, x + 1, kWidth, border);
+      run(s.row, x, end, s.left, s.right, s.dir);
+      x = end;
+    }
+  }
+  if (repaint) {
+    for (const Span& span : spans_) {
+      std::memset(pixels + span.row * kWidth + span.left, paint,
+                  static_cast<size_t>(span.end - span.left));
+    }
+  }
+  return true;
+}
+
+}  // namespace mz::raster
