@@ -68,23 +68,51 @@ int ClippedToInt(double v, int limit) {
 void Line(uint8_t* pixels, PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern) {
   if (pattern == 0 || !Finite(a.x, a.y) || !Finite(b.x, b.y)) return;
   PixelPoint c0 = a, c1 = b;
-  if (!ClipToPlane(c0, c1)) return;
+  if ((Outcode(a.x, a.y) | Outcode(b.x, b.y)) != 0 && !ClipToPlane(c0, c1)) return;
   int x = ClippedToInt(c0.x, kWidth), y = ClippedToInt(c0.y, kHeight);
   const int xEnd = ClippedToInt(c1.x, kWidth), yEnd = ClippedToInt(c1.y, kHeight);
   const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
   const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
   // The pattern keeps the phase it would have had from the unclipped start: one step per pixel
   // along the major axis.
-  const bool majorX = dx >= -dy;
-  const double skipped =
-      majorX ? std::fabs(RoundPx(a.x) - RoundPx(c0.x)) : std::fabs(RoundPx(a.y) - RoundPx(c0.y));
-  int step = static_cast<int>(std::fmod(skipped, 16.0));
+  int step = 0;
+  if (c0.x != a.x || c0.y != a.y) {
+    const bool majorX = dx >= -dy;
+    const double skipped =
+        majorX ? std::fabs(RoundPx(a.x) - RoundPx(c0.x)) : std::fabs(RoundPx(a.y) - RoundPx(c0.y));
+    step = static_cast<int>(skipped < 16 ? skipped : std::fmod(skipped, 16.0));
+  }
+  const auto onPlane = [](int px, int py) {
+    return static_cast<unsigned>(px) < unsigned{kWidth} &&
+           static_cast<unsigned>(py) < unsigned{kHeight};
+  };
+  if (pattern == 0xFFFF && onPlane(x, y) && onPlane(xEnd, yEnd)) {
+    // Solid and wholly on the plane: the steps stay within the ends' rectangle.
+    if (dy == 0) {
+      std::memset(pixels + y * kWidth + std::min(x, xEnd), colour, static_cast<size_t>(dx) + 1);
+      return;
+    }
+    uint8_t* p = pixels + y * kWidth + x;
+    uint8_t* const last = pixels + yEnd * kWidth + xEnd;
+    const int stepX = sx, stepY = sy * kWidth;
+    int error = dx + dy;
+    for (;;) {
+      *p = colour;
+      if (p == last) return;
+      const int e2 = 2 * error;
+      if (e2 >= dy) {
+        error += dy;
+        p += stepX;
+      }
+      if (e2 <= dx) {
+        error += dx;
+        p += stepY;
+      }
+    }
+  }
   int error = dx + dy;
   for (;; ++step) {
-    if ((pattern & (0x8000u >> (step & 15))) && static_cast<unsigned>(x) < unsigned{kWidth} &&
-        static_cast<unsigned>(y) < unsigned{kHeight}) {
-      pixels[y * kWidth + x] = colour;
-    }
+    if ((pattern & (0x8000u >> (step & 15))) && onPlane(x, y)) pixels[y * kWidth + x] = colour;
     if (x == xEnd && y == yEnd) break;
     const int e2 = 2 * error;
     if (e2 >= dy) {
