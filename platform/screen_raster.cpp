@@ -34,25 +34,29 @@ int Outcode(double x, double y) {
   return code;
 }
 
-// Cohen-Sutherland on doubles. Each cut interpolates from the other end, which keeps the cut
-// point accurate when the moved end lies very far out. False: nothing of the line is on the plane.
-bool ClipToPlane(PixelPoint& p, PixelPoint& q) {
+// Cohen-Sutherland on doubles: the ends (x0, y0) and (x1, y1) moved onto the plane and its
+// margin. Each cut interpolates from the other end, which keeps the cut point accurate when the
+// moved end lies very far out. False: nothing of the line is on the plane. Out of line: most
+// lines need no cut.
+[[gnu::noinline]] bool ClipToPlane(double& x0, double& y0, double& x1, double& y1) {
   for (int round = 0; round < 8; ++round) {
-    const int cp = Outcode(p.x, p.y), cq = Outcode(q.x, q.y);
-    if ((cp | cq) == 0) return true;
-    if (cp & cq) return false;
-    const bool moveP = cp != 0;
-    PixelPoint& m = moveP ? p : q;
-    const PixelPoint& o = moveP ? q : p;
-    const int code = moveP ? cp : cq;
+    const int c0 = Outcode(x0, y0), c1 = Outcode(x1, y1);
+    if ((c0 | c1) == 0) return true;
+    if (c0 & c1) return false;
+    const bool moveFirst = c0 != 0;
+    double& mx = moveFirst ? x0 : x1;
+    double& my = moveFirst ? y0 : y1;
+    const double ox = moveFirst ? x1 : x0;
+    const double oy = moveFirst ? y1 : y0;
+    const int code = moveFirst ? c0 : c1;
     if (code & 3) {
       const double bx = (code & 1) ? kMinX : kMaxX;
-      m.y = o.y + (m.y - o.y) * ((bx - o.x) / (m.x - o.x));
-      m.x = bx;
+      my = oy + (my - oy) * ((bx - ox) / (mx - ox));
+      mx = bx;
     } else {
       const double by = (code & 4) ? kMinY : kMaxY;
-      m.x = o.x + (m.x - o.x) * ((by - o.y) / (m.y - o.y));
-      m.y = by;
+      mx = ox + (mx - ox) * ((by - oy) / (my - oy));
+      my = by;
     }
   }
   return false;  // rounding kept an end outside: treat the line as missing the plane
@@ -67,19 +71,19 @@ int ClippedToInt(double v, int limit) {
 
 void Line(uint8_t* pixels, PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern) {
   if (pattern == 0 || !Finite(a.x, a.y) || !Finite(b.x, b.y)) return;
-  PixelPoint c0 = a, c1 = b;
-  if ((Outcode(a.x, a.y) | Outcode(b.x, b.y)) != 0 && !ClipToPlane(c0, c1)) return;
-  int x = ClippedToInt(c0.x, kWidth), y = ClippedToInt(c0.y, kHeight);
-  const int xEnd = ClippedToInt(c1.x, kWidth), yEnd = ClippedToInt(c1.y, kHeight);
+  double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  if ((Outcode(x0, y0) | Outcode(x1, y1)) != 0 && !ClipToPlane(x0, y0, x1, y1)) return;
+  int x = ClippedToInt(x0, kWidth), y = ClippedToInt(y0, kHeight);
+  const int xEnd = ClippedToInt(x1, kWidth), yEnd = ClippedToInt(y1, kHeight);
   const int dx = std::abs(xEnd - x), dy = -std::abs(yEnd - y);
   const int sx = x < xEnd ? 1 : -1, sy = y < yEnd ? 1 : -1;
   // The pattern keeps the phase it would have had from the unclipped start: one step per pixel
   // along the major axis.
   int step = 0;
-  if (c0.x != a.x || c0.y != a.y) {
+  if (x0 != a.x || y0 != a.y) {
     const bool majorX = dx >= -dy;
     const double skipped =
-        majorX ? std::fabs(RoundPx(a.x) - RoundPx(c0.x)) : std::fabs(RoundPx(a.y) - RoundPx(c0.y));
+        majorX ? std::fabs(RoundPx(a.x) - RoundPx(x0)) : std::fabs(RoundPx(a.y) - RoundPx(y0));
     step = static_cast<int>(skipped < 16 ? skipped : std::fmod(skipped, 16.0));
   }
   const auto onPlane = [](int px, int py) {
