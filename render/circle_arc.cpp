@@ -44,7 +44,7 @@ void RenderCircle(RenderContext& context, std::string& value) {
   LineStyleOf(context.lineTypes, g.lineType, style);
   float x = ToSingle(g.points[1]), y = ToSingle(g.points[2]), r = ToSingle(g.points[3]);
   context.console.PlaneCircle(x, y, r, g.colour);
-  PrinterCommand(context.printer, kKindCircle, g.points, style, std::string());
+  PrinterCommand(context.printer, PrimitiveKind::kCircle, g.points, style, std::string());
 }
 
 void RenderArc(RenderContext& context, std::string& value) {
@@ -61,7 +61,7 @@ void RenderArc(RenderContext& context, std::string& value) {
   if (p[4] == 360) p[4] = 0;
   p[5] = p[5] < p[4] ? Finite(p[5] - p[4] + 360) : Finite(p[5] - p[4]);
   if (p[4] > 180) p[4] -= 360;
-  PrinterCommand(context.printer, kKindArc, p, style, std::string());
+  PrinterCommand(context.printer, PrimitiveKind::kArc, p, style, std::string());
 }
 
 }  // namespace mz

@@ -26,7 +26,7 @@ void RenderLine(RenderContext& context, std::string& value) {
   });
   LineStyleOf(context.lineTypes, lineType, style);
   DrawLine(context.console, points[1], points[2], points[3], points[4], colour, style);
-  PrinterCommand(context.printer, kKindLine, points, style, std::string());
+  PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
 }
 
 void RenderPoint(RenderContext& context, std::string& value) {

@@ -59,7 +59,7 @@ void RenderPolyline(RenderContext& context, std::string& value) {
     });
     LineStyleOf(context.lineTypes, lineType, style);
     DrawLine(context.console, points[1], points[2], points[3], points[4], colour, style);
-    PrinterCommand(context.printer, kKindLine, points, style, std::string());
+    PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
     points[1] = points[3];
     points[2] = points[4];
     if (value == kSeqEnd || AtEndOfInput(context.input)) return;

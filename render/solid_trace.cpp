@@ -63,7 +63,7 @@ void RenderTrace(RenderContext& context, std::string& value) {
     points[3] = c[edge[1]];
     points[4] = c[edge[1] + 1];
     DrawLine(context.console, points[1], points[2], points[3], points[4], g.colour, style);
-    PrinterCommand(context.printer, kKindLine, points, style, std::string());
+    PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
   }
 }
 

@@ -24,7 +24,7 @@ struct NecRig {
   test::NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
-  Printer printer{console, pointer, "NEC", 35000, 27500};
+  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
 
   explicit NecRig(std::unique_ptr<PrinterSink> sink) {
     machine.frontEnd = &frontEnd;
@@ -34,7 +34,7 @@ struct NecRig {
   void Line(double x1, double y1, double x2, double y2) {
     PlotPoints points{0.0, x1, y1, x2, y2, 0.0};
     int16_t style = -1;
-    PrinterCommand(printer, kKindLine, points, style, "");
+    PrinterCommand(printer, PrimitiveKind::kLine, points, style, "");
   }
 };
 
