@@ -202,6 +202,46 @@ int64_t ExactHeight(int64_t r, int64_t t) {
   return s * (s + 1) < n ? s + 1 : s;
 }
 
+// Radii (whole numbers) up to 2^26 have exact heights.
+bool HeightsExact(double r) { return r <= 67108864.0; }
+
+// The height at t of the circle of radius r: exact where it can be; beyond the radius, where
+// (r - t) * (r + t) < 0, there is none: NaN, which every test fails.
+double Height(double r, double t) {
+  if (HeightsExact(r)) {
+    if (t > r) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(ExactHeight(static_cast<int64_t>(r), static_cast<int64_t>(t)));
+  }
+  return RoundPx(std::sqrt((r - t) * (r + t)));
+}
+
+// Where the octant 0 <= t <= h ends: the last t whose height is at least t.
+double OctantEnd(double r) {
+  double tMax = std::floor(r / std::numbers::sqrt2);
+  for (int i = 0; i < 64 && Height(r, tMax + 1) >= tMax + 1; ++i) tMax += 1;
+  for (int i = 0; i < 64 && tMax > 0 && Height(r, tMax) < tMax; ++i) tMax -= 1;
+  return tMax;
+}
+
+// The octants of the small radii, most circles of a drawing, worked out once: the end and the
+// heights from t = 0 to it.
+struct SmallOctants {
+  static constexpr int kRadii = 64;
+  uint8_t end[kRadii] = {};
+  uint8_t height[kRadii][kRadii] = {};
+  SmallOctants() {
+    for (int r = 0; r < kRadii; ++r) {
+      end[r] = static_cast<uint8_t>(OctantEnd(r));
+      for (int t = 0; t <= end[r]; ++t) height[r][t] = static_cast<uint8_t>(ExactHeight(r, t));
+    }
+  }
+};
+
+const SmallOctants& Small() {
+  static const SmallOctants octants;
+  return octants;
+}
+
 }  // namespace
 
 void Circle(uint8_t* pixels, PixelPoint centre, double radiusPx, uint8_t colour, const ArcSpan& arc,
@@ -209,24 +249,37 @@ void Circle(uint8_t* pixels, PixelPoint centre, double radiusPx, uint8_t colour,
   const double cx = RoundPx(centre.x), cy = RoundPx(centre.y), r = RoundPx(radiusPx);
   if (cx + r < 0 || cx - r > kWidth - 1 || cy + r < 0 || cy - r > kHeight - 1) return;
 
-  // Below 2^26 the squares are exact and the heights are settled in integers, stepping from one
-  // t to the next; above, each height is the rounded square root.
-  const bool exact = r <= 67108864.0;
-  // Beyond the radius (r - t) * (r + t) < 0 there is no height: NaN, which every test fails.
-  auto height = [&](double t) {
-    if (exact) {
-      if (t > r) return std::numeric_limits<double>::quiet_NaN();
-      return static_cast<double>(ExactHeight(static_cast<int64_t>(r), static_cast<int64_t>(t)));
-    }
-    return RoundPx(std::sqrt((r - t) * (r + t)));
-  };
-  // The octant ends where the height falls below t.
-  double tMax = std::floor(r / std::numbers::sqrt2);
-  for (int i = 0; i < 64 && height(tMax + 1) >= tMax + 1; ++i) tMax += 1;
-  for (int i = 0; i < 64 && tMax > 0 && height(tMax) < tMax; ++i) tMax -= 1;
-
   const ArcTest test(arc, r, orientation);
   const bool all = test.All();
+
+  // A small circle wholly on the plane: its eight octants from the table, without tests of the
+  // plane's edges.
+  if (r < SmallOctants::kRadii && cx - r >= 0 && cx + r <= kWidth - 1 && cy - r >= 0 &&
+      cy + r <= kHeight - 1) {
+    const SmallOctants& small = Small();
+    const auto ri = static_cast<int>(r);
+    uint8_t* const c = pixels + static_cast<int>(cy) * kWidth + static_cast<int>(cx);
+    auto put = [&](int dx, int dy) {
+      if (all || test.Contains(dx, dy)) c[dy * kWidth + dx] = colour;
+    };
+    for (int t = 0; t <= small.end[ri]; ++t) {
+      const int h = small.height[ri][t];
+      put(t, h);
+      put(t, -h);
+      put(-t, h);
+      put(-t, -h);
+      put(h, t);
+      put(-h, t);
+      put(h, -t);
+      put(-h, -t);
+    }
+    return;
+  }
+
+  // Below 2^26 the heights are settled in integers, stepping from one t to the next; above,
+  // each is the rounded square root.
+  const bool exact = HeightsExact(r);
+  const double tMax = OctantEnd(r);
   auto plot = [&](double dx, double dy) {
     const double x = cx + dx, y = cy + dy;
     if (!(x >= 0 && x <= kWidth - 1 && y >= 0 && y <= kHeight - 1)) return;
@@ -266,7 +319,7 @@ void Circle(uint8_t* pixels, PixelPoint centre, double radiusPx, uint8_t colour,
         }
         h = static_cast<double>(hi64);
       } else {
-        h = height(t);
+        h = Height(r, t);
       }
       if (range.alongX) {
         plot(range.sign * t, h);
