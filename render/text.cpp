@@ -35,7 +35,7 @@ void RenderText(RenderContext& context, std::string& value) {
     } else if (code == 7) {
       styleName = v;
     } else if (code == 8) {
-      colour = LayerColour(v);
+      colour = LayerColourOf(context, v);
     } else if (code == 10) {
       x = PaperX(t, v);
     } else if (code == 20) {
