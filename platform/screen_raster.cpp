@@ -96,22 +96,20 @@ void Line(uint8_t* pixels, PixelPoint a, PixelPoint b, uint8_t colour, uint16_t 
       std::memset(pixels + y * kWidth + std::min(x, xEnd), colour, static_cast<size_t>(dx) + 1);
       return;
     }
-    uint8_t* p = pixels + y * kWidth + x;
-    uint8_t* const last = pixels + yEnd * kWidth + xEnd;
+    // The steps by masks rather than branches: on short lines of every slope the branches
+    // would be taken at random.
+    int at = y * kWidth + x;
+    const int last = yEnd * kWidth + xEnd;
     const int stepX = sx, stepY = sy * kWidth;
     int error = dx + dy;
     for (;;) {
-      *p = colour;
-      if (p == last) return;
+      pixels[at] = colour;
+      if (at == last) return;
       const int e2 = 2 * error;
-      if (e2 >= dy) {
-        error += dy;
-        p += stepX;
-      }
-      if (e2 <= dx) {
-        error += dx;
-        p += stepY;
-      }
+      const int alongX = -static_cast<int>(e2 >= dy);  // all ones when the step moves in x
+      const int alongY = -static_cast<int>(e2 <= dx);
+      error += (dy & alongX) + (dx & alongY);
+      at += (stepX & alongX) + (stepY & alongY);
     }
   }
   int error = dx + dy;
