@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <numbers>
+#include <thread>
+#include <utility>
 
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -150,10 +155,152 @@ bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 }  // namespace
 
-GraphicsPlane::GraphicsPlane() : pixels_(kWidth * kHeight, 0) {}
+// The plane's drawing thread: takes a batch of drawings at a time and carries them out on the
+// plane's pixels. The program hands over the next batch only when the thread is done with the
+// last one, and waits for it before the pixels are read; a failure of a drawing (memory for the
+// fill's stacks) comes back to the program there.
+class GraphicsPlane::DrawingThread {
+ public:
+  explicit DrawingThread(const GraphicsPlane& plane) : plane_(plane), thread_([this] { Work(); }) {}
+  ~DrawingThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  DrawingThread(const DrawingThread&) = delete;
+  DrawingThread& operator=(const DrawingThread&) = delete;
+
+  // Gives the thread `batch` once it is idle; `batch` comes back empty.
+  void HandOver(std::vector<Command>& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    Rethrow();
+    work_.swap(batch);
+    batch.clear();
+    busy_ = true;
+    changed_.notify_all();
+  }
+  // Waits until the thread is idle.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    Rethrow();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (stop_) return;
+      lock.unlock();
+      try {
+        for (const Command& command : work_) plane_.Carry(command);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+  void Rethrow() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  const GraphicsPlane& plane_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Command> work_;
+  bool busy_ = false, stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts working at once
+};
+
+namespace {
+
+// Drawings gathered before they go to the thread: enough to make the hand-over rare.
+constexpr size_t kBatch = 4096;
+
+}  // namespace
+
+GraphicsPlane::GraphicsPlane() : pixels_(kWidth * kHeight, 0) { pending_.reserve(kBatch); }
+
+GraphicsPlane::~GraphicsPlane() = default;
+
+GraphicsPlane::GraphicsPlane(const GraphicsPlane& other)
+    : pixels_(other.Pixels()),
+      x1_(other.x1_),
+      y1_(other.y1_),
+      x2_(other.x2_),
+      y2_(other.y2_),
+      screenOrder_(other.screenOrder_),
+      foreground_(other.foreground_),
+      generation_(other.generation_) {
+  pending_.reserve(kBatch);
+}
+
+GraphicsPlane& GraphicsPlane::operator=(const GraphicsPlane& other) {
+  if (this == &other) return *this;
+  Finish();
+  pixels_ = other.Pixels();
+  x1_ = other.x1_;
+  y1_ = other.y1_;
+  x2_ = other.x2_;
+  y2_ = other.y2_;
+  screenOrder_ = other.screenOrder_;
+  foreground_ = other.foreground_;
+  generation_ = other.generation_;
+  return *this;
+}
+
+void GraphicsPlane::Queue(const Command& command) {
+  pending_.push_back(command);
+  if (pending_.size() < kBatch) return;
+  if (!thread_) thread_ = std::make_unique<DrawingThread>(*this);
+  thread_->HandOver(pending_);
+  handedOver_ = true;
+}
+
+void GraphicsPlane::FinishSlow() const {
+  if (!thread_) {
+    for (const Command& command : pending_) Carry(command);
+    pending_.clear();
+    return;
+  }
+  if (!pending_.empty()) {
+    thread_->HandOver(pending_);
+    handedOver_ = true;
+  }
+  handedOver_ = false;
+  thread_->Wait();
+}
+
+void GraphicsPlane::Carry(const Command& c) const {
+  uint8_t* const pixels = pixels_.data();
+  switch (c.kind) {
+    case Command::Kind::kLine:
+      raster::Line(pixels, c.a, c.b, c.colour, c.pattern);
+      break;
+    case Command::Kind::kCircle:
+      raster::Circle(pixels, c.a, c.b.x, c.colour, c.arc, c.axes);
+      break;
+    case Command::Kind::kPaint:
+      fill_.Run(pixels, c.seedX, c.seedY, c.colour, c.border);
+      break;
+    case Command::Kind::kClear:
+      std::fill(pixels_.begin(), pixels_.end(), 0);
+      break;
+  }
+}
 
 void GraphicsPlane::Clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 0);
+  Command c;
+  c.kind = Command::Kind::kClear;
+  Queue(c);
   ++generation_;
 }
 
@@ -184,8 +331,13 @@ raster::Orientation GraphicsPlane::Axes() const {
 }
 
 void GraphicsPlane::Line(float x1, float y1, float x2, float y2, int colour, int style) {
-  raster::Line(pixels_.data(), Map(x1, y1), Map(x2, y2), static_cast<uint8_t>(Resolve(colour)),
-               static_cast<uint16_t>(style & 0xFFFF));
+  Command c;
+  c.kind = Command::Kind::kLine;
+  c.a = Map(x1, y1);
+  c.b = Map(x2, y2);
+  c.colour = static_cast<uint8_t>(Resolve(colour));
+  c.pattern = static_cast<uint16_t>(style & 0xFFFF);
+  Queue(c);
   ++generation_;
 }
 
@@ -195,8 +347,13 @@ void GraphicsPlane::Circle(float x, float y, float r, int colour) {
   const PixelPoint centre = Map(x, y);
   const double radiusPx = r * std::fabs((kWidth - 1) / (x2_ - x1_));
   if (!Finite(centre.x, centre.y) || !std::isfinite(radiusPx)) return;
-  raster::Circle(pixels_.data(), centre, radiusPx, static_cast<uint8_t>(Resolve(colour)),
-                 raster::ArcSpan{}, Axes());
+  Command c;
+  c.kind = Command::Kind::kCircle;
+  c.a = centre;
+  c.b.x = radiusPx;
+  c.colour = static_cast<uint8_t>(Resolve(colour));
+  c.axes = Axes();
+  Queue(c);
 }
 
 void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, float end) {
@@ -218,7 +375,14 @@ void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, floa
   arc.span = stop - arc.start;
   if (arc.span < 0) arc.span += kTwoPi;
   const raster::Orientation axes = Axes();
-  raster::Circle(pixels_.data(), centre, radiusPx, ink, arc, axes);
+  Command circle;
+  circle.kind = Command::Kind::kCircle;
+  circle.a = centre;
+  circle.b.x = radiusPx;
+  circle.colour = ink;
+  circle.arc = arc;
+  circle.axes = axes;
+  Queue(circle);
 
   // Radius lines run from the rounded centre to the drawn circle.
   const PixelPoint c{RoundPx(centre.x), RoundPx(centre.y)};
@@ -227,7 +391,13 @@ void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, floa
     if (!(angle < 0)) continue;
     const double a = std::fabs(double{angle});
     const PixelPoint tip{c.x + rr * std::cos(a) * axes.signX, c.y + rr * std::sin(a) * axes.signY};
-    raster::Line(pixels_.data(), c, tip, ink, 0xFFFF);
+    Command line;
+    line.kind = Command::Kind::kLine;
+    line.a = c;
+    line.b = tip;
+    line.colour = ink;
+    line.pattern = 0xFFFF;
+    Queue(line);
   }
 }
 
@@ -239,7 +409,14 @@ void GraphicsPlane::Paint(float x, float y, int paint, int border) {
   const auto ink = static_cast<uint8_t>(Resolve(paint));
   const auto edge = static_cast<uint8_t>(Resolve(border));
   const int seedX = static_cast<int>(sxD), seedY = static_cast<int>(syD);
-  if (fill_.Run(pixels_.data(), seedX, seedY, ink, edge)) ++generation_;
+  Command c;
+  c.kind = Command::Kind::kPaint;
+  c.seedX = seedX;
+  c.seedY = seedY;
+  c.colour = ink;
+  c.border = edge;
+  Queue(c);
+  ++generation_;
 }
 
 }  // namespace mz
