@@ -55,6 +55,59 @@ void SendText(Printer& printer, std::string_view text) {
   }
 }
 
+// The decimal digits of a whole number, a minus sign in front when it is negative. Below 10^8
+// in magnitude, most numbers of a drawing, the digits come two at a time out of one fixed-point
+// quotient: f = n / 10^k with 32 bits of fraction, rounded up, so each multiplication by 100
+// brings the next two digits above the fraction.
+char* WriteWhole(char* p, int64_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  using Wide = unsigned __int128;
+  // ceil(2^64 / 10^k) for k = 2, 4, 6.
+  static constexpr uint64_t kScale[] = {static_cast<uint64_t>((Wide{1} << 64) / 100 + 1),
+                                        static_cast<uint64_t>((Wide{1} << 64) / 10000 + 1),
+                                        static_cast<uint64_t>((Wide{1} << 64) / 1000000 + 1)};
+  uint64_t u = static_cast<uint64_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    u = 0 - u;
+  }
+  if (u >= 100000000) return std::to_chars(p, p + 24, u).ptr;
+  const auto n = static_cast<uint32_t>(u);
+  if (n < 10) {
+    *p++ = static_cast<char>('0' + n);
+    return p;
+  }
+  if (n < 100) {
+    std::memcpy(p, kPairs + 2 * n, 2);
+    return p + 2;
+  }
+  // k digits after a lead of one (odd digit counts) or two.
+  const int digits = n < 1000       ? 3
+                     : n < 10000    ? 4
+                     : n < 100000   ? 5
+                     : n < 1000000  ? 6
+                     : n < 10000000 ? 7
+                                    : 8;
+  const int pairs = (digits - 1) / 2;
+  uint64_t f = static_cast<uint64_t>((Wide{n} * kScale[pairs - 1]) >> 32) + 1;
+  const auto lead = static_cast<uint32_t>(f >> 32);
+  if (digits % 2 == 1) {
+    *p++ = static_cast<char>('0' + lead);
+  } else {
+    std::memcpy(p, kPairs + 2 * lead, 2);
+    p += 2;
+  }
+  for (int i = 0; i < pairs; ++i) {
+    f = (f & 0xFFFFFFFF) * 100;
+    std::memcpy(p, kPairs + 2 * (f >> 32), 2);
+    p += 2;
+  }
+  return p;
+}
+
 // An HP-GL command gathered in place before it goes to the port: its texts and numbers written
 // straight into a buffer on the stack.
 class CommandText {
@@ -70,7 +123,7 @@ class CommandText {
   CommandText& Floored(double value) {
     const double whole = std::floor(value);
     if (std::fabs(whole) < 1e16) {
-      end_ = std::to_chars(end_, end_ + kNumberTextCapacity, static_cast<int64_t>(whole)).ptr;
+      end_ = WriteWhole(end_, static_cast<int64_t>(whole));
     } else {
       end_ += WriteDecimalText(whole, end_);
     }
