@@ -20,13 +20,18 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Seconds per call of body(i), the best batch of `batches` batches of `n` calls.
+// Seconds per call of body(i), the best batch of `batches` batches of `n` calls. Each call
+// waits until the plane has carried out its drawings: the time is the drawing's, not the
+// queue's.
 template <typename Body>
-double Best(int batches, int n, Body&& body) {
+double Best(const mz::GraphicsPlane& plane, int batches, int n, Body&& body) {
   double best = 1e30;
   for (int b = 0; b < batches; ++b) {
     const double start = Now();
-    for (int i = 0; i < n; ++i) body(i);
+    for (int i = 0; i < n; ++i) {
+      body(i);
+      plane.Finish();
+    }
     const double each = (Now() - start) / n;
     if (each < best) best = each;
   }
@@ -50,11 +55,11 @@ int main() {
   {
     GraphicsPlane p;
     const double same =
-        Best(20, 200, [&](int i) { p.Paint(320, 200, 1 + i % 7, 1 + i % 7); }) * 1e6;
+        Best(p, 20, 200, [&](int i) { p.Paint(320, 200, 1 + i % 7, 1 + i % 7); }) * 1e6;
     std::printf("fill of the whole plane, paint = border: %.1f us (target: under %g us) %s\n", same,
                 kTargetUs, same < kTargetUs ? "met" : "MISSED");
     if (!(same < kTargetUs)) missed = 1;
-    const double other = Best(20, 200, [&](int i) { p.Paint(320, 200, 1 + i % 7, 0); }) * 1e6;
+    const double other = Best(p, 20, 200, [&](int i) { p.Paint(320, 200, 1 + i % 7, 0); }) * 1e6;
     std::printf("fill of the whole plane, paint != border: %.1f us\n", other);
   }
 
@@ -62,7 +67,7 @@ int main() {
   // colours that take turns, and the flood from its seed, as the hard copy draws it.
   {
     GraphicsPlane p;
-    const double each = Best(20, 200,
+    const double each = Best(p, 20, 200,
                              [&](int i) {
                                const int c = 1 + i % 7;
                                p.Line(300, 180, 340, 180, c, -1);
@@ -84,7 +89,7 @@ int main() {
     p.Line(101 + n, 101 + n, 100, 101 + n, 7, -1);
     p.Line(100, 101 + n, 100, 100, 7, -1);
     const double each =
-        Best(20, 20000 / n + 10, [&](int i) { p.Paint(101, 101, 1 + i % 6, 7); }) * 1e9;
+        Best(p, 20, 20000 / n + 10, [&](int i) { p.Paint(101, 101, 1 + i % 6, 7); }) * 1e9;
     std::printf("fill of a closed %3d x %-3d square: %9.0f ns, %.2f ns per pixel\n", n, n, each,
                 each / (n * n));
   }
@@ -93,8 +98,9 @@ int main() {
   {
     GraphicsPlane p;
     const double arc =
-        Best(20, 2000, [&](int i) { p.Arc(320, 200, 50, 1 + i % 7, 0.3f + i % 5, 5.9f); }) * 1e9;
-    const double circle = Best(20, 2000, [&](int i) { p.Circle(320, 200, 50, 1 + i % 7); }) * 1e9;
+        Best(p, 20, 2000, [&](int i) { p.Arc(320, 200, 50, 1 + i % 7, 0.3f + i % 5, 5.9f); }) * 1e9;
+    const double circle =
+        Best(p, 20, 2000, [&](int i) { p.Circle(320, 200, 50, 1 + i % 7); }) * 1e9;
     std::printf("arc of radius 50: %.0f ns; circle of radius 50: %.0f ns\n", arc, circle);
   }
   return missed;
