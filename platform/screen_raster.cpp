@@ -135,11 +135,11 @@ namespace {
 
 // Which pixel offsets from the centre belong to an arc. A pixel belongs when its angle, taken
 // from the start counter-clockwise, is at most span + slack or at least 2 pi - slack (slack:
-// half a pixel at the radius, for the ends arrive in single precision). That angle is what the
-// definition measures with atan2; here the two end rays are turned into unit vectors once, and
-// a pixel is placed against them by the signs of two cross products. Only a pixel that lies
-// almost on an end ray (or on its opposite), where the rounding of either way could decide, is
-// measured by its angle as the definition does, so the pixels are the definition's own.
+// half a pixel at the radius, for the ends arrive in single precision). The plain way measures
+// that angle with atan2 for every pixel; here the two end rays are turned into unit vectors
+// once, and a pixel is placed against them by the signs of two cross products. Only a pixel
+// that lies almost on an end ray (or on its opposite), where the rounding of either way could
+// decide, is measured by its angle the plain way, so the pixels are exactly the plain way's.
 class ArcTest {
  public:
   ArcTest(const ArcSpan& arc, double r, Orientation o) : arc_(arc), o_(o) {
@@ -170,8 +170,9 @@ class ArcTest {
   }
 
  private:
-  // Sine of the angle within which a pixel is measured by its angle: far above the rounding of
-  // both ways (about 1e-15), far below the angle a pixel spans at any radius on the plane.
+  // Sine of the angle about an end ray within which a pixel is measured by its angle: far above
+  // the rounding of both ways (about 1e-15 radians), and so small that hardly a pixel of any
+  // arc falls within it.
   static constexpr double kBand = 1e-9;
 
   bool ByAngle(double u, double v) const {
