@@ -106,7 +106,8 @@ void HardCopy(Program& program, std::string& lastKey) {
                         program.lineTypeTable,
                         console,
                         printer,
-                        program.measures.defaultTextHeight};
+                        program.measures.defaultTextHeight,
+                        LastLayerColour{}};
   while (!AtEndOfInput(input)) {
     ReadGroupPair(input, group);
     if (group.value == "SECTION") {

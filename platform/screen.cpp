@@ -155,13 +155,21 @@ bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 }  // namespace
 
+namespace {
+
+// Drawings gathered before they go to the thread: enough to make the hand-over rare.
+constexpr size_t kBatch = 4096;
+
+}  // namespace
+
 // The plane's drawing thread: takes a batch of drawings at a time and carries them out on the
 // plane's pixels. The program hands over the next batch only when the thread is done with the
 // last one, and waits for it before the pixels are read; a failure of a drawing (memory for the
 // fill's stacks) comes back to the program there.
 class GraphicsPlane::DrawingThread {
  public:
-  explicit DrawingThread(const GraphicsPlane& plane) : plane_(plane), thread_([this] { Work(); }) {}
+  explicit DrawingThread(const GraphicsPlane& plane)
+      : plane_(plane), work_(MakeBatch()), thread_([this] { Work(); }) {}
   ~DrawingThread() {
     {
       std::lock_guard lock(mutex_);
@@ -210,6 +218,11 @@ class GraphicsPlane::DrawingThread {
   void Rethrow() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
+  static std::vector<Command> MakeBatch() {
+    std::vector<Command> batch;
+    batch.reserve(kBatch);
+    return batch;
+  }
 
   const GraphicsPlane& plane_;
   std::mutex mutex_;
@@ -219,13 +232,6 @@ class GraphicsPlane::DrawingThread {
   std::exception_ptr failure_;
   std::thread thread_;  // last: it starts working at once
 };
-
-namespace {
-
-// Drawings gathered before they go to the thread: enough to make the hand-over rare.
-constexpr size_t kBatch = 4096;
-
-}  // namespace
 
 GraphicsPlane::GraphicsPlane() : pixels_(kWidth * kHeight, 0) { pending_.reserve(kBatch); }
 
@@ -257,12 +263,15 @@ GraphicsPlane& GraphicsPlane::operator=(const GraphicsPlane& other) {
   return *this;
 }
 
-void GraphicsPlane::Queue(const Command& command) {
-  pending_.push_back(command);
-  if (pending_.size() < kBatch) return;
-  if (!thread_) thread_ = std::make_unique<DrawingThread>(*this);
-  thread_->HandOver(pending_);
-  handedOver_ = true;
+GraphicsPlane::Command& GraphicsPlane::Queue(Command::Kind kind) {
+  if (pending_.size() == kBatch) {
+    if (!thread_) thread_ = std::make_unique<DrawingThread>(*this);
+    thread_->HandOver(pending_);
+    handedOver_ = true;
+  }
+  Command& c = pending_.emplace_back();
+  c.kind = kind;
+  return c;
 }
 
 void GraphicsPlane::FinishSlow() const {
@@ -298,9 +307,7 @@ void GraphicsPlane::Carry(const Command& c) const {
 }
 
 void GraphicsPlane::Clear() {
-  Command c;
-  c.kind = Command::Kind::kClear;
-  Queue(c);
+  Queue(Command::Kind::kClear);
   ++generation_;
 }
 
@@ -331,13 +338,11 @@ raster::Orientation GraphicsPlane::Axes() const {
 }
 
 void GraphicsPlane::Line(float x1, float y1, float x2, float y2, int colour, int style) {
-  Command c;
-  c.kind = Command::Kind::kLine;
+  Command& c = Queue(Command::Kind::kLine);
   c.a = Map(x1, y1);
   c.b = Map(x2, y2);
   c.colour = static_cast<uint8_t>(Resolve(colour));
   c.pattern = static_cast<uint16_t>(style & 0xFFFF);
-  Queue(c);
   ++generation_;
 }
 
@@ -347,13 +352,11 @@ void GraphicsPlane::Circle(float x, float y, float r, int colour) {
   const PixelPoint centre = Map(x, y);
   const double radiusPx = r * std::fabs((kWidth - 1) / (x2_ - x1_));
   if (!Finite(centre.x, centre.y) || !std::isfinite(radiusPx)) return;
-  Command c;
-  c.kind = Command::Kind::kCircle;
+  Command& c = Queue(Command::Kind::kCircle);
   c.a = centre;
   c.b.x = radiusPx;
   c.colour = static_cast<uint8_t>(Resolve(colour));
   c.axes = Axes();
-  Queue(c);
 }
 
 void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, float end) {
@@ -375,14 +378,12 @@ void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, floa
   arc.span = stop - arc.start;
   if (arc.span < 0) arc.span += kTwoPi;
   const raster::Orientation axes = Axes();
-  Command circle;
-  circle.kind = Command::Kind::kCircle;
+  Command& circle = Queue(Command::Kind::kCircle);
   circle.a = centre;
   circle.b.x = radiusPx;
   circle.colour = ink;
   circle.arc = arc;
   circle.axes = axes;
-  Queue(circle);
 
   // Radius lines run from the rounded centre to the drawn circle.
   const PixelPoint c{RoundPx(centre.x), RoundPx(centre.y)};
@@ -391,13 +392,11 @@ void GraphicsPlane::Arc(float x, float y, float r, int colour, float start, floa
     if (!(angle < 0)) continue;
     const double a = std::fabs(double{angle});
     const PixelPoint tip{c.x + rr * std::cos(a) * axes.signX, c.y + rr * std::sin(a) * axes.signY};
-    Command line;
-    line.kind = Command::Kind::kLine;
+    Command& line = Queue(Command::Kind::kLine);
     line.a = c;
     line.b = tip;
     line.colour = ink;
     line.pattern = 0xFFFF;
-    Queue(line);
   }
 }
 
@@ -409,13 +408,11 @@ void GraphicsPlane::Paint(float x, float y, int paint, int border) {
   const auto ink = static_cast<uint8_t>(Resolve(paint));
   const auto edge = static_cast<uint8_t>(Resolve(border));
   const int seedX = static_cast<int>(sxD), seedY = static_cast<int>(syD);
-  Command c;
-  c.kind = Command::Kind::kPaint;
+  Command& c = Queue(Command::Kind::kPaint);
   c.seedX = seedX;
   c.seedY = seedY;
   c.colour = ink;
   c.border = edge;
-  Queue(c);
   ++generation_;
 }
 

@@ -164,7 +164,9 @@ class GraphicsPlane {
   PixelPoint Map(float x, float y) const;  // window units to unrounded pixel coordinates
   int Resolve(int colour) const { return colour == -1 ? foreground_ : colour & 7; }
   raster::Orientation Axes() const;  // of the window, for the angles of arcs
-  void Queue(const Command& command);
+  // A new drawing at the end of the queue, to be filled in; the queue goes to the thread when
+  // a full batch waits.
+  Command& Queue(Command::Kind kind);
   void Carry(const Command& command) const;  // on the pixels, by the thread or in FinishSlow
   void FinishSlow() const;
 

@@ -74,7 +74,8 @@ struct Rig {
     DrawingInput input(machine.dos, "C:\\E.DXF");
     GroupPair group;
     ReadGroupPair(input, group);
-    RenderContext context{input, group, transform, lineTypes, console, printer, defaultTextHeight};
+    RenderContext context{input,   group,   transform,         lineTypes,
+                          console, printer, defaultTextHeight, LastLayerColour{}};
     render(context, group.value);
     atEnd = input.AtEnd();
     return group.value;
