@@ -31,8 +31,8 @@ echo "== build ($build)"
 mkdir -p "$build" || die "cannot create $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIZARO_SANITIZE=OFF \
   -DBUILD_TESTING=OFF >"$build/bench-cmake.log" 2>&1 || die "cmake failed, see $build/bench-cmake.log"
-ninja -C "$build" gen_drawing bench_scan ref_scan bench_plane plane_pixels >"$build/bench-ninja.log" 2>&1 ||
-  die "the bench programs did not build, see $build/bench-ninja.log"
+ninja -C "$build" gen_drawing bench_scan ref_scan bench_plane plane_pixels \
+  >"$build/bench-ninja.log" 2>&1 || die "the bench programs did not build, see $build/bench-ninja.log"
 if [ ${#cases[@]} -gt 0 ]; then
   # Case scripts may run the program itself.
   ninja -C "$build" mizaro >>"$build/bench-ninja.log" 2>&1 ||
