@@ -167,7 +167,9 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
   s.drawingExtension =
       drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
 
-  s.printer = printer == "LIPS" || printer == "NEC" ? printer : "NUL";
+  s.printer = printer == "LIPS"  ? PrinterKind::kLips
+              : printer == "NEC" ? PrinterKind::kNec
+                                 : PrinterKind::kNul;
 
   s.paperOriginX = 0;
   s.paperOriginY = 0;

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "printer/printer_kind.hpp"
+
 namespace mz {
 
 struct Settings {
-  std::string drawingDirectory;  // DXFPATH; the file selector changes it in place
-  std::string drawingExtension;  // last three bytes of DXFFILE
-  std::string printer = "NUL";   // "LIPS", "NEC" or "NUL"
+  std::string drawingDirectory;             // DXFPATH; the file selector changes it in place
+  std::string drawingExtension;             // last three bytes of DXFFILE
+  PrinterKind printer = PrinterKind::kNul;  // PRINTER
   int32_t paperWidth = 0, paperHeight = 0;
   int32_t paperOriginX = 0, paperOriginY = 0;
   std::string outputDirectory;  // OUTPATH

@@ -1,10 +1,13 @@
 // Writes a large R12 drawing for the benchmarks: HEADER, TABLES (LTYPE, LAYER), a small BLOCKS
-// section and an ENTITIES section with a mix of LINE, CIRCLE, ARC, TEXT and POLYLINE with
-// VERTEX entities, CR LF line ends, until the file reaches the size asked for. The same size and
-// seed always give the same bytes.
+// section and an ENTITIES section, CR LF line ends, until the file reaches the size asked for.
+// The mix "plan" (the default) has LINE, CIRCLE, ARC, TEXT and POLYLINE with VERTEX entities;
+// "solids" has fewer of those and 8% SOLIDs and 8% TRACEs, their corners in the order the format
+// fills them. The same size, seed and mix always give the same bytes.
 //
-//   gen_drawing OUTPUT SIZE_MB [SEED]
+//   gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids]
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +87,21 @@ class Writer {
 constexpr double kWidth = 420000.0;
 constexpr double kHeight = 297000.0;
 const char* const kLayers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMENSIONS", "GRID"};
+// Layers named by numbers, as many drawings for this program have them: each its own colour
+// on the screen (layer n is drawn in colour n mod 7 + 1).
+const char* const kNumberedLayers[] = {"0", "1", "2", "3", "4", "5", "6"};
+
+enum class Mix { kPlan, kSolids };
+
+struct Layers {
+  const char* const* names;
+  int count;
+  const char* Pick(Random& r) const { return names[r.Below(count)]; }
+};
+Layers LayersOf(Mix mix) {
+  if (mix == Mix::kSolids) return {kNumberedLayers, static_cast<int>(std::size(kNumberedLayers))};
+  return {kLayers, static_cast<int>(std::size(kLayers))};
+}
 const char* const kLineTypes[] = {"CONTINUOUS", "DASHED", "CENTER"};
 
 void Header(Writer& w) {
@@ -120,7 +138,7 @@ void Header(Writer& w) {
   w.Group("  0", "ENDSEC");
 }
 
-void Tables(Writer& w) {
+void Tables(Writer& w, const Layers& layers) {
   w.Group("  0", "SECTION");
   w.Group("  2", "TABLES");
   w.Group("  0", "TABLE");
@@ -150,9 +168,10 @@ void Tables(Writer& w) {
   w.Group("  0", "ENDTAB");
   w.Group("  0", "TABLE");
   w.Group("  2", "LAYER");
-  w.Integer(" 70", static_cast<long>(std::size(kLayers)));
+  w.Integer(" 70", layers.count);
   int colour = 1;
-  for (const char* layer : kLayers) {
+  for (int i = 0; i < layers.count; ++i) {
+    const char* layer = layers.names[i];
     w.Group("  0", "LAYER");
     w.Group("  2", layer);
     w.Integer(" 70", 0);
@@ -188,95 +207,203 @@ void Blocks(Writer& w) {
   w.Group("  0", "ENDSEC");
 }
 
-void Entity(Writer& w, Random& r) {
-  const char* layer = kLayers[r.Below(static_cast<int>(std::size(kLayers)))];
+void Line(Writer& w, Random& r, const char* layer, double x, double y) {
+  w.Group("  0", "LINE");
+  w.Group("  8", layer);
+  if (r.Below(4) == 0) w.Group("  6", kLineTypes[r.Below(3)]);
+  w.Number(" 10", x);
+  w.Number(" 20", y);
+  w.Number(" 30", 0.0);
+  w.Number(" 11", x + r.Uniform(-5000.0, 5000.0));
+  w.Number(" 21", y + r.Uniform(-5000.0, 5000.0));
+  w.Number(" 31", 0.0);
+}
+
+void Circle(Writer& w, Random& r, const char* layer, double x, double y) {
+  w.Group("  0", "CIRCLE");
+  w.Group("  8", layer);
+  w.Number(" 10", x);
+  w.Number(" 20", y);
+  w.Number(" 30", 0.0);
+  w.Number(" 40", r.Uniform(10.0, 3000.0));
+}
+
+void Arc(Writer& w, Random& r, const char* layer, double x, double y) {
+  w.Group("  0", "ARC");
+  w.Group("  8", layer);
+  w.Number(" 10", x);
+  w.Number(" 20", y);
+  w.Number(" 30", 0.0);
+  w.Number(" 40", r.Uniform(10.0, 3000.0));
+  w.Number(" 50", r.Uniform(0.0, 360.0));
+  w.Number(" 51", r.Uniform(0.0, 360.0));
+}
+
+void Text(Writer& w, Random& r, double x, double y) {
+  static const char* const kTexts[] = {"A",      "ROOM 101", "W=1200",
+                                       "GL+150", "DETAIL 7", "NORTH ELEVATION"};
+  w.Group("  0", "TEXT");
+  w.Group("  8", "TEXT");
+  w.Number(" 10", x);
+  w.Number(" 20", y);
+  w.Number(" 30", 0.0);
+  w.Number(" 40", 350.0);
+  w.Group("  1", kTexts[r.Below(static_cast<int>(std::size(kTexts)))]);
+  if (r.Below(3) == 0) w.Number(" 50", 90.0);
+  if (r.Below(4) == 0) {
+    w.Integer(" 72", 1);
+    w.Number(" 11", x);
+    w.Number(" 21", y);
+    w.Number(" 31", 0.0);
+  }
+}
+
+void Polyline(Writer& w, Random& r, const char* layer, double x, double y) {
+  w.Group("  0", "POLYLINE");
+  w.Group("  8", layer);
+  w.Integer(" 66", 1);
+  w.Number(" 10", 0.0);
+  w.Number(" 20", 0.0);
+  w.Number(" 30", 0.0);
+  if (r.Below(2) == 0) w.Integer(" 70", 1);
+  const int vertices = 3 + r.Below(10);
+  double vx = x, vy = y;
+  for (int i = 0; i < vertices; ++i) {
+    w.Group("  0", "VERTEX");
+    w.Group("  8", layer);
+    w.Number(" 10", vx);
+    w.Number(" 20", vy);
+    w.Number(" 30", 0.0);
+    vx += r.Uniform(-2000.0, 2000.0);
+    vy += r.Uniform(-2000.0, 2000.0);
+  }
+  w.Group("  0", "SEQEND");
+  w.Group("  8", layer);
+}
+
+// A SOLID or TRACE with its corners C1 to C4 in the order the format fills them (1, 2, 4, 3):
+// C1, C2 across one end, C3, C4 across the other, as CAD programs write them.
+void Quad(Writer& w, const char* name, const char* layer, const double (&c)[8]) {
+  w.Group("  0", name);
+  w.Group("  8", layer);
+  static const char* const kCodes[4][3] = {
+      {" 10", " 20", " 30"}, {" 11", " 21", " 31"}, {" 12", " 22", " 32"}, {" 13", " 23", " 33"}};
+  for (int k = 0; k < 4; ++k) {
+    w.Number(kCodes[k][0], c[2 * k]);
+    w.Number(kCodes[k][1], c[2 * k + 1]);
+    w.Number(kCodes[k][2], 0.0);
+  }
+}
+
+// Filled areas: wall and column fills (rectangles, a third of them turned), arrowheads
+// (triangles: C4 is C3) and now and then a large filled region.
+void Solid(Writer& w, Random& r, const char* layer, double x, double y) {
+  if (r.Below(10) < 4) {
+    // An arrowhead: its tip, then the two corners of its base, the last one twice.
+    const double a = r.Uniform(0.0, 6.283185307179586), length = r.Uniform(150.0, 600.0);
+    const double half = length / 6, ux = std::cos(a), uy = std::sin(a);
+    const double bx = x - ux * length, by = y - uy * length;
+    const double lx = bx - uy * half, ly = by + ux * half, rx = bx + uy * half, ry = by - ux * half;
+    Quad(w, "SOLID", layer, {x, y, lx, ly, rx, ry, rx, ry});
+    return;
+  }
+  const bool large = r.Below(24) == 0;
+  const double wd = large ? r.Uniform(5000.0, 40000.0) : r.Uniform(100.0, 3000.0);
+  const double ht = large ? r.Uniform(5000.0, 40000.0) : r.Uniform(100.0, 3000.0);
+  const double a = r.Below(3) == 0 ? r.Uniform(0.0, 6.283185307179586) : 0.0;
+  const double ux = std::cos(a), uy = std::sin(a);
+  Quad(w, "SOLID", layer,
+       {x, y, x + ux * wd, y + uy * wd, x - uy * ht, y + ux * ht, x + ux * wd - uy * ht,
+        y + uy * wd + ux * ht});
+}
+
+// A wide line segment: its start and its end, each across the width.
+void Trace(Writer& w, Random& r, const char* layer, double x, double y) {
+  const double ex = x + r.Uniform(-4000.0, 4000.0), ey = y + r.Uniform(-4000.0, 4000.0);
+  const double dx = ex - x, dy = ey - y, length = std::hypot(dx, dy);
+  const double half = r.Uniform(20.0, 400.0);
+  const double nx = length > 0 ? -dy / length * half : 0.0;
+  const double ny = length > 0 ? dx / length * half : half;
+  const double c[8] = {x + nx, y + ny, x - nx, y - ny, ex + nx, ey + ny, ex - nx, ey - ny};
+  Quad(w, "TRACE", layer, c);
+}
+
+void Entity(Writer& w, Random& r, Mix mix, const Layers& layers) {
+  const char* layer = layers.Pick(r);
   const double x = r.Uniform(0.0, kWidth);
   const double y = r.Uniform(0.0, kHeight);
   const int pick = r.Below(100);
+  if (mix == Mix::kSolids) {
+    // Per cent: LINE 36, CIRCLE 10, ARC 12, TEXT 14, POLYLINE 12, SOLID 8, TRACE 8.
+    if (pick < 36) {
+      Line(w, r, layer, x, y);
+    } else if (pick < 46) {
+      Circle(w, r, layer, x, y);
+    } else if (pick < 58) {
+      Arc(w, r, layer, x, y);
+    } else if (pick < 72) {
+      Text(w, r, x, y);
+    } else if (pick < 84) {
+      Polyline(w, r, layer, x, y);
+    } else if (pick < 92) {
+      Solid(w, r, layer, x, y);
+    } else {
+      Trace(w, r, layer, x, y);
+    }
+    return;
+  }
+  // Per cent: LINE 45, CIRCLE 15, ARC 12, TEXT 15, POLYLINE 13.
   if (pick < 45) {
-    w.Group("  0", "LINE");
-    w.Group("  8", layer);
-    if (r.Below(4) == 0) w.Group("  6", kLineTypes[r.Below(3)]);
-    w.Number(" 10", x);
-    w.Number(" 20", y);
-    w.Number(" 30", 0.0);
-    w.Number(" 11", x + r.Uniform(-5000.0, 5000.0));
-    w.Number(" 21", y + r.Uniform(-5000.0, 5000.0));
-    w.Number(" 31", 0.0);
+    Line(w, r, layer, x, y);
   } else if (pick < 60) {
-    w.Group("  0", "CIRCLE");
-    w.Group("  8", layer);
-    w.Number(" 10", x);
-    w.Number(" 20", y);
-    w.Number(" 30", 0.0);
-    w.Number(" 40", r.Uniform(10.0, 3000.0));
+    Circle(w, r, layer, x, y);
   } else if (pick < 72) {
-    w.Group("  0", "ARC");
-    w.Group("  8", layer);
-    w.Number(" 10", x);
-    w.Number(" 20", y);
-    w.Number(" 30", 0.0);
-    w.Number(" 40", r.Uniform(10.0, 3000.0));
-    w.Number(" 50", r.Uniform(0.0, 360.0));
-    w.Number(" 51", r.Uniform(0.0, 360.0));
+    Arc(w, r, layer, x, y);
   } else if (pick < 87) {
-    static const char* const kTexts[] = {"A",      "ROOM 101", "W=1200",
-                                         "GL+150", "DETAIL 7", "NORTH ELEVATION"};
-    w.Group("  0", "TEXT");
-    w.Group("  8", "TEXT");
-    w.Number(" 10", x);
-    w.Number(" 20", y);
-    w.Number(" 30", 0.0);
-    w.Number(" 40", 350.0);
-    w.Group("  1", kTexts[r.Below(static_cast<int>(std::size(kTexts)))]);
-    if (r.Below(3) == 0) w.Number(" 50", 90.0);
-    if (r.Below(4) == 0) {
-      w.Integer(" 72", 1);
-      w.Number(" 11", x);
-      w.Number(" 21", y);
-      w.Number(" 31", 0.0);
-    }
+    Text(w, r, x, y);
   } else {
-    w.Group("  0", "POLYLINE");
-    w.Group("  8", layer);
-    w.Integer(" 66", 1);
-    w.Number(" 10", 0.0);
-    w.Number(" 20", 0.0);
-    w.Number(" 30", 0.0);
-    if (r.Below(2) == 0) w.Integer(" 70", 1);
-    const int vertices = 3 + r.Below(10);
-    double vx = x, vy = y;
-    for (int i = 0; i < vertices; ++i) {
-      w.Group("  0", "VERTEX");
-      w.Group("  8", layer);
-      w.Number(" 10", vx);
-      w.Number(" 20", vy);
-      w.Number(" 30", 0.0);
-      vx += r.Uniform(-2000.0, 2000.0);
-      vy += r.Uniform(-2000.0, 2000.0);
-    }
-    w.Group("  0", "SEQEND");
-    w.Group("  8", layer);
+    Polyline(w, r, layer, x, y);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: gen_drawing OUTPUT SIZE_MB [SEED]\n");
+  // Positional OUTPUT SIZE_MB [SEED]; --mix=NAME anywhere.
+  Mix mix = Mix::kPlan;
+  const char* args[3] = {};
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a.substr(0, 6) == "--mix=") {
+      if (a == "--mix=plan") {
+        mix = Mix::kPlan;
+      } else if (a == "--mix=solids") {
+        mix = Mix::kSolids;
+      } else {
+        std::fprintf(stderr, "gen_drawing: unknown mix '%s' (plan, solids)\n", argv[i] + 6);
+        return 2;
+      }
+    } else if (count < 3) {
+      args[count++] = argv[i];
+    } else {
+      count = 4;
+    }
+  }
+  if (count < 2 || count > 3) {
+    std::fprintf(stderr, "usage: gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids]\n");
     return 2;
   }
-  const double sizeMb = std::atof(argv[2]);
+  const double sizeMb = std::atof(args[1]);
   if (!(sizeMb > 0)) {
     std::fprintf(stderr, "gen_drawing: SIZE_MB must be a positive number\n");
     return 2;
   }
-  const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1992;
+  const uint64_t seed = count > 2 ? std::strtoull(args[2], nullptr, 10) : 1992;
   const auto target = static_cast<uint64_t>(sizeMb * 1024 * 1024);
-  std::FILE* file = std::fopen(argv[1], "wb");
+  std::FILE* file = std::fopen(args[0], "wb");
   if (!file) {
-    std::perror(argv[1]);
+    std::perror(args[0]);
     return 1;
   }
   uint64_t entities = 0;
@@ -284,24 +411,25 @@ int main(int argc, char** argv) {
     Writer w(file);
     Random r(seed);
     Header(w);
-    Tables(w);
+    const Layers layers = LayersOf(mix);
+    Tables(w, layers);
     Blocks(w);
     w.Group("  0", "SECTION");
     w.Group("  2", "ENTITIES");
     constexpr uint64_t kTail = 18;  // "  0 ENDSEC  0 EOF"
     while (w.Written() + kTail < target) {
-      Entity(w, r);
+      Entity(w, r, mix, layers);
       ++entities;
     }
     w.Group("  0", "ENDSEC");
     w.Group("  0", "EOF");
     w.Flush();
-    std::printf("%s: %llu bytes, %llu entities\n", argv[1],
+    std::printf("%s: %llu bytes, %llu entities\n", args[0],
                 static_cast<unsigned long long>(w.Written()),
                 static_cast<unsigned long long>(entities));
   }
   if (std::fclose(file) != 0) {
-    std::perror(argv[1]);
+    std::perror(args[0]);
     return 1;
   }
   return 0;

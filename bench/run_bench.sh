@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes an R12
-# drawing of SIZE_MB megabytes (default 200) into bench/out/, times `wc -l` and the data check
-# on it side by side, prints them against the targets, then runs every bench/cases/*.sh in name
-# order. See bench/README.md.
+# The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes two R12
+# drawings of SIZE_MB megabytes (default 200) into bench/out/ (the mixes "plan" and "solids"),
+# times `wc -l` and the data check on the first side by side, prints them against the targets,
+# then runs every bench/cases/*.sh in name order. See bench/README.md.
 #
 #   bench/run_bench.sh [SIZE_MB]
 set -uo pipefail
@@ -13,6 +13,7 @@ root=$(dirname "$here")
 build=${BENCH_BUILD:-$root/build-bench}
 out=${BENCH_OUT:-$here/out}/${size_mb}MB
 drawing=$out/BENCH.DXF
+solids_drawing=$out/SOLIDS.DXF
 
 # shellcheck source=bench/lib.sh
 source "$here/lib.sh"
@@ -30,25 +31,30 @@ echo "== build ($build)"
 mkdir -p "$build" || die "cannot create $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIZARO_SANITIZE=OFF \
   -DBUILD_TESTING=OFF >"$build/bench-cmake.log" 2>&1 || die "cmake failed, see $build/bench-cmake.log"
-ninja -C "$build" gen_drawing bench_scan ref_scan >"$build/bench-ninja.log" 2>&1 ||
-  die "the bench programs did not build, see $build/bench-ninja.log"
+ninja -C "$build" gen_drawing bench_scan ref_scan bench_plane plane_pixels \
+  >"$build/bench-ninja.log" 2>&1 || die "the bench programs did not build, see $build/bench-ninja.log"
 if [ ${#cases[@]} -gt 0 ]; then
   # Case scripts may run the program itself.
   ninja -C "$build" mizaro >>"$build/bench-ninja.log" 2>&1 ||
     echo "note: mizaro did not build (see $build/bench-ninja.log); cases that need it will say so"
 fi
 
-echo "== drawing ($size_mb MB)"
+echo "== drawings ($size_mb MB)"
 mkdir -p "$out" || die "cannot create $out"
-if [ ! -f "$drawing" ] || [ "$build/bench/gen_drawing" -nt "$drawing" ]; then
-  "$build/bench/gen_drawing" "$drawing" "$size_mb" || die "gen_drawing failed"
-else
-  echo "$drawing: kept from an earlier run"
-fi
+# generate FILE MIX
+generate() {
+  if [ ! -f "$1" ] || [ "$build/bench/gen_drawing" -nt "$1" ]; then
+    "$build/bench/gen_drawing" "$1" "$size_mb" --mix="$2" || die "gen_drawing failed"
+  else
+    echo "$1: kept from an earlier run"
+  fi
+  echo "$1 (mix $2): $(stat -c %s "$1") bytes, $(wc -l <"$1") lines"
+  cat "$1" >/dev/null  # every run below reads from the page cache
+}
+generate "$drawing" plan
+generate "$solids_drawing" solids
 lines=$(wc -l <"$drawing")
 bytes=$(stat -c %s "$drawing")
-echo "$drawing: $bytes bytes, $lines lines"
-cat "$drawing" >/dev/null  # every run below reads from the page cache
 
 echo "== timings"
 missed=0
@@ -68,7 +74,8 @@ awk -v s="$check_seconds" -v r="$ref_seconds" -v b="$bytes" -v l="$lines" 'BEGIN
   printf "data check: %.1f x reference scan, %.0f MB/s, %.1f ns per line\n", s / r, b / s / 1e6,
     s * 1e9 / l }'
 
-export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
+export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_SOLIDS_DRAWING=$solids_drawing \
+  BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
   BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS
 failed=0
 for c in "${cases[@]}"; do

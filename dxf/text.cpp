@@ -387,8 +387,9 @@ bool ExactDigitsByFraction(double a, int count, char* out, int& exp10) {
 }
 
 // NumberText from the first precision + 1 significant digits of the value's exact expansion
-// (exp10 the decimal exponent of the first): rounded half up at digit precision + 1.
-std::string NumberTextOfDigits(double value, int precision, char* digits, int exp10) {
+// (exp10 the decimal exponent of the first): rounded half up at digit precision + 1. Written to
+// out (kNumberTextCapacity bytes); the number of bytes written.
+size_t NumberTextOfDigits(double value, int precision, char* digits, int exp10, char* out) {
   int n = precision;
   if (digits[precision] >= '5') {
     int j = n - 1;
@@ -406,84 +407,102 @@ std::string NumberTextOfDigits(double value, int precision, char* digits, int ex
   // |value| = D * 10^e
   const int e = exp10 - (n - 1);
 
-  std::string out;
-  out.reserve(32);
-  out += value > 0 ? ' ' : '-';
+  char* p = out;
+  auto put = [&p](const char* from, int count) {
+    std::memcpy(p, from, static_cast<size_t>(count));
+    p += count;
+  };
+  auto zeros = [&p](int count) {
+    std::memset(p, '0', static_cast<size_t>(count));
+    p += count;
+  };
+  *p++ = value > 0 ? ' ' : '-';
   if (std::abs(e) <= precision && n + e <= precision) {
     if (e >= 0) {
-      out.append(digits, n);
-      out.append(e, '0');
+      put(digits, n);
+      zeros(e);
     } else if (n + e > 0) {
-      out.append(digits, n + e);
-      out += '.';
-      out.append(digits + n + e, -e);
+      put(digits, n + e);
+      *p++ = '.';
+      put(digits + n + e, -e);
     } else {
-      out += '.';
-      out.append(-(n + e), '0');
-      out.append(digits, n);
+      *p++ = '.';
+      zeros(-(n + e));
+      put(digits, n);
     }
   } else {
-    out += digits[0];
+    *p++ = digits[0];
     if (n > 1) {
-      out += '.';
-      out.append(digits + 1, n - 1);
+      *p++ = '.';
+      put(digits + 1, n - 1);
     }
-    out += precision == 16 ? 'D' : 'E';
+    *p++ = precision == 16 ? 'D' : 'E';
     const int shown = e + n - 1;
-    out += shown < 0 ? '-' : '+';
+    *p++ = shown < 0 ? '-' : '+';
     const int absShown = std::abs(shown);
-    if (absShown < 10) out += '0';
-    char expBuf[8];
-    const auto er = std::to_chars(expBuf, expBuf + sizeof expBuf, absShown);
-    out.append(expBuf, er.ptr);
+    if (absShown < 10) *p++ = '0';
+    p = std::to_chars(p, out + kNumberTextCapacity, absShown).ptr;
   }
-  return out;
+  return static_cast<size_t>(p - out);
 }
 
-// NumberText's checks; true with text set for the values that need no digits.
-bool NumberTextChecked(double value, int precision, std::string& text) {
+// NumberText's checks; true with the text written for the values that need no digits.
+bool NumberTextChecked(double value, int precision, char* out, size_t& size) {
   if (!std::isfinite(value)) throw ProgramError{err::kOverflow};
   if (precision < 1 || precision > 30) throw ProgramError{err::kInvalidArgument};
   if (value != 0.0) return false;
-  text = " 0";
+  out[0] = ' ';
+  out[1] = '0';
+  size = 2;
   return true;
 }
 
 }  // namespace
 
-std::string NumberText(double value, int precision) {
-  char text[24];
+size_t WriteNumberText(double value, int precision, char* out) {
+  char integer[24];
   size_t size = 0;
-  if (IntegerText(value, precision, text, size)) return std::string(text, size);
-  std::string zero;
-  if (NumberTextChecked(value, precision, zero)) return zero;
+  if (IntegerText(value, precision, integer, size)) {
+    std::memcpy(out, integer, size);
+    return size;
+  }
+  if (NumberTextChecked(value, precision, out, size)) return size;
   const double a = std::fabs(value);
   char digits[32];
   int exp10 = 0;
   if (!ExactDigitsByFraction(a, precision + 1, digits, exp10)) {
     ExactDigitsByConversion(a, precision + 1, digits, exp10);
   }
-  return NumberTextOfDigits(value, precision, digits, exp10);
+  return NumberTextOfDigits(value, precision, digits, exp10, out);
+}
+
+size_t WriteDecimalText(double value, char* out) {
+  const size_t size = WriteNumberText(value, 16, out);
+  if (size > 0 && out[0] == ' ') {
+    std::memmove(out, out + 1, size - 1);
+    return size - 1;
+  }
+  return size;
+}
+
+std::string NumberText(double value, int precision) {
+  char text[kNumberTextCapacity];
+  return std::string(text, WriteNumberText(value, precision, text));
 }
 
 std::string NumberTextExact(double value, int precision) {
-  std::string zero;
-  if (NumberTextChecked(value, precision, zero)) return zero;
+  char text[kNumberTextCapacity];
+  size_t size = 0;
+  if (NumberTextChecked(value, precision, text, size)) return std::string(text, size);
   char digits[32];
   int exp10 = 0;
   ExactDigitsByConversion(std::fabs(value), precision + 1, digits, exp10);
-  return NumberTextOfDigits(value, precision, digits, exp10);
+  return std::string(text, NumberTextOfDigits(value, precision, digits, exp10, text));
 }
 
 std::string DecimalText(double value) {
-  char integer[24];
-  size_t size = 0;
-  if (IntegerText(value, 16, integer, size)) {
-    return integer[0] == ' ' ? std::string(integer + 1, size - 1) : std::string(integer, size);
-  }
-  std::string text = NumberText(value, 16);
-  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  return text;
+  char text[kNumberTextCapacity];
+  return std::string(text, WriteDecimalText(value, text));
 }
 
 }  // namespace mz

@@ -1,6 +1,7 @@
 // Texts and numbers of the drawing format: Shift JIS trimming, the numeric reading of a text,
 // and the texts in which the program writes numbers.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,10 @@ std::string NumberText(double value, int precision);
 std::string NumberTextExact(double value, int precision);
 // NumberText(value, 16) without its leading blank.
 std::string DecimalText(double value);
+// The longest text NumberText gives, and NumberText and DecimalText written into a buffer of
+// that size instead: the number of bytes written.
+inline constexpr size_t kNumberTextCapacity = 64;
+size_t WriteNumberText(double value, int precision, char* out);
+size_t WriteDecimalText(double value, char* out);
 
 }  // namespace mz

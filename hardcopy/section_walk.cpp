@@ -35,8 +35,6 @@ EntityRenderer RendererFor(std::string_view value) {
   return nullptr;
 }
 
-bool IsNul(const std::string& printerKind) { return printerKind == "NUL"; }
-
 }  // namespace
 
 PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth,
@@ -93,7 +91,7 @@ void HardCopy(Program& program, std::string& lastKey) {
   const Settings& s = program.settings;
   Console& console = program.console;
   Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
-  if (!IsNul(s.printer)) PrinterBeginJob(printer);
+  if (s.printer != PrinterKind::kNul) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, 18, "処  理  中・・・");
   program.plotTransform =
@@ -108,7 +106,8 @@ void HardCopy(Program& program, std::string& lastKey) {
                         program.lineTypeTable,
                         console,
                         printer,
-                        program.measures.defaultTextHeight};
+                        program.measures.defaultTextHeight,
+                        LastLayerColour{}};
   while (!AtEndOfInput(input)) {
     ReadGroupPair(input, group);
     if (group.value == "SECTION") {
@@ -128,7 +127,7 @@ void HardCopy(Program& program, std::string& lastKey) {
     }
   }
   input.Close();
-  if (!IsNul(s.printer)) PrinterEndJob(printer);
+  if (s.printer != PrinterKind::kNul) PrinterEndJob(printer);
 }
 
 }  // namespace mz

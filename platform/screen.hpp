@@ -3,9 +3,12 @@
 // Invalid arguments throw ProgramError{5}. Rows and columns are 1-based.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/screen_raster.hpp"
 
 namespace mz {
 
@@ -74,12 +77,21 @@ class TextScreen {
   uint64_t generation_ = 0;
 };
 
+// The drawing operations check their arguments and map the window at once, then go to the
+// plane's own drawing thread, which carries them out in order while the program goes on (as the
+// old machine's graphics controller drew on its own). Reading the pixels waits until every
+// drawing asked for is on them; a reference from Pixels() holds until the next drawing call.
+// Small work never starts the thread: it is carried out when the pixels are read.
 class GraphicsPlane {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 400;
+  static constexpr int kWidth = raster::kWidth;
+  static constexpr int kHeight = raster::kHeight;
 
   GraphicsPlane();
+  ~GraphicsPlane();
+  // A copy holds the picture as it is with every drawing done; it starts without a thread.
+  GraphicsPlane(const GraphicsPlane& other);
+  GraphicsPlane& operator=(const GraphicsPlane& other);
 
   void Clear();  // all pixels 0
 
@@ -112,32 +124,59 @@ class GraphicsPlane {
 
   // Span flood fill from (x, y) with paint over the 4-connected pixels that are not of the
   // border colour. A seed outside the plane, non-finite or on a border pixel paints nothing.
-  // Colours: -1 foreground, else lowest 3 bits.
+  // Colours: -1 foreground, else lowest 3 bits. Costs the area it paints; allocates nothing
+  // once the plane's fill stacks have grown.
   void Paint(float x, float y, int paint, int border);
 
-  uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
-  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  uint8_t Pixel(int x, int y) const {
+    Finish();
+    return pixels_[y * kWidth + x];
+  }
+  const std::vector<uint8_t>& Pixels() const {
+    Finish();
+    return pixels_;
+  }
+  // Bumped by every drawing call that can change pixels (a fill whose seed lies on the plane
+  // counts, even when its seed turns out to have the border colour), without waiting.
   uint64_t Generation() const { return generation_; }
 
+  // Waits until every drawing asked for is on the pixels.
+  void Finish() const {
+    if (!pending_.empty() || handedOver_) FinishSlow();
+  }
+
  private:
-  struct PixelPoint {
-    double x = 0, y = 0;
+  using PixelPoint = raster::PixelPoint;
+  // One drawing, mapped and resolved: what the rasterisers need and nothing of the window.
+  struct Command {
+    enum class Kind : uint8_t { kLine, kCircle, kPaint, kClear };
+    Kind kind = Kind::kLine;
+    uint8_t colour = 0;        // the ink; a fill's paint
+    uint8_t border = 0;        // a fill's border colour
+    uint16_t pattern = 0;      // a line's pattern
+    int seedX = 0, seedY = 0;  // a fill's seed pixel
+    PixelPoint a, b;           // a line's ends; a circle's centre (a) and radius (b.x)
+    raster::ArcSpan arc;
+    raster::Orientation axes;
   };
-  // Angles in radians, in window orientation: from start, counter-clockwise over span.
-  struct ArcSpan {
-    bool full = true;
-    double start = 0, span = 0;
-  };
+  class DrawingThread;
+
   PixelPoint Map(float x, float y) const;  // window units to unrounded pixel coordinates
   int Resolve(int colour) const { return colour == -1 ? foreground_ : colour & 7; }
-  void Plot(double x, double y, uint8_t colour);  // ignores pixels outside the plane
-  // A clipped, patterned line between unrounded pixel coordinates.
-  void LinePx(PixelPoint a, PixelPoint b, uint8_t colour, uint16_t pattern);
-  // The midpoint circle's pixels around the rounded centre, only those on the plane, and of
-  // those only the ones whose angle lies in the arc.
-  void CirclePx(PixelPoint centre, double radiusPx, uint8_t colour, const ArcSpan& arc);
+  raster::Orientation Axes() const;  // of the window, for the angles of arcs
+  // A new drawing at the end of the queue, to be filled in; the queue goes to the thread when
+  // a full batch waits.
+  Command& Queue(Command::Kind kind);
+  void Carry(const Command& command) const;  // on the pixels, by the thread or in FinishSlow
+  void FinishSlow() const;
 
-  std::vector<uint8_t> pixels_;
+  // The pixels and the fill's scratch belong to the drawing thread while it works.
+  mutable std::vector<uint8_t> pixels_;
+  mutable raster::FloodFill fill_;  // kept from fill to fill
+  // Drawings not yet handed over, and whether a batch went to the thread since the last wait.
+  mutable std::vector<Command> pending_;
+  mutable bool handedOver_ = false;
+  mutable std::unique_ptr<DrawingThread> thread_;
   // Window corners (double) and orientation.
   double x1_ = 0, y1_ = 0, x2_ = kWidth - 1, y2_ = kHeight - 1;
   bool screenOrder_ = true;

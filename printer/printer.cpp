@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,9 +43,10 @@ void SendRefusedByte(Printer& printer, uint8_t byte) {
   }
 }
 
-// The bytes of `text` as PrinterSendByte sends them, handed to the port whole up to a refused
-// byte, which goes the way of PrinterSendByte.
-void SendPiece(Printer& printer, PrinterPort& port, std::string_view text) {
+// The bytes of `text` as PrinterSendByte sends them one after the other, handed to the port
+// whole up to a refused byte, which goes the way of PrinterSendByte.
+void SendText(Printer& printer, std::string_view text) {
+  PrinterPort& port = printer.console.printerPort();
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   size_t done = 0;
   while (done < text.size()) {
@@ -56,50 +55,97 @@ void SendPiece(Printer& printer, PrinterPort& port, std::string_view text) {
   }
 }
 
-// The bytes of the pieces one after the other, as PrinterSendByte sends them: gathered into one
-// command text first when they fit.
-void SendText(Printer& printer, std::initializer_list<std::string_view> pieces) {
-  PrinterPort& port = printer.console.printerPort();
-  char command[256];
-  size_t size = 0;
-  for (std::string_view piece : pieces) {
-    if (piece.size() > sizeof command - size) {
-      for (std::string_view p : pieces) SendPiece(printer, port, p);
-      return;
-    }
-    std::memcpy(command + size, piece.data(), piece.size());
-    size += piece.size();
+// The decimal digits of a whole number, a minus sign in front when it is negative. Below 10^8
+// in magnitude, most numbers of a drawing, the digits come two at a time out of one fixed-point
+// quotient: f = n / 10^k with 32 bits of fraction, rounded up, so each multiplication by 100
+// brings the next two digits above the fraction.
+char* WriteWhole(char* p, int64_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  using Wide = unsigned __int128;
+  // ceil(2^64 / 10^k) for k = 2, 4, 6.
+  static constexpr uint64_t kScale[] = {static_cast<uint64_t>((Wide{1} << 64) / 100 + 1),
+                                        static_cast<uint64_t>((Wide{1} << 64) / 10000 + 1),
+                                        static_cast<uint64_t>((Wide{1} << 64) / 1000000 + 1)};
+  uint64_t u = static_cast<uint64_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    u = 0 - u;
   }
-  SendPiece(printer, port, std::string_view(command, size));
+  if (u >= 100000000) return std::to_chars(p, p + 24, u).ptr;
+  const auto n = static_cast<uint32_t>(u);
+  if (n < 10) {
+    *p++ = static_cast<char>('0' + n);
+    return p;
+  }
+  if (n < 100) {
+    std::memcpy(p, kPairs + 2 * n, 2);
+    return p + 2;
+  }
+  // k digits after a lead of one (odd digit counts) or two.
+  const int digits = n < 1000       ? 3
+                     : n < 10000    ? 4
+                     : n < 100000   ? 5
+                     : n < 1000000  ? 6
+                     : n < 10000000 ? 7
+                                    : 8;
+  const int pairs = (digits - 1) / 2;
+  uint64_t f = static_cast<uint64_t>((Wide{n} * kScale[pairs - 1]) >> 32) + 1;
+  const auto lead = static_cast<uint32_t>(f >> 32);
+  if (digits % 2 == 1) {
+    *p++ = static_cast<char>('0' + lead);
+  } else {
+    std::memcpy(p, kPairs + 2 * lead, 2);
+    p += 2;
+  }
+  for (int i = 0; i < pairs; ++i) {
+    f = (f & 0xFFFFFFFF) * 100;
+    std::memcpy(p, kPairs + 2 * (f >> 32), 2);
+    p += 2;
+  }
+  return p;
 }
 
-// DecimalText(std::floor(value)), kept in `digits` where it can be: an integral value below
-// 10^16 in magnitude is written as its integer's digits (zero of either sign as "0"); any other
-// value (NaN and the infinities included, which are errors) goes through DecimalText.
-class FlooredText {
+// An HP-GL command gathered in place before it goes to the port: its texts and numbers written
+// straight into a buffer on the stack.
+class CommandText {
  public:
-  explicit FlooredText(double value) {
+  CommandText& operator<<(std::string_view text) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
+  // DecimalText(floor(value)): a whole number below 10^16 in magnitude is written as its
+  // integer's digits (zero of either sign as "0"); any other (NaN and the infinities, which
+  // are errors, included) goes through DecimalText.
+  CommandText& Floored(double value) {
     const double whole = std::floor(value);
     if (std::fabs(whole) < 1e16) {
-      const auto integer = static_cast<int64_t>(whole);
-      size_ = static_cast<size_t>(std::to_chars(digits_, digits_ + sizeof digits_, integer).ptr -
-                                  digits_);
+      end_ = WriteWhole(end_, static_cast<int64_t>(whole));
     } else {
-      slow_ = DecimalText(whole);
+      end_ += WriteDecimalText(whole, end_);
     }
+    return *this;
+  }
+  // DecimalText(value).
+  CommandText& Decimal(double value) {
+    end_ += WriteDecimalText(value, end_);
+    return *this;
   }
   std::string_view Text() const {
-    return slow_.empty() ? std::string_view(digits_, size_) : std::string_view(slow_);
+    return std::string_view(text_, static_cast<size_t>(end_ - text_));
   }
 
  private:
-  char digits_[24] = {};
-  size_t size_ = 0;
-  std::string slow_;
+  // Room for the longest command: its fixed texts and five numbers of kNumberTextCapacity.
+  char text_[8 * kNumberTextCapacity];
+  char* end_ = text_;
 };
 
-void SendBytes(Printer& printer, std::initializer_list<int16_t> bytes) {
-  for (int16_t b : bytes) PrinterSendByte(printer, b);
+void SendBytes(Printer& printer, std::string_view bytes) {
+  for (char b : bytes) PrinterSendByte(printer, static_cast<int16_t>(static_cast<uint8_t>(b)));
 }
 
 void SendLipsNumber(Printer& printer, double value) {
@@ -108,45 +154,75 @@ void SendLipsNumber(Printer& printer, double value) {
   for (int k = digits.count; k >= 1; --k) PrinterSendByte(printer, digits.digit[k]);
 }
 
-// `nec`: the printer is "NEC", otherwise "LIPS".
-void SendLine(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (!nec) {
-    SendBytes(printer, {0x31});
-    SendLipsNumber(printer, p[1]);
-    SendLipsNumber(printer, p[2]);
-    SendLipsNumber(printer, p[3] - p[1]);
-    SendLipsNumber(printer, p[4] - p[2]);
-    SendBytes(printer, {0x1E});
-  } else {
-    SendText(printer, {"PU", i[1], ",", i[2], ";PD;PA", i[3], ",", i[4], ";"});
-  }
+void SendLipsByte(Printer& printer, char byte) {
+  PrinterSendByte(printer, static_cast<int16_t>(static_cast<uint8_t>(byte)));
 }
 
-void SendCircle(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (!nec) {
-    SendBytes(printer, {0x35});
-    SendLipsNumber(printer, p[1]);
-    SendLipsNumber(printer, p[2]);
-    SendLipsNumber(printer, p[3]);
-    SendBytes(printer, {0x1E});
-  } else {
-    SendText(printer, {"PU", i[1], ",", i[2], ";PD;CI", i[3], ";"});
+// LIPS: the numbers byte by byte as they are formed, so a number that overflows leaves the
+// bytes of its command before it sent.
+void SendLips(Printer& printer, PrimitiveKind kind, const PlotPoints& p) {
+  switch (kind) {
+    case PrimitiveKind::kLine:
+      SendLipsByte(printer, kLipsLine);
+      SendLipsNumber(printer, p[1]);
+      SendLipsNumber(printer, p[2]);
+      SendLipsNumber(printer, p[3] - p[1]);
+      SendLipsNumber(printer, p[4] - p[2]);
+      break;
+    case PrimitiveKind::kCircle:
+      SendLipsByte(printer, kLipsCircle);
+      SendLipsNumber(printer, p[1]);
+      SendLipsNumber(printer, p[2]);
+      SendLipsNumber(printer, p[3]);
+      break;
+    case PrimitiveKind::kArc:
+      SendBytes(printer, kLipsArc);
+      for (int k = 1; k <= 5; ++k) SendLipsNumber(printer, p[k]);
+      break;
+    case PrimitiveKind::kTextBox:
+      return;
   }
+  SendLipsByte(printer, kLipsCommandEnd);
 }
 
-void SendArc(Printer& printer, bool nec, const PlotPoints& p, const std::string_view (&i)[6]) {
-  if (!nec) {
-    SendBytes(printer, {0x7D, 0x36, 0x30});
-    for (int k = 1; k <= 5; ++k) SendLipsNumber(printer, p[k]);
-    SendBytes(printer, {0x1E});
-  } else {
-    // The pen goes to the arc's start point, unrounded, then sweeps about the centre.
-    const double xs = (std::cos(p[4] / kDegreesPerRadian) * p[3]) + p[1];
-    const double ys = (std::sin(p[4] / kDegreesPerRadian) * p[3]) + p[2];
-    const std::string x = DecimalText(xs);
-    const std::string y = DecimalText(ys);
-    SendText(printer, {"PU", x, ",", y, ";PD;AA", i[1], ",", i[2], ",", i[5], ";"});
+// NEC: each command formed whole, then handed to the port.
+void SendNec(Printer& printer, PrimitiveKind kind, const PlotPoints& p) {
+  // Every integer text of the points is formed first: a point that is not finite is an
+  // overflow before anything is sent, whether or not the command carries it.
+  for (int k = 1; k <= 5; ++k) {
+    if (!std::isfinite(p[k])) throw ProgramError{err::kOverflow};
   }
+  CommandText command;
+  switch (kind) {
+    case PrimitiveKind::kLine:
+      command << "PU";
+      command.Floored(p[1]) << ",";
+      command.Floored(p[2]) << ";PD;PA";
+      command.Floored(p[3]) << ",";
+      command.Floored(p[4]) << ";";
+      break;
+    case PrimitiveKind::kCircle:
+      command << "PU";
+      command.Floored(p[1]) << ",";
+      command.Floored(p[2]) << ";PD;CI";
+      command.Floored(p[3]) << ";";
+      break;
+    case PrimitiveKind::kArc: {
+      // The pen goes to the arc's start point, unrounded, then sweeps about the centre.
+      const double xs = (std::cos(p[4] / kDegreesPerRadian) * p[3]) + p[1];
+      const double ys = (std::sin(p[4] / kDegreesPerRadian) * p[3]) + p[2];
+      command << "PU";
+      command.Decimal(xs) << ",";
+      command.Decimal(ys) << ";PD;AA";
+      command.Floored(p[1]) << ",";
+      command.Floored(p[2]) << ",";
+      command.Floored(p[5]) << ";";
+      break;
+    }
+    case PrimitiveKind::kTextBox:
+      return;
+  }
+  SendText(printer, command.Text());
 }
 
 // A text reaches the paper as the four sides of its outline box, one square cell a character.
@@ -166,7 +242,7 @@ void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const st
       {x1, y1, x3, y3}, {x3, y3, x5, y5}, {x5, y5, x7, y7}, {x1, y1, x7, y7}};
   for (const auto& s : sides) {
     PlotPoints side{0.0, s[0], s[1], s[2], s[3], 0.0};
-    PrinterCommand(printer, kKindLine, side, style, empty);
+    PrinterCommand(printer, PrimitiveKind::kLine, side, style, empty);
   }
 }
 
@@ -190,71 +266,44 @@ void PrinterBeginJob(Printer& printer) {
     WaitKeyOrClick(console, key, column, row);
     throw ProgramEnd{};
   }
-  if (printer.kind == "LIPS") {
-    SendBytes(printer, {0x1B, 0x63, 0x1B, 0x3C, 0x1B, 0x5B, 0x26, 0x7D, 0x20, 0x40, 0x21, 0x1E,
-                        0x23, 0x1E, 0x21, 0x30, 0x22, 0x31, 0x1E, 0x24, 0x1E, 0x28, 0x30, 0x30});
+  if (printer.kind == PrinterKind::kLips) {
+    SendBytes(printer, kLipsJobStart);
+    SendBytes(printer, kLipsPlotArea);
     SendLipsNumber(printer, static_cast<double>(printer.paperWidth));
     SendLipsNumber(printer, static_cast<double>(printer.paperHeight));
-    SendBytes(printer, {0x1E});
-  } else if (printer.kind == "NEC") {
-    SendBytes(printer, {0x1B, 0x63, 0x31, 0x1C, 0x64, 0x32, 0x34, 0x30, 0x2E, 0x1C, 0x66, 0x4C,
-                        0x43, 0x30, 0x2E, 0x1C, 0x59});
-    SendText(printer, {"IN;IP;SC" + std::to_string(printer.paperWidth) + ",0,0," +
-                       std::to_string(printer.paperHeight) + ";"});
+    SendLipsByte(printer, kLipsCommandEnd);
+  } else if (printer.kind == PrinterKind::kNec) {
+    SendBytes(printer, kNecJobStart);
+    CommandText area;
+    area << kNecPlotArea;
+    area.Floored(printer.paperWidth) << ",0,0,";
+    area.Floored(printer.paperHeight) << ";";
+    SendText(printer, area.Text());
   }
 }
 
 void PrinterEndJob(Printer& printer) {
-  if (printer.kind == "LIPS") {
-    SendBytes(printer, {0x25, 0x1E, 0x7D, 0x70, 0x1E, 0x0C, 0x0D});
-  } else if (printer.kind == "NEC") {
-    SendBytes(printer, {0x1C, 0x5A, 0x0C, 0x0D, 0x1B, 0x63, 0x31});
+  if (printer.kind == PrinterKind::kLips) {
+    SendBytes(printer, kLipsJobEnd);
+  } else if (printer.kind == PrinterKind::kNec) {
+    SendBytes(printer, kNecJobEnd);
   }
 }
 
-void EncodeLipsNumber(const double& value, LipsDigits& digits) {
-  const double whole = std::floor(value);
-  // The floor must fit a 32-bit integer; NaN fails the test as well.
-  if (!(std::fabs(whole) < 2147483648.0)) throw ProgramError{err::kOverflow};
-  int64_t m = static_cast<int64_t>(std::fabs(whole));
-  digits.digit.fill(0);
-  digits.digit[1] = static_cast<int16_t>(m % 16);
-  m = (m - digits.digit[1]) / 16;
-  for (int k = 2; k <= 5; ++k) {
-    digits.digit[k] = static_cast<int16_t>(m % 64);
-    m = (m - digits.digit[k]) / 64;
-  }
-  digits.count = 1;
-  for (int k = 5; k >= 1; --k) {
-    if (digits.digit[k] > 0) {
-      digits.count = static_cast<int16_t>(k);
-      break;
-    }
-  }
-  // The low digit carries the sign and marks the end of the number.
-  digits.digit[1] = static_cast<int16_t>(digits.digit[1] + 0x20 + (value >= 0 ? 0x10 : 0));
-  for (int k = 2; k <= digits.count; ++k)
-    digits.digit[k] = static_cast<int16_t>(digits.digit[k] + 0x40);
-}
-
-void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,
+void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, int16_t& style,
                     const std::string& text) {
-  const bool nec = printer.kind == "NEC";
-  if (!nec && printer.kind != "LIPS") return;  // no printer: nothing is formed or sent
-  // The integer texts are HP-GL's; LIPS sends the compact numbers instead.
-  std::optional<FlooredText> floored[6];
-  std::string_view integers[6];
-  if (nec) {
-    for (int k = 1; k <= 5; ++k) integers[k] = floored[k].emplace(points[k]).Text();
-  }
-  if (kind == kKindLine) {
-    SendLine(printer, nec, points, integers);
-  } else if (kind == kKindCircle) {
-    SendCircle(printer, nec, points, integers);
-  } else if (kind == kKindArc) {
-    SendArc(printer, nec, points, integers);
-  } else if (kind == kKindText) {
+  if (printer.kind == PrinterKind::kNul) return;  // no printer: nothing is formed or sent
+  if (kind == PrimitiveKind::kTextBox) {
+    if (printer.kind == PrinterKind::kNec) {
+      for (int k = 1; k <= 5; ++k) {
+        if (!std::isfinite(points[k])) throw ProgramError{err::kOverflow};
+      }
+    }
     SendTextBox(printer, points, style, text);
+  } else if (printer.kind == PrinterKind::kNec) {
+    SendNec(printer, kind, points);
+  } else {
+    SendLips(printer, kind, points);
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include "console/console.hpp"
 #include "console/pointer_flags.hpp"
+#include "printer/printer_codes.hpp"
+#include "printer/printer_kind.hpp"
 
 namespace mz {
 
@@ -16,7 +18,7 @@ namespace mz {
 struct Printer {
   Console& console;
   PointerFlags& pointer;
-  std::string kind;  // "LIPS", "NEC" or "NUL"
+  PrinterKind kind = PrinterKind::kNul;
   int32_t paperWidth = 0;
   int32_t paperHeight = 0;
 };
@@ -24,26 +26,22 @@ struct Printer {
 // PlotPoints: indices 1 to 5, paper units (angles in degrees); index 0 is never read.
 using PlotPoints = std::array<double, 6>;
 
-struct LipsDigits {
-  std::array<int16_t, 6> digit{};  // elements 1..5; 1 is the least significant
-  int16_t count = 1;
-};
-
 // Constants held in single precision, widened.
 inline constexpr double kDegreesPerRadian = static_cast<double>(57.3f);
 inline constexpr double kQuarterTurn = static_cast<double>(1.57f);
 
-// Primitive kinds.
-inline const std::string kKindLine = "線";
-inline const std::string kKindCircle = "円";
-inline const std::string kKindArc = "円弧";
-inline const std::string kKindText = "字";
+// The primitives a renderer hands to the printer, and what their PlotPoints hold:
+//   kLine     start (1, 2), end (3, 4)
+//   kCircle   centre (1, 2), radius (3)
+//   kArc      centre (1, 2), radius (3), start angle (4), sweep (5), counter-clockwise
+//   kTextBox  insertion point (1, 2), text height (3), rotation (4); sent as the four sides of
+//             the text's outline box
+enum class PrimitiveKind : uint8_t { kLine, kCircle, kArc, kTextBox };
 
 void PrinterSendByte(Printer& printer, const int16_t& code);
 void PrinterBeginJob(Printer& printer);
 void PrinterEndJob(Printer& printer);
-void EncodeLipsNumber(const double& value, LipsDigits& digits);
-void PrinterCommand(Printer& printer, const std::string& kind, PlotPoints& points, int16_t& style,
+void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, int16_t& style,
                     const std::string& text);
 int16_t CharacterCount(std::string_view text);
 

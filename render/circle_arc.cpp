@@ -10,22 +10,17 @@ namespace {
 // Groups 6, 8, 10, 20, 40, and for an arc 50 and 51.
 struct CircleGroups {
   PlotPoints points{};
-  std::string lineType;
-  int16_t colour = 0;
+  EntityLook look;
 };
 
 CircleGroups ReadCircleGroups(RenderContext& context, std::string& value, bool arc) {
   CircleGroups g;
   GroupLoop(context, value, [&](double code, std::string_view v) {
-    if (code == 6) {
-      g.lineType = v;
-    } else if (code == 8) {
-      g.colour = LayerColour(v);
-    } else if (code == 10) {
-      g.points[1] = PaperX(context.transform, v);
-    } else if (code == 20) {
-      g.points[2] = PaperY(context.transform, v);
-    } else if (code == 40) {
+    if (TakeLookGroup(context, g.look, code, v) ||
+        TakePointGroup(context.transform, code, 10, v, g.points[1], g.points[2])) {
+      return;
+    }
+    if (code == 40) {
       g.points[3] = PaperLength(context.transform, v);
     } else if (arc && code == 50) {
       g.points[4] = DxfNumber(v);
@@ -41,27 +36,27 @@ CircleGroups ReadCircleGroups(RenderContext& context, std::string& value, bool a
 void RenderCircle(RenderContext& context, std::string& value) {
   CircleGroups g = ReadCircleGroups(context, value, false);
   int16_t style = 0;
-  LineStyleOf(context.lineTypes, g.lineType, style);
+  LineStyleOf(context.lineTypes, g.look.lineType, style);
   float x = ToSingle(g.points[1]), y = ToSingle(g.points[2]), r = ToSingle(g.points[3]);
-  context.console.PlaneCircle(x, y, r, g.colour);
-  PrinterCommand(context.printer, kKindCircle, g.points, style, std::string());
+  context.console.PlaneCircle(x, y, r, g.look.colour);
+  PrinterCommand(context.printer, PrimitiveKind::kCircle, g.points, style, std::string());
 }
 
 void RenderArc(RenderContext& context, std::string& value) {
   CircleGroups g = ReadCircleGroups(context, value, true);
   PlotPoints& p = g.points;
   int16_t style = 0;
-  LineStyleOf(context.lineTypes, g.lineType, style);
+  LineStyleOf(context.lineTypes, g.look.lineType, style);
   if (p[4] >= 360) p[4] -= 360;
   if (p[5] >= 360) p[5] -= 360;
   float x = ToSingle(p[1]), y = ToSingle(p[2]), r = ToSingle(p[3]);
   float start = ToSingle(p[4] / kDegreesPerRadian);
   float end = ToSingle(p[5] / kDegreesPerRadian);
-  context.console.PlaneCircle(x, y, r, g.colour, start, end);
+  context.console.PlaneCircle(x, y, r, g.look.colour, start, end);
   if (p[4] == 360) p[4] = 0;
   p[5] = p[5] < p[4] ? Finite(p[5] - p[4] + 360) : Finite(p[5] - p[4]);
   if (p[4] > 180) p[4] -= 360;
-  PrinterCommand(context.printer, kKindArc, p, style, std::string());
+  PrinterCommand(context.printer, PrimitiveKind::kArc, p, style, std::string());
 }
 
 }  // namespace mz

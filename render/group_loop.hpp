@@ -11,13 +11,6 @@
 
 namespace mz {
 
-// Reads the next group into context.group; `value` is the walk's value text (as a rule the
-// same object as context.group.value) and ends up holding the value read.
-inline void ReadEntityGroup(RenderContext& context, std::string& value) {
-  ReadGroupPair(context.input, context.group);
-  if (&value != &context.group.value) value = context.group.value;
-}
-
 // DxfNumber of a code line, with a quick path for the normalised form (blanks, then at most
 // four digits), which nearly every code line has.
 inline double GroupCodeNumber(std::string_view code) {
@@ -42,8 +35,8 @@ inline double GroupCode(const RenderContext& context) {
   return GroupCodeNumber(context.group.code);
 }
 
-// Hands a group read in place over to the walk's pair and `value`, as reading it into the pair
-// with ReadEntityGroup would have left them.
+// Hands a group read in place over to the walk's pair and `value` (as a rule the same object as
+// context.group.value), as reading it into the pair with ReadGroupPair would have left them.
 inline void KeepGroup(RenderContext& context, std::string& value, const GroupView& view) {
   context.group.code.assign(view.code);
   value.assign(view.value);
@@ -81,6 +74,51 @@ inline double PaperY(const PlotTransform& t, std::string_view value) {
 }
 inline double PaperLength(const PlotTransform& t, std::string_view value) {
   return Quotient(DxfNumber(value), t.scale);
+}
+
+// LayerColour of a layer name, through the context's last layer.
+inline int16_t LayerColourOf(RenderContext& context, std::string_view layerName) {
+  LastLayerColour& last = context.lastLayer;
+  if (last.known && last.name == layerName) return last.colour;
+  const int16_t colour = LayerColour(layerName);
+  last.known = true;
+  last.name.assign(layerName);
+  last.colour = colour;
+  return colour;
+}
+
+// The groups that give most entities their look: the line type (6) and the colour of the
+// layer (8).
+struct EntityLook {
+  std::string lineType;
+  int16_t colour = 0;
+};
+
+// Takes group 6 or 8 into look; false for any other code.
+inline bool TakeLookGroup(RenderContext& context, EntityLook& look, double code,
+                          std::string_view value) {
+  if (code == 6) {
+    look.lineType = value;
+  } else if (code == 8) {
+    look.colour = LayerColourOf(context, value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Takes the x (group xCode) or the y (group xCode + 10) of a point, in paper units; false for
+// any other code.
+inline bool TakePointGroup(const PlotTransform& t, double code, double xCode,
+                           std::string_view value, double& x, double& y) {
+  if (code == xCode) {
+    x = PaperX(t, value);
+  } else if (code == xCode + 10) {
+    y = PaperY(t, value);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // PlaneLine with the corners handed over in single precision.

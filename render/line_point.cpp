@@ -6,37 +6,22 @@ namespace mz {
 
 void RenderLine(RenderContext& context, std::string& value) {
   PlotPoints points{};
-  std::string lineType;
-  int16_t colour = 0;
+  EntityLook look;
   int16_t style = 0;
   GroupLoop(context, value, [&](double code, std::string_view v) {
-    if (code == 6) {
-      lineType = v;
-    } else if (code == 8) {
-      colour = LayerColour(v);
-    } else if (code == 10) {
-      points[1] = PaperX(context.transform, v);
-    } else if (code == 20) {
-      points[2] = PaperY(context.transform, v);
-    } else if (code == 11) {
-      points[3] = PaperX(context.transform, v);
-    } else if (code == 21) {
-      points[4] = PaperY(context.transform, v);
-    }
+    if (TakeLookGroup(context, look, code, v)) return;
+    if (TakePointGroup(context.transform, code, 10, v, points[1], points[2])) return;
+    TakePointGroup(context.transform, code, 11, v, points[3], points[4]);
   });
-  LineStyleOf(context.lineTypes, lineType, style);
-  DrawLine(context.console, points[1], points[2], points[3], points[4], colour, style);
-  PrinterCommand(context.printer, kKindLine, points, style, std::string());
+  LineStyleOf(context.lineTypes, look.lineType, style);
+  DrawLine(context.console, points[1], points[2], points[3], points[4], look.colour, style);
+  PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
 }
 
 void RenderPoint(RenderContext& context, std::string& value) {
   PlotPoints points{};
   GroupLoop(context, value, [&](double code, std::string_view v) {
-    if (code == 10) {
-      points[1] = PaperX(context.transform, v);
-    } else if (code == 20) {
-      points[2] = PaperY(context.transform, v);
-    }
+    TakePointGroup(context.transform, code, 10, v, points[1], points[2]);
   });
 }
 

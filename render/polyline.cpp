@@ -14,8 +14,7 @@ inline const std::string kSeqEnd = "SEQEND";
 
 void RenderPolyline(RenderContext& context, std::string& value) {
   PlotPoints points{};
-  std::string lineType;
-  int16_t colour = 0;
+  EntityLook look;  // carried from one vertex to the next
   int16_t style = 0;
 
   // The polyline's own groups are passed over up to the first vertex. A SEQEND before any
@@ -30,36 +29,23 @@ void RenderPolyline(RenderContext& context, std::string& value) {
   }
   if (AtEndOfInput(context.input) || value == kSeqEnd) return;
 
+  // A vertex: its look and its point into (x, y).
+  auto vertex = [&](double& x, double& y) {
+    GroupLoop(context, value, [&](double code, std::string_view v) {
+      TakeLookGroup(context, look, code, v) || TakePointGroup(context.transform, code, 10, v, x, y);
+    });
+  };
+
   // The first vertex: only the start point of the first segment.
-  GroupLoop(context, value, [&](double code, std::string_view v) {
-    if (code == 6) {
-      lineType = v;
-    } else if (code == 8) {
-      colour = LayerColour(v);
-    } else if (code == 10) {
-      points[1] = PaperX(context.transform, v);
-    } else if (code == 20) {
-      points[2] = PaperY(context.transform, v);
-    }
-  });
+  vertex(points[1], points[2]);
   if (AtEndOfInput(context.input) || value == kSeqEnd) return;
 
   // Every further vertex ends a segment drawn in its colour and line type.
   for (;;) {
-    GroupLoop(context, value, [&](double code, std::string_view v) {
-      if (code == 6) {
-        lineType = v;
-      } else if (code == 8) {
-        colour = LayerColour(v);
-      } else if (code == 10) {
-        points[3] = PaperX(context.transform, v);
-      } else if (code == 20) {
-        points[4] = PaperY(context.transform, v);
-      }
-    });
-    LineStyleOf(context.lineTypes, lineType, style);
-    DrawLine(context.console, points[1], points[2], points[3], points[4], colour, style);
-    PrinterCommand(context.printer, kKindLine, points, style, std::string());
+    vertex(points[3], points[4]);
+    LineStyleOf(context.lineTypes, look.lineType, style);
+    DrawLine(context.console, points[1], points[2], points[3], points[4], look.colour, style);
+    PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
     points[1] = points[3];
     points[2] = points[4];
     if (value == kSeqEnd || AtEndOfInput(context.input)) return;

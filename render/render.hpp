@@ -14,6 +14,14 @@
 
 namespace mz {
 
+// The colour of the layer named last (LayerColour is a function of the name alone): the
+// entities of one layer in a row work it out once.
+struct LastLayerColour {
+  bool known = false;
+  std::string name;
+  int16_t colour = 0;
+};
+
 struct RenderContext {
   DrawingInput& input;
   GroupPair& group;  // the walk's working pair; renderers read into group.code/group.value
@@ -22,6 +30,7 @@ struct RenderContext {
   Console& console;
   Printer& printer;
   double defaultTextHeight = 0.0;
+  LastLayerColour lastLayer;
 };
 
 using EntityRenderer = void (*)(RenderContext& context, std::string& value);

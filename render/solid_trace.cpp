@@ -12,18 +12,14 @@ namespace {
 // Corner k (1 to 4) is (corner[2k - 1], corner[2k]); index 0 is never used.
 struct CornerGroups {
   std::array<double, 9> corner{};
-  std::string lineType;
-  int16_t colour = 0;
+  EntityLook look;
 };
 
 CornerGroups ReadCornerGroups(RenderContext& context, std::string& value) {
   CornerGroups g;
   GroupLoop(context, value, [&](double code, std::string_view v) {
-    if (code == 6) {
-      g.lineType = v;
-    } else if (code == 8) {
-      g.colour = LayerColour(v);
-    } else if (code >= 10 && code <= 13 && code == static_cast<int>(code)) {
+    if (TakeLookGroup(context, g.look, code, v)) return;
+    if (code >= 10 && code <= 13 && code == static_cast<int>(code)) {
       g.corner[2 * static_cast<int>(code - 10) + 1] = PaperX(context.transform, v);
     } else if (code >= 20 && code <= 23 && code == static_cast<int>(code)) {
       g.corner[2 * static_cast<int>(code - 20) + 2] = PaperY(context.transform, v);
@@ -38,22 +34,22 @@ void RenderSolid(RenderContext& context, std::string& value) {
   CornerGroups g = ReadCornerGroups(context, value);
   const auto& c = g.corner;
   int16_t style = 0;
-  LineStyleOf(context.lineTypes, g.lineType, style);
+  LineStyleOf(context.lineTypes, g.look.lineType, style);
   Console& console = context.console;
-  DrawLine(console, c[1], c[2], c[3], c[4], g.colour, style);
-  DrawLine(console, c[3], c[4], c[5], c[6], g.colour, style);
-  if (c[7] != c[5] || c[8] != c[6]) DrawLine(console, c[5], c[6], c[7], c[8], g.colour, style);
-  DrawLine(console, c[7], c[8], c[1], c[2], g.colour, style);
+  DrawLine(console, c[1], c[2], c[3], c[4], g.look.colour, style);
+  DrawLine(console, c[3], c[4], c[5], c[6], g.look.colour, style);
+  if (c[7] != c[5] || c[8] != c[6]) DrawLine(console, c[5], c[6], c[7], c[8], g.look.colour, style);
+  DrawLine(console, c[7], c[8], c[1], c[2], g.look.colour, style);
   double seedX = Finite(c[1] + c[3] + c[5]) / 3;
   double seedY = Finite(c[2] + c[4] + c[6]) / 3;
-  console.PlanePaint(ToSingle(seedX), ToSingle(seedY), g.colour, g.colour);
+  console.PlanePaint(ToSingle(seedX), ToSingle(seedY), g.look.colour, g.look.colour);
 }
 
 void RenderTrace(RenderContext& context, std::string& value) {
   CornerGroups g = ReadCornerGroups(context, value);
   const auto& c = g.corner;
   int16_t style = 0;
-  LineStyleOf(context.lineTypes, g.lineType, style);
+  LineStyleOf(context.lineTypes, g.look.lineType, style);
   // Edges C1-C2, C2-C3, C3-C4 and C1-C4, by the index of their first x.
   static constexpr int kEdges[4][2] = {{1, 3}, {3, 5}, {5, 7}, {1, 7}};
   PlotPoints points{};
@@ -62,8 +58,8 @@ void RenderTrace(RenderContext& context, std::string& value) {
     points[2] = c[edge[0] + 1];
     points[3] = c[edge[1]];
     points[4] = c[edge[1] + 1];
-    DrawLine(context.console, points[1], points[2], points[3], points[4], g.colour, style);
-    PrinterCommand(context.printer, kKindLine, points, style, std::string());
+    DrawLine(context.console, points[1], points[2], points[3], points[4], g.look.colour, style);
+    PrinterCommand(context.printer, PrimitiveKind::kLine, points, style, std::string());
   }
 }
 

@@ -35,7 +35,7 @@ void RenderText(RenderContext& context, std::string& value) {
     } else if (code == 7) {
       styleName = v;
     } else if (code == 8) {
-      colour = LayerColour(v);
+      colour = LayerColourOf(context, v);
     } else if (code == 10) {
       x = PaperX(t, v);
     } else if (code == 20) {
@@ -63,7 +63,7 @@ void RenderText(RenderContext& context, std::string& value) {
   DrawLine(console, box.x3, box.y3, box.x5, box.y5, colour, style);
   DrawLine(console, box.x5, box.y5, box.x7, box.y7, colour, style);
   DrawLine(console, box.x1, box.y1, box.x7, box.y7, colour, style);
-  PrinterCommand(context.printer, kKindText, points, style, text);
+  PrinterCommand(context.printer, PrimitiveKind::kTextBox, points, style, text);
 }
 
 }  // namespace mz

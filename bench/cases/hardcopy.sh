@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The hard copy (main-menu item 1) through the real binary, headless, on the bench drawing,
-# beside wc -l of the same file: it reads the drawing twice (the data check, then the walk) and
-# draws every entity. With the printer "NUL" within 25 times wc -l, with "NEC" into a file sink
-# within 30 times; memory flat (under 32 MB) in both.
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_WC_SECONDS, BENCH_LIB).
+# The hard copy (main-menu item 1) through the real binary, headless, on both bench drawings
+# (the mixes "plan" and "solids"), each beside wc -l of the same file: it reads the drawing twice
+# (the data check, then the walk) and draws every entity. With the printer "NUL" within 25 times
+# wc -l, with "NEC" into a file sink within 30 times; memory flat (under 32 MB) in both.
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -17,7 +17,6 @@ fi
 work=$(mktemp -d "$(dirname "$BENCH_DRAWING")/hardcopy.XXXXXX") || exit 2
 trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
 mkdir -p "$work/DXF"
-ln "$BENCH_DRAWING" "$work/DXF/A.DXF" 2>/dev/null || cp "$BENCH_DRAWING" "$work/DXF/A.DXF" || exit 2
 # Item 1; in the selector drive C:, "親", the drawing; the key after the drawing; the end item.
 echo '1 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
 
@@ -30,30 +29,52 @@ settings() {
 run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
 
 missed=0
+summary=()
+for mix in plan solids; do
+  if [ "$mix" = plan ]; then drawing=$BENCH_DRAWING; else drawing=${BENCH_SOLIDS_DRAWING:-}; fi
+  if [ ! -f "$drawing" ]; then
+    echo "hardcopy: no drawing of the mix $mix"
+    exit 2
+  fi
+  rm -f "$work/DXF/A.DXF"
+  ln "$drawing" "$work/DXF/A.DXF" 2>/dev/null || cp "$drawing" "$work/DXF/A.DXF" || exit 2
 
-settings NUL
-bench_measure "hard copy NUL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-nul_seconds=$BENCH_SECONDS
-nul_peak=$BENCH_PEAK_KB
-if [ -s "$work/PRINTER.OUT" ]; then
-  echo "hard copy NUL: the printer received bytes"
-  exit 2
-fi
+  bench_measure "wc -l ($mix)" wc -l "$drawing" || exit 2
+  BENCH_WC_SECONDS=$BENCH_SECONDS
 
-settings NEC
-bench_measure "hard copy NEC" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-nec_seconds=$BENCH_SECONDS
-nec_peak=$BENCH_PEAK_KB
-# The job start and the job end must both be in the stream.
-if ! head -c 64 "$work/PRINTER.OUT" | grep -aq 'IN;IP;SC35000,0,0,27500;' ||
-  [ "$(tail -c 7 "$work/PRINTER.OUT" | od -An -tx1 | tr -d ' \n')" != "1c5a0c0d1b6331" ]; then
-  echo "hard copy NEC: no job start or no job end in the printer stream"
-  exit 2
-fi
-awk -v b="$(stat -c %s "$work/PRINTER.OUT")" 'BEGIN { printf "hard copy NEC: %.0f MB sent\n", b / 1e6 }'
+  settings NUL
+  bench_measure "hard copy NUL ($mix)" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
+  nul_seconds=$BENCH_SECONDS
+  nul_peak=$BENCH_PEAK_KB
+  if [ -s "$work/PRINTER.OUT" ]; then
+    echo "hard copy NUL ($mix): the printer received bytes"
+    exit 2
+  fi
 
-bench_ratio "hard copy NUL" "$nul_seconds" 25 || missed=1
-bench_peak "hard copy NUL" "$nul_peak" 32 || missed=1
-bench_ratio "hard copy NEC" "$nec_seconds" 30 || missed=1
-bench_peak "hard copy NEC" "$nec_peak" 32 || missed=1
+  settings NEC
+  bench_measure "hard copy NEC ($mix)" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
+  nec_seconds=$BENCH_SECONDS
+  nec_peak=$BENCH_PEAK_KB
+  # The job start and the job end must both be in the stream.
+  if ! head -c 64 "$work/PRINTER.OUT" | grep -aq 'IN;IP;SC35000,0,0,27500;' ||
+    [ "$(tail -c 7 "$work/PRINTER.OUT" | od -An -tx1 | tr -d ' \n')" != "1c5a0c0d1b6331" ]; then
+    echo "hard copy NEC ($mix): no job start or no job end in the printer stream"
+    exit 2
+  fi
+  awk -v b="$(stat -c %s "$work/PRINTER.OUT")" -v m="$mix" \
+    'BEGIN { printf "hard copy NEC (%s): %.0f MB sent\n", m, b / 1e6 }'
+
+  bench_ratio "hard copy NUL ($mix)" "$nul_seconds" 25 || missed=1
+  bench_peak "hard copy NUL ($mix)" "$nul_peak" 32 || missed=1
+  bench_ratio "hard copy NEC ($mix)" "$nec_seconds" 30 || missed=1
+  bench_peak "hard copy NEC ($mix)" "$nec_peak" 32 || missed=1
+  summary+=("$(awk -v m="$mix" -v w="$BENCH_WC_SECONDS" -v n="$nul_seconds" -v e="$nec_seconds" \
+    -v pn="$nul_peak" -v pe="$nec_peak" 'BEGIN {
+      printf "%-8s %8.3f s %8.3f s %6.1f x %8.3f s %6.1f x %7.1f MB", m, w, n, n / w, e, e / w,
+        (pn > pe ? pn : pe) / 1024 }')")
+done
+
+echo "hard copy side by side (targets: NUL within 25 x, NEC within 30 x wc -l, under 32 MB):"
+echo "mix         wc -l        NUL    ratio        NEC    ratio      peak"
+printf '%s\n' "${summary[@]}"
 exit "$missed"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The hard copy (main-menu item 1) straight to a PDF page through the plot sink
 # (--printer=plot:out.pdf), headless, on a generated 10 MB R12 drawing, for both printer kinds,
-# beside the same hard copy to a plain file. Target: at least 10 times faster than LibreCAD's
-# `librecad dxf2pdf -a` on a drawing of that size (11 s where it was measured), so under 1.1 s;
+# beside the same hard copy to a plain file. Target: at least 10 times faster than a CAD
+# viewer's DXF-to-PDF command on a drawing of that size (11 s where it was measured), so under 1.1 s;
 # memory flat (under 32 MB).
 # Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail

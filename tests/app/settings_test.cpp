@@ -86,9 +86,9 @@ class SettingsRig {
 std::string Describe(const Settings& s) {
   std::ostringstream o;
   o << "path=" << ToUtf8(s.drawingDirectory) << " ext=" << ToUtf8(s.drawingExtension)
-    << " printer=" << s.printer << " paper=" << s.paperWidth << "x" << s.paperHeight
-    << " origin=" << s.paperOriginX << "," << s.paperOriginY << " out=" << ToUtf8(s.outputDirectory)
-    << " cut=" << s.textCut << " len=" << s.textLength;
+    << " printer=" << PrinterKindName(s.printer) << " paper=" << s.paperWidth << "x"
+    << s.paperHeight << " origin=" << s.paperOriginX << "," << s.paperOriginY
+    << " out=" << ToUtf8(s.outputDirectory) << " cut=" << s.textCut << " len=" << s.textLength;
   return o.str();
 }
 
@@ -103,7 +103,7 @@ std::vector<std::string> With(std::vector<std::string> lines,
   return lines;
 }
 
-Settings Make(std::string dir, std::string ext, std::string printer, int32_t w, int32_t h,
+Settings Make(std::string dir, std::string ext, PrinterKind printer, int32_t w, int32_t h,
               std::string out, int16_t cut, int16_t len) {
   Settings s;
   s.drawingDirectory = dir;
@@ -125,7 +125,8 @@ std::vector<std::string> Fillers(int n) {
 }
 
 TEST(LoadSettings, TableOfFiles) {
-  const Settings kBase = Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 1, 20);
+  const Settings kBase =
+      Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\OUT\\", 1, 20);
   struct {
     const char* name;
     std::vector<std::string> lines;
@@ -149,7 +150,7 @@ TEST(LoadSettings, TableOfFiles) {
        With(With(Fillers(94), {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=LIPS", "PAPER=A3",
                                "OUTPATH=C:\\OUT\\", "TEXTCUT=1"}),
             {"TEXTLEN=20"}),
-       1, 0, Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 1, 0)},
+       1, 0, Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\OUT\\", 1, 0)},
       {"comments and lines without = do not count",
        With(With(Fillers(93), {"# comment=1", "nothing", ""}), kValid), 1, 0, kBase},
       {"150 entries, the keys after the hundredth", With(Fillers(150), kValid), 1, -1, Settings{}},
@@ -157,34 +158,34 @@ TEST(LoadSettings, TableOfFiles) {
        {"DXFPATH=C:\\DXF\\", "DXFFILE=DXF", "PRINTER=nec", "PAPER=B4", "OUTPATH=C:\\OUT\\"},
        1,
        0,
-       Make("C:\\DXF\\", "DXF", "NEC", 30000, 23000, "C:\\OUT\\", 0, 0)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kNec, 30000, 23000, "C:\\OUT\\", 0, 0)},
       {"other printer",
        {"DXFPATH=C:\\DXF\\", "DXFFILE=X", "PRINTER=POSTSCRIPT", "PAPER=A4", "OUTPATH=C:\\OUT\\"},
        1,
        0,
-       Make("C:\\DXF\\", "X", "NUL", 27500, 17500, "C:\\OUT\\", 0, 0)},
+       Make("C:\\DXF\\", "X", PrinterKind::kNul, 27500, 17500, "C:\\OUT\\", 0, 0)},
       {"printer NUL, paper B5",
        {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PRINTER=NUL", "PAPER=B5", "OUTPATH=C:\\OUT\\"},
        1,
        0,
-       Make("C:\\DXF\\", "DXF", "NUL", 23000, 15000, "C:\\OUT\\", 0, 0)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kNul, 23000, 15000, "C:\\OUT\\", 0, 0)},
       {"no printer line; a directory without \\",
        {"DXFPATH=C:\\DXF", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT"},
        1,
        0,
-       Make("C:\\DXF", "DXF", "NUL", 35000, 27500, "C:\\OUT", 0, 0)},
+       Make("C:\\DXF", "DXF", PrinterKind::kNul, 35000, 27500, "C:\\OUT", 0, 0)},
       {"numbers rounded half to even", With({"TEXTCUT=2.5", "TEXTLEN= 3.5xyz"}, kValid), 1, 0,
-       Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 2, 4)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\OUT\\", 2, 4)},
       {"numbers at the ends of 16 bits", With({"TEXTCUT=-32768", "TEXTLEN=32767.4"}, kValid), 1, 0,
-       Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", -32768, 32767)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\OUT\\", -32768, 32767)},
       {"no number", With({"TEXTCUT=ON", "TEXTLEN="}, kValid), 1, 0,
-       Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\OUT\\", 0, 0)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\OUT\\", 0, 0)},
       {"TEXTLEN beyond 16 bits", With({"TEXTLEN=32768"}, kValid), 1, 6, Settings{}},
       {"TEXTCUT below 16 bits", With({"TEXTCUT=-32768.6"}, kValid), 1, 6, Settings{}},
       {"drawing directory missing", With({"DXFPATH=C:\\NONE\\"}, kValid), 0, 53, Settings{}},
       {"output directory missing, tested", With({"OUTPATH=C:\\NONE\\"}, kValid), 1, 53, Settings{}},
       {"output directory missing, not tested", With({"OUTPATH=C:\\NONE\\"}, kValid), 0, 0,
-       Make("C:\\DXF\\", "DXF", "LIPS", 35000, 27500, "C:\\NONE\\", 1, 20)},
+       Make("C:\\DXF\\", "DXF", PrinterKind::kLips, 35000, 27500, "C:\\NONE\\", 1, 20)},
       {"PAPER=A2", With({"PAPER=A2"}, kValid), 1, -1, Settings{}},
       {"no DXFPATH", {"DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\OUT\\"}, 1, -1, Settings{}},
       {"no DXFFILE", {"DXFPATH=C:\\DXF\\", "PAPER=A3", "OUTPATH=C:\\OUT\\"}, 1, -1, Settings{}},

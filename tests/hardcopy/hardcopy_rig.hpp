@@ -15,12 +15,12 @@ struct HardCopyRig : Rig {
   Program program{.console = console};
   std::string lastKey;
 
-  explicit HardCopyRig(std::string kind = "NEC") : Rig(kind) {
+  explicit HardCopyRig(PrinterKind kind = PrinterKind::kNec) : Rig(kind) {
     Settings& s = program.settings;
     s.drawingDirectory = "C:\\";
     s.drawingExtension = "DXF";
     s.outputDirectory = "C:\\";
-    s.printer = std::move(kind);
+    s.printer = kind;
     s.paperWidth = 35000;
     s.paperHeight = 27500;
   }

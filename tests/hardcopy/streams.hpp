@@ -8,19 +8,6 @@
 
 namespace mz::test {
 
-inline const std::string kNecStart =
-    "\x1b"
-    "c1\x1c"
-    "d240.\x1c"
-    "fLC0.\x1cYIN;IP;SC35000,0,0,27500;";
-inline const std::string kNecEnd =
-    "\x1cZ\x0c\x0d\x1b"
-    "c1";
-inline const std::string kLipsStart =
-    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
-    "\x30\x62\x4b\x38\x5a\x76\x3c\x1e";
-inline const std::string kLipsEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
-
 // The LIPS digits of a number, most significant first.
 inline std::string Lips(double value) {
   LipsDigits digits;
@@ -30,8 +17,16 @@ inline std::string Lips(double value) {
   return out;
 }
 inline std::string LipsLine(double x1, double y1, double x2, double y2) {
-  return "\x31" + Lips(x1) + Lips(y1) + Lips(x2 - x1) + Lips(y2 - y1) + "\x1e";
+  return kLipsLine + Lips(x1) + Lips(y1) + Lips(x2 - x1) + Lips(y2 - y1) + kLipsCommandEnd;
 }
+
+// The job starts on A3 (35000 x 27500) and the job ends, as the printer layer sends them.
+inline const std::string kNecStart =
+    std::string(kNecJobStart) + std::string(kNecPlotArea) + "35000,0,0,27500;";
+inline const std::string kNecEnd(kNecJobEnd);
+inline const std::string kLipsStart = std::string(kLipsJobStart) + std::string(kLipsPlotArea) +
+                                      Lips(35000) + Lips(27500) + kLipsCommandEnd;
+inline const std::string kLipsEnd(kLipsJobEnd);
 
 inline const std::string kAllEntitiesNec =
     "PU0,0;PD;PA35000,27500;"                  // LINE
@@ -47,10 +42,10 @@ inline std::string AllEntitiesLips() {
   // The text box as the printer forms it: 100 high, two characters, rotation 0.
   const double x3 = std::cos(kQuarterTurn) * 100 + 500, y3 = std::sin(kQuarterTurn) * 100 + 500;
   const double x5 = 100.0 * 2 + x3;
-  return LipsLine(0, 0, 35000, 27500) +                              // LINE
-         "\x35" + Lips(10000) + Lips(10000) + Lips(1000) + "\x1e" +  // CIRCLE
-         "\x7d\x36\x30" + Lips(20000) + Lips(10000) + Lips(1000) + Lips(0) + Lips(90) +
-         "\x1e" +  // ARC
+  return LipsLine(0, 0, 35000, 27500) +                                            // LINE
+         kLipsCircle + Lips(10000) + Lips(10000) + Lips(1000) + kLipsCommandEnd +  // CIRCLE
+         std::string(kLipsArc) + Lips(20000) + Lips(10000) + Lips(1000) + Lips(0) + Lips(90) +
+         kLipsCommandEnd +  // ARC
          LipsLine(0, 0, 1000, 0) + LipsLine(1000, 0, 0, 1000) + LipsLine(0, 1000, 1000, 1000) +
          LipsLine(0, 0, 1000, 1000) +  // TRACE
          LipsLine(500, 500, x3, y3) + LipsLine(x3, y3, x5, y3) + LipsLine(x5, y3, 700, 500) +

@@ -84,7 +84,7 @@ TEST(ComputePlotTransform, Failures) {
 // --- The drawing run -------------------------------------------------------------------------
 
 TEST(HardCopy, EveryEntityKindOnNec) {
-  HardCopyRig rig("NEC");
+  HardCopyRig rig(PrinterKind::kNec);
   rig.PutFixture("ALL", test::TestDataPath("hardcopy/all_entities.dxf"));
   rig.Run();
   EXPECT_EQ(rig.bytes, kNecStart + kAllEntitiesNec + kNecEnd) << test::ToUtf8(rig.bytes);
@@ -99,7 +99,7 @@ TEST(HardCopy, EveryEntityKindOnNec) {
 }
 
 TEST(HardCopy, EveryEntityKindOnLips) {
-  HardCopyRig rig("LIPS");
+  HardCopyRig rig(PrinterKind::kLips);
   rig.PutFixture("ALL", test::TestDataPath("hardcopy/all_entities.dxf"));
   rig.Run();
   std::string expected = kLipsStart + test::AllEntitiesLips() + kLipsEnd;
@@ -107,7 +107,7 @@ TEST(HardCopy, EveryEntityKindOnLips) {
 }
 
 TEST(HardCopy, ThePaperFillsThePlane) {
-  HardCopyRig rig("NUL");
+  HardCopyRig rig(PrinterKind::kNul);
   rig.PutFixture("ALL", test::TestDataPath("hardcopy/all_entities.dxf"));
   rig.Run();
   EXPECT_EQ(rig.bytes, "");
@@ -123,22 +123,22 @@ TEST(HardCopy, ThePaperFillsThePlane) {
 }
 
 TEST(HardCopy, EscTypedAheadEndsTheWalkAfterTheCurrentEntity) {
-  for (const char* kind : {"NEC", "LIPS"}) {
+  for (const PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
     HardCopyRig rig(kind);
     rig.PutFixture("FIVE", test::TestDataPath("hardcopy/five_lines.dxf"));
     rig.Run(key::kEsc);
-    EXPECT_EQ(rig.lastKey, key::kEsc) << kind;
-    if (rig.program.settings.printer == "NEC") {
+    EXPECT_EQ(rig.lastKey, key::kEsc) << PrinterKindName(kind);
+    if (rig.program.settings.printer == PrinterKind::kNec) {
       EXPECT_EQ(rig.bytes, kNecStart + "PU0,0;PD;PA35000,0;" + kNecEnd);
     } else {
       EXPECT_EQ(Hex(rig.bytes), Hex(kLipsStart + test::LipsLine(0, 0, 35000, 0) + kLipsEnd));
     }
-    EXPECT_EQ(rig.program.measures.drawingExtents.maxX, 0) << kind;
+    EXPECT_EQ(rig.program.measures.drawingExtents.maxX, 0) << PrinterKindName(kind);
   }
 }
 
 TEST(HardCopy, OnlyInsertsDrawNothing) {
-  HardCopyRig rig("NEC");
+  HardCopyRig rig(PrinterKind::kNec);
   rig.PutFixture("INS", test::TestDataPath("hardcopy/only_inserts.dxf"));
   rig.Run();
   EXPECT_EQ(rig.bytes, kNecStart + kNecEnd);
@@ -182,7 +182,7 @@ TEST(HardCopy, SectionWalk) {
        join({kLine, {{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}}), "", err::kInputPastEnd},
   };
   for (const auto& c : kCases) {
-    HardCopyRig rig("NEC");
+    HardCopyRig rig(PrinterKind::kNec);
     rig.Put("W", c.text);
     EXPECT_EQ(ErrorOf([&] { rig.Run(); }), c.error) << c.name;
     if (c.error == 0) {
@@ -192,7 +192,7 @@ TEST(HardCopy, SectionWalk) {
 }
 
 TEST(HardCopy, ExtentsOfOnePointAreADivisionByZero) {
-  HardCopyRig rig("NEC");
+  HardCopyRig rig(PrinterKind::kNec);
   rig.Put("P", test::Dxf({{0, "SECTION"},
                           {2, "ENTITIES"},
                           {0, "POINT"},
@@ -207,7 +207,7 @@ TEST(HardCopy, ExtentsOfOnePointAreADivisionByZero) {
 
 TEST(HardCopy, EveryCorpusDrawingRunsThrough) {
   for (const auto& path : test::CorpusDrawings()) {
-    HardCopyRig rig("NEC");
+    HardCopyRig rig(PrinterKind::kNec);
     rig.PutFixture("CORPUS", path);
     int error = 0;
     try {

@@ -689,6 +689,45 @@ TEST(PlanePaint, SpanFillMatchesAPlainFloodFillOnTangledOutlines) {
   }
 }
 
+TEST(GraphicsPlane, DrawingsLeftToItsThreadArriveInOrder) {
+  // The same random drawings, many batches of them, on a plane read only at the end (its
+  // thread draws them) and on one read after every call (nothing is left pending): the same
+  // pixels. A copy taken half way holds the picture of that moment.
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> x(-50, 690), y(-50, 450), r(0, 120), a(-6.28f, 6.28f);
+  std::uniform_int_distribution<int> kind(0, 9), colour(0, 7);
+  GraphicsPlane queued, stepped;
+  std::vector<uint8_t> halfWay;
+  GraphicsPlane copy;
+  for (int i = 0; i < 30000; ++i) {
+    const int k = kind(rng), c = colour(rng);
+    const float x1 = x(rng), y1 = y(rng), x2 = x(rng), y2 = y(rng), radius = r(rng);
+    const float from = a(rng), to = a(rng);
+    const int border = colour(rng) % 2 ? c : (c + 1) % 8;
+    for (GraphicsPlane* p : {&queued, &stepped}) {
+      if (k < 6) {
+        p->Line(x1, y1, x2, y2, c, k == 0 ? 0xF0F0 : -1);
+      } else if (k == 6) {
+        p->Circle(x1, y1, radius, c);
+      } else if (k == 7) {
+        p->Arc(x1, y1, radius, c, from, to);
+      } else if (k == 8) {
+        p->Paint(x1, y1, c, border);
+      } else if (i % 1000 == 9) {
+        p->Clear();
+      }
+    }
+    stepped.Pixel(0, 0);
+    if (i == 15000) {
+      copy = queued;
+      halfWay = stepped.Pixels();
+    }
+  }
+  EXPECT_TRUE(queued.Pixels() == stepped.Pixels());
+  EXPECT_EQ(queued.Generation(), stepped.Generation());
+  EXPECT_TRUE(copy.Pixels() == halfWay);
+}
+
 TEST(GraphicsPlane, ClearBlanksEveryPixel) {
   GraphicsPlane p;
   p.Paint(0, 0, 4, 0);

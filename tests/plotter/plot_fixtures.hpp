@@ -1,53 +1,32 @@
-// What the plotter tests share: the job starts and ends as the printer layer sends them, the
-// compact LIPS numbers, and parsed jobs written out as text so that whole results compare.
+// What the plotter tests share: the job starts and ends and the compact LIPS numbers of the
+// printer layer, and parsed jobs written out as text so that whole results compare.
 #pragma once
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "plotter/plot_stream.hpp"
+#include "printer/printer_codes.hpp"
 
 namespace mz::test {
 
-inline const std::string kNecPrefix =
-    "\x1b"
-    "c1\x1c"
-    "d240.\x1c"
-    "fLC0.\x1cY";
-inline const std::string kNecA3Start = kNecPrefix + "IN;IP;SC35000,0,0,27500;";
-inline const std::string kNecEnd =
-    "\x1cZ\x0c\x0d\x1b"
-    "c1";
-inline const std::string kLipsFixedStart =
-    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
-    "\x30";
-inline const std::string kLipsEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
+inline const std::string kNecPrefix(kNecJobStart);
+inline const std::string kNecA3Start = kNecPrefix + std::string(kNecPlotArea) + "35000,0,0,27500;";
+inline const std::string kNecEnd(kNecJobEnd);
+inline const std::string kLipsFixedStart = std::string(kLipsJobStart) + std::string(kLipsPlotArea);
+inline const std::string kLipsEnd(kLipsJobEnd);
 
 // The compact number of floor(value), most significant digit first.
 inline std::string Lips(double value) {
-  int64_t m = static_cast<int64_t>(std::fabs(std::floor(value)));
-  int digits[6] = {};
-  digits[1] = static_cast<int>(m % 16);
-  m /= 16;
-  for (int k = 2; k <= 5; ++k) {
-    digits[k] = static_cast<int>(m % 64);
-    m /= 64;
-  }
-  int count = 1;
-  for (int k = 5; k >= 1; --k) {
-    if (digits[k] > 0) {
-      count = k;
-      break;
-    }
-  }
+  LipsDigits digits;
+  EncodeLipsNumber(value, digits);
   std::string out;
-  for (int k = count; k >= 2; --k) out.push_back(static_cast<char>(digits[k] + 0x40));
-  out.push_back(static_cast<char>(digits[1] + 0x20 + (value >= 0 ? 0x10 : 0)));
+  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
   return out;
 }
 
 inline std::string LipsStart(double width, double height) {
-  return kLipsFixedStart + Lips(width) + Lips(height) + "\x1e";
+  return kLipsFixedStart + Lips(width) + Lips(height) + kLipsCommandEnd;
 }
 inline const std::string kLipsA3Start = LipsStart(35000, 27500);
 

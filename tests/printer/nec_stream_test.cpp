@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
@@ -24,7 +26,7 @@ struct NecRig {
   test::NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
-  Printer printer{console, pointer, "NEC", 35000, 27500};
+  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
 
   explicit NecRig(std::unique_ptr<PrinterSink> sink) {
     machine.frontEnd = &frontEnd;
@@ -34,7 +36,7 @@ struct NecRig {
   void Line(double x1, double y1, double x2, double y2) {
     PlotPoints points{0.0, x1, y1, x2, y2, 0.0};
     int16_t style = -1;
-    PrinterCommand(printer, kKindLine, points, style, "");
+    PrinterCommand(printer, PrimitiveKind::kLine, points, style, "");
   }
 };
 
@@ -67,6 +69,33 @@ TEST(NecStream, LineIntegersAreTheDecimalTextsOfTheFloors) {
     rig.Line(v, -v, 7.5, v);
     EXPECT_EQ(bytes, "PU" + Floored(v) + "," + Floored(-v) + ";PD;PA7," + Floored(v) + ";") << v;
   }
+}
+
+TEST(NecStream, IntegersOfEveryLengthAreTheDecimalTextsOfTheFloors) {
+  // Every digit count on both sides of each power of ten, whole and with a fraction, of both
+  // signs, then seeded random values of every magnitude up to 10^17.
+  std::vector<double> values;
+  for (double p = 1; p <= 1e17; p *= 10) {
+    for (double d : {-2.0, -1.0, -0.5, 0.0, 0.25, 1.0, 2.0}) {
+      values.push_back(p + d);
+      values.push_back(-(p + d));
+    }
+    values.push_back(p * 5 - 1);
+    values.push_back(p * 9.99);
+  }
+  std::mt19937_64 rng(1234);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::pow(10.0, unit(rng) * 17) * (i % 2 ? -1 : 1);
+    values.push_back(i % 3 ? std::floor(v) : v);
+  }
+  std::string bytes, expected;
+  NecRig rig(std::make_unique<test::CaptureSink>(&bytes));
+  for (double v : values) {
+    rig.Line(v, 0, 1, 2);
+    expected += "PU" + Floored(v) + ",0;PD;PA1,2;";
+  }
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST(NecStream, NonFiniteCoordinateIsOverflowWithNothingSent) {

@@ -28,21 +28,35 @@ struct Rig {
   Console console{machine};
   PointerFlags pointer;
   std::string bytes;
-  Printer printer{console, pointer, "NEC", 35000, 27500};
+  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
 
-  explicit Rig(const std::string& kind) {
+  explicit Rig(PrinterKind kind) {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.printer.SetSink(std::make_unique<CaptureSink>(&bytes));
     printer.kind = kind;
   }
-  void Command(const std::string& kind, std::vector<double> p, const std::string& text = "") {
+  void Command(PrimitiveKind kind, std::vector<double> p, const std::string& text = "") {
     PlotPoints points{};
     for (size_t k = 0; k < p.size() && k < 5; ++k) points[k + 1] = p[k];
     int16_t style = -1;
     PrinterCommand(printer, kind, points, style, text);
   }
 };
+
+const char* Name(PrimitiveKind kind) {
+  switch (kind) {
+    case PrimitiveKind::kLine:
+      return "line";
+    case PrimitiveKind::kCircle:
+      return "circle";
+    case PrimitiveKind::kArc:
+      return "arc";
+    case PrimitiveKind::kTextBox:
+      return "text box";
+  }
+  return "?";
+}
 
 std::string Encoded(double value) {
   LipsDigits digits;
@@ -117,7 +131,7 @@ TEST(StatusWord, TakenAndUsable) {
 
 TEST(PrinterJob, StartAndEndSequences) {
   {
-    Rig rig("LIPS");
+    Rig rig(PrinterKind::kLips);
     PrinterBeginJob(rig.printer);
     EXPECT_EQ(Hex(rig.bytes),
               "1B 63 1B 3C 1B 5B 26 7D 20 40 21 1E 23 1E 21 30 22 31 1E 24 1E 28 30 30 62 4B 38 "
@@ -127,7 +141,7 @@ TEST(PrinterJob, StartAndEndSequences) {
     EXPECT_EQ(Hex(rig.bytes), "25 1E 7D 70 1E 0C 0D");
   }
   {
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     PrinterBeginJob(rig.printer);
     EXPECT_EQ(rig.bytes,
               "\x1b"
@@ -142,46 +156,48 @@ TEST(PrinterJob, StartAndEndSequences) {
 
 TEST(PrinterCommand, LipsBytes) {
   const struct {
-    std::string kind;
+    PrimitiveKind kind;
     std::vector<double> points;
     const char* hex;
   } kCases[] = {
-      {kKindLine, {100, 200, 350, 150}, "31 46 34 4C 38 4F 3A 43 22 1E"},
+      {PrimitiveKind::kLine, {100, 200, 350, 150}, "31 46 34 4C 38 4F 3A 43 22 1E"},
       // Differences formed in double precision, then floored: 250.2 -> 250, -49.7 -> -50.
-      {kKindLine, {100.7, 200.2, 350.9, 150.5}, "31 46 34 4C 38 4F 3A 43 22 1E"},
-      {kKindCircle, {1000, 2000, 500}, "35 7E 38 41 7D 30 5F 34 1E"},
-      {kKindArc, {1000, 1000, 500, 0, 90}, "7D 36 30 7E 38 7E 38 5F 34 30 45 3A 1E"},
-      {kKindArc, {1000, 1000, 500, -30, 45.5}, "7D 36 30 7E 38 7E 38 5F 34 41 2E 42 3D 1E"},
+      {PrimitiveKind::kLine, {100.7, 200.2, 350.9, 150.5}, "31 46 34 4C 38 4F 3A 43 22 1E"},
+      {PrimitiveKind::kCircle, {1000, 2000, 500}, "35 7E 38 41 7D 30 5F 34 1E"},
+      {PrimitiveKind::kArc, {1000, 1000, 500, 0, 90}, "7D 36 30 7E 38 7E 38 5F 34 30 45 3A 1E"},
+      {PrimitiveKind::kArc,
+       {1000, 1000, 500, -30, 45.5},
+       "7D 36 30 7E 38 7E 38 5F 34 41 2E 42 3D 1E"},
   };
   for (const auto& c : kCases) {
-    Rig rig("LIPS");
+    Rig rig(PrinterKind::kLips);
     rig.Command(c.kind, c.points);
-    EXPECT_EQ(Hex(rig.bytes), c.hex) << test::ToUtf8(c.kind);
+    EXPECT_EQ(Hex(rig.bytes), c.hex) << Name(c.kind);
   }
 }
 
 TEST(PrinterCommand, NecTexts) {
   const struct {
-    std::string kind;
+    PrimitiveKind kind;
     std::vector<double> points;
     const char* text;
   } kCases[] = {
-      {kKindLine, {100, 200, 350, 150}, "PU100,200;PD;PA350,150;"},
-      {kKindLine, {100.7, 200.2, 350.9, 150.5}, "PU100,200;PD;PA350,150;"},
-      {kKindLine, {-3.5, 0, 0, 0}, "PU-4,0;PD;PA0,0;"},
-      {kKindCircle, {1000, 2000, 500}, "PU1000,2000;PD;CI500;"},
-      {kKindArc, {1000, 1000, 500, 0, 90}, "PU1500,1000;PD;AA1000,1000,90;"},
+      {PrimitiveKind::kLine, {100, 200, 350, 150}, "PU100,200;PD;PA350,150;"},
+      {PrimitiveKind::kLine, {100.7, 200.2, 350.9, 150.5}, "PU100,200;PD;PA350,150;"},
+      {PrimitiveKind::kLine, {-3.5, 0, 0, 0}, "PU-4,0;PD;PA0,0;"},
+      {PrimitiveKind::kCircle, {1000, 2000, 500}, "PU1000,2000;PD;CI500;"},
+      {PrimitiveKind::kArc, {1000, 1000, 500, 0, 90}, "PU1500,1000;PD;AA1000,1000,90;"},
   };
   for (const auto& c : kCases) {
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     rig.Command(c.kind, c.points);
-    EXPECT_EQ(rig.bytes, c.text) << test::ToUtf8(c.kind);
+    EXPECT_EQ(rig.bytes, c.text) << Name(c.kind);
   }
 }
 
 TEST(PrinterCommand, NecArcStartPointKeepsItsFraction) {
-  Rig rig("NEC");
-  rig.Command(kKindArc, {1000, 1000, 500, 90, 90});
+  Rig rig(PrinterKind::kNec);
+  rig.Command(PrimitiveKind::kArc, {1000, 1000, 500, 90, 90});
   const double xs = std::cos(90 / kDegreesPerRadian) * 500 + 1000;
   const double ys = std::sin(90 / kDegreesPerRadian) * 500 + 1000;
   ASSERT_GT(xs, 1000.0578);
@@ -194,15 +210,15 @@ TEST(PrinterCommand, NecArcStartPointKeepsItsFraction) {
 
 TEST(PrinterCommand, TextBoxLeansByTheQuarterTurn) {
   {
-    Rig rig("NEC");
-    rig.Command(kKindText, {1000, 1000, 100, 0}, "AB");
+    Rig rig(PrinterKind::kNec);
+    rig.Command(PrimitiveKind::kTextBox, {1000, 1000, 100, 0}, "AB");
     EXPECT_EQ(rig.bytes,
               "PU1000,1000;PD;PA1000,1099;PU1000,1099;PD;PA1200,1099;"
               "PU1200,1099;PD;PA1200,1000;PU1000,1000;PD;PA1200,1000;");
   }
   {
-    Rig rig("LIPS");
-    rig.Command(kKindText, {1000, 1000, 100, 0}, "AB");
+    Rig rig(PrinterKind::kLips);
+    rig.Command(PrimitiveKind::kTextBox, {1000, 1000, 100, 0}, "AB");
     EXPECT_EQ(Hex(rig.bytes),
               "31 7E 38 7E 38 30 46 33 1E "
               "31 7E 38 41 44 3B 4C 38 30 1E "
@@ -210,35 +226,28 @@ TEST(PrinterCommand, TextBoxLeansByTheQuarterTurn) {
               "31 7E 38 7E 38 4C 38 30 1E");
   }
   {  // two double-byte characters make a box two heights wide
-    Rig rig("NEC");
-    rig.Command(kKindText, {1000, 1000, 100, 0}, "日本");
+    Rig rig(PrinterKind::kNec);
+    rig.Command(PrimitiveKind::kTextBox, {1000, 1000, 100, 0}, "日本");
     EXPECT_NE(rig.bytes.find("PA1200,1099;"), std::string::npos) << rig.bytes;
   }
   {  // the empty text collapses the box to its left side; four commands still go
-    Rig rig("NEC");
-    rig.Command(kKindText, {1000, 1000, 100, 0}, "");
+    Rig rig(PrinterKind::kNec);
+    rig.Command(PrimitiveKind::kTextBox, {1000, 1000, 100, 0}, "");
     EXPECT_EQ(rig.bytes,
               "PU1000,1000;PD;PA1000,1099;PU1000,1099;PD;PA1000,1099;"
               "PU1000,1099;PD;PA1000,1000;PU1000,1000;PD;PA1000,1000;");
   }
 }
 
-TEST(PrinterCommand, NothingForNulOrUnknownKinds) {
-  for (const char* printerKind : {"NUL", "POSTSCRIPT"}) {
-    Rig rig(printerKind);
-    for (const auto& kind : {kKindLine, kKindCircle, kKindArc, kKindText}) {
-      rig.Command(kind, {1, 2, 3, 4, 5}, "AB");
-    }
-    PrinterBeginJob(rig.printer);  // the check still answers; no job bytes for other kinds
-    PrinterEndJob(rig.printer);
-    EXPECT_EQ(rig.bytes, "") << printerKind;
+TEST(PrinterCommand, NothingForTheNulPrinter) {
+  Rig rig(PrinterKind::kNul);
+  for (const auto kind : {PrimitiveKind::kLine, PrimitiveKind::kCircle, PrimitiveKind::kArc,
+                          PrimitiveKind::kTextBox}) {
+    rig.Command(kind, {1, 2, 3, 4, 5}, "AB");
   }
-  for (const char* printerKind : {"LIPS", "NEC"}) {
-    Rig rig(printerKind);
-    rig.Command("線分", {1, 2, 3, 4});
-    rig.Command("", {1, 2, 3, 4});
-    EXPECT_EQ(rig.bytes, "") << printerKind;
-  }
+  PrinterBeginJob(rig.printer);  // the check still answers; no job bytes for this kind
+  PrinterEndJob(rig.printer);
+  EXPECT_EQ(rig.bytes, "");
 }
 
 TEST(CharacterCount, ShiftJisCharactersCountOnce) {
@@ -264,7 +273,7 @@ TEST(CharacterCount, ShiftJisCharactersCountOnce) {
 
 TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
   {  // one refusal, then taken: no message
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     rig.machine.printer.RefuseNext(1);
     PrinterSendByte(rig.printer, int16_t{0x41});
     EXPECT_EQ(rig.bytes, "A");
@@ -273,7 +282,7 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
   // Two refusals: the prompt, a key, the same byte again inside the text window the job had
   // (the whole screen of the hard copy, or a narrower one).
   for (auto [top, bottom] : {std::pair{1, 25}, std::pair{5, 17}}) {
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     rig.machine.text.SetWindow(top, bottom);
     rig.machine.printer.RefuseNext(2);
     rig.machine.keyboard.Push("x");
@@ -284,7 +293,7 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
     EXPECT_EQ(rig.machine.text.WindowBottom(), bottom);
   }
   {  // every refusal after the first shows the prompt again
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     rig.machine.printer.RefuseNext(4);
     rig.machine.keyboard.Push("x");
     rig.machine.keyboard.Push("y");
@@ -297,7 +306,7 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
 
 TEST(PrinterSendByte, EscCtrlZOrRightButtonEndTheProgram) {
   for (const std::string& key : {std::string("\x1b"), std::string("\x1a"), std::string()}) {
-    Rig rig("NEC");
+    Rig rig(PrinterKind::kNec);
     rig.machine.printer.RefuseNext(1000);
     if (key.empty()) {
       rig.machine.pointer.SetPresent(true);
@@ -312,7 +321,7 @@ TEST(PrinterSendByte, EscCtrlZOrRightButtonEndTheProgram) {
 }
 
 TEST(PrinterBeginJob, NoPrinterEndsTheProgramAfterAKey) {
-  Rig rig("NEC");
+  Rig rig(PrinterKind::kNec);
   rig.machine.printer.SetSink(nullptr);
   rig.machine.keyboard.Push("x");
   EXPECT_THROW(PrinterBeginJob(rig.printer), ProgramEnd);

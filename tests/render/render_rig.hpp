@@ -48,17 +48,17 @@ struct Rig {
   Console console{machine};
   PointerFlags pointer;
   std::string bytes;  // what the printer received
-  Printer printer{console, pointer, "NEC", 35000, 27500};
+  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
   PlotTransform transform{1.0, 0.0, 0.0};
   LineTypeTable lineTypes;
   double defaultTextHeight = 0.0;
 
-  explicit Rig(std::string kind = "NEC") {
+  explicit Rig(PrinterKind kind = PrinterKind::kNec) {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.dos.MapDrive('C', dir.path());
     machine.printer.SetSink(std::make_unique<CaptureSink>(&bytes));
-    printer.kind = std::move(kind);
+    printer.kind = kind;
     console.PlaneWindow(0, 0, 639, 399, false);
   }
 
@@ -74,7 +74,8 @@ struct Rig {
     DrawingInput input(machine.dos, "C:\\E.DXF");
     GroupPair group;
     ReadGroupPair(input, group);
-    RenderContext context{input, group, transform, lineTypes, console, printer, defaultTextHeight};
+    RenderContext context{input,   group,   transform,         lineTypes,
+                          console, printer, defaultTextHeight, LastLayerColour{}};
     render(context, group.value);
     atEnd = input.AtEnd();
     return group.value;

@@ -39,11 +39,11 @@ std::vector<Group> Then(std::vector<Group> groups, const std::vector<Group>& mor
 TEST(RenderLine, LayerColourScaleAndOffsets) {
   const std::vector<Group> line = {{0, "LINE"}, {8, "3"},   {10, "0"}, {20, "0"}, {30, "0"},
                                    {11, "100"}, {21, "50"}, {31, "0"}, {39, "7"}, {62, "5"}};
-  for (const char* kind : {"NEC", "LIPS"}) {
+  for (const PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
     Rig rig(kind);
     rig.transform = {0.5, 10, 20};
     EXPECT_EQ(rig.Render(RenderLine, Then(line)), "ENDSEC");
-    if (rig.printer.kind == "NEC") {
+    if (rig.printer.kind == PrinterKind::kNec) {
       EXPECT_EQ(rig.bytes, "PU10,20;PD;PA210,120;");
     } else {
       EXPECT_EQ(Hex(rig.bytes), "31 3A 41 34 4C 38 46 34 1E");
@@ -177,7 +177,7 @@ TEST(RenderArc, StartAndSweepForThePrinter) {
       {"181", "180", -179, 359},
   };
   for (const auto& c : kCases) {
-    Rig rig("LIPS");
+    Rig rig(PrinterKind::kLips);
     std::vector<Group> arc = {{0, "ARC"}, {8, "1"}, {10, "300"}, {20, "200"}, {40, "100"}};
     if (c.start) arc.push_back({50, c.start});
     if (c.end) arc.push_back({51, c.end});
@@ -387,7 +387,7 @@ TEST(RenderTrace, FourEdgesTheLastFromC1ToC4NotFilled) {
 }
 
 TEST(RenderTrace, CoincidingCornersStillFourCommands) {
-  Rig rig("LIPS");
+  Rig rig(PrinterKind::kLips);
   rig.Render(RenderTrace, Then({{0, "TRACE"},
                                 {10, "0"},
                                 {20, "0"},
@@ -449,7 +449,7 @@ TEST(RenderText, DoubleByteCharactersCountOnce) {
 }
 
 TEST(RenderText, RotationNinetyStandsOnTheInsertionPointToTheLeft) {
-  Rig rig("LIPS");
+  Rig rig(PrinterKind::kLips);
   rig.Render(
       RenderText,
       Then({{0, "TEXT"}, {8, "2"}, {10, "300"}, {20, "100"}, {40, "50"}, {50, "90"}, {1, "AB"}}));
@@ -502,7 +502,7 @@ TEST(RenderText, HeightZeroTakesTheDefaultTextHeight) {
 }
 
 TEST(RenderText, NulPrinterDrawsOnTheScreenOnly) {
-  Rig rig("NUL");
+  Rig rig(PrinterKind::kNul);
   rig.Render(RenderText, Then({{0, "TEXT"}, {8, "1"}, {40, "100"}, {1, "A"}}));
   EXPECT_EQ(rig.bytes, "");
   EXPECT_EQ(rig.At(50, 0), 2);

@@ -1,0 +1,79 @@
+// The bytes the printers are sent apart from the numbers of a drawing: the job start and end
+// of each kind, the LIPS command bytes, and the compact LIPS numbers. Header only (the standard
+// library and platform/errors.hpp), so that readers of printer streams can use them too.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/errors.hpp"
+
+namespace mz {
+
+// LIPS: vector commands in compact numbers, each ended by RS (1Eh).
+// The job start: ESC c, ESC < and ESC [ & } reset the printer and take it into its vector
+// commands; then the fixed set-up commands of every job, each ended by RS.
+inline constexpr std::string_view kLipsJobStart =
+    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d"
+    "\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e";
+// Opens the plot area: the paper width and height follow as LIPS numbers, then kLipsCommandEnd.
+inline constexpr std::string_view kLipsPlotArea = "\x28\x30\x30";
+// Ends a LIPS command.
+inline constexpr char kLipsCommandEnd = '\x1e';
+// A line: the start point, then the end point as its offsets from the start.
+inline constexpr char kLipsLine = '\x31';
+// A full circle: the centre and the radius.
+inline constexpr char kLipsCircle = '\x35';
+// An arc: the centre, the radius, the start angle and the sweep in whole degrees.
+inline constexpr std::string_view kLipsArc = "\x7d\x36\x30";
+// The job end: two closing commands, then FF and CR put out the page.
+inline constexpr std::string_view kLipsJobEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
+
+// NEC: after its job start the printer takes HP-GL commands in plain text.
+// The job start: ESC c 1 resets the printer, FS d240. and FS fLC0. set it up, FS Y switches it
+// to HP-GL.
+inline constexpr std::string_view kNecJobStart =
+    "\x1b\x63\x31\x1c\x64\x32\x34\x30\x2e\x1c\x66\x4c\x43\x30\x2e\x1c\x59";
+// Initialises HP-GL and opens the plot area: "W,0,0,H;" follows (paper units).
+inline constexpr std::string_view kNecPlotArea = "IN;IP;SC";
+// The job end: FS Z ends the HP-GL part, FF and CR put out the page, ESC c 1 resets the
+// printer.
+inline constexpr std::string_view kNecJobEnd = "\x1c\x5a\x0c\x0d\x1b\x63\x31";
+
+// The compact number of floor(value): a sign and up to five digits, elements 1 to count of
+// `digit` (1 the least significant, with the sign), sent from digit[count] down to digit[1].
+struct LipsDigits {
+  std::array<int16_t, 6> digit{};  // elements 1..5
+  int16_t count = 1;
+};
+
+// floor(value) as LIPS digits: a low digit of 4 bits (30h-3Fh for a number of 0 or more,
+// 20h-2Fh for a negative one), which marks the end of the number, and up to four higher digits
+// of 6 bits (40h-7Fh); magnitudes keep their low 28 bits. A floor beyond 32 bits (and NaN):
+// error 6.
+inline void EncodeLipsNumber(const double& value, LipsDigits& digits) {
+  const double whole = std::floor(value);
+  if (!(std::fabs(whole) < 2147483648.0)) throw ProgramError{err::kOverflow};
+  int64_t m = static_cast<int64_t>(std::fabs(whole));
+  digits.digit.fill(0);
+  digits.digit[1] = static_cast<int16_t>(m % 16);
+  m = (m - digits.digit[1]) / 16;
+  for (int k = 2; k <= 5; ++k) {
+    digits.digit[k] = static_cast<int16_t>(m % 64);
+    m = (m - digits.digit[k]) / 64;
+  }
+  digits.count = 1;
+  for (int k = 5; k >= 1; --k) {
+    if (digits.digit[k] > 0) {
+      digits.count = static_cast<int16_t>(k);
+      break;
+    }
+  }
+  digits.digit[1] = static_cast<int16_t>(digits.digit[1] + 0x20 + (value >= 0 ? 0x10 : 0));
+  for (int k = 2; k <= digits.count; ++k) {
+    digits.digit[k] = static_cast<int16_t>(digits.digit[k] + 0x40);
+  }
+}
+
+}  // namespace mz
