@@ -23,8 +23,8 @@ PaperSink::PaperSink(Console& console, Printer& printer, const PlotTransform& tr
       defaultTextHeight_(defaultTextHeight) {
   const double k = Quotient(1.0, transform.scale);
   output_ = {k, 0.0, 0.0, k, transform.offsetX, transform.offsetY};
-  printing_ = printer.kind == "LIPS" || printer.kind == "NEC";
-  lips_ = printer.kind == "LIPS";
+  printing_ = printer.kind != PrinterKind::kNul;
+  lips_ = printer.kind == PrinterKind::kLips;
   const double w = printer.paperWidth > 0 ? printer.paperWidth : 35000;
   const double h = printer.paperHeight > 0 ? printer.paperHeight : 27500;
   planeTolerance_ =
@@ -57,7 +57,7 @@ int16_t PaperSink::PatternOf(std::string_view lineType) {
 
 void PaperSink::PrinterLine(Vec2 a, Vec2 b, int16_t style) {
   PlotPoints p{0.0, a.x, a.y, b.x, b.y, 0.0};
-  PrinterCommand(printer_, kKindLine, p, style, kNoText);
+  PrinterCommand(printer_, PrimitiveKind::kLine, p, style, kNoText);
 }
 
 void PaperSink::PrintChain(std::span<const Vec2> points, int16_t style) {
@@ -104,7 +104,7 @@ void PaperSink::Conic(const ConicArc& arc, const Pen& pen) {
   const double radius = Length(arc.u);
   if (arc.Full()) {
     PlotPoints p{0.0, arc.centre.x, arc.centre.y, radius, 0.0, 0.0};
-    PrinterCommand(printer_, kKindCircle, p, style, kNoText);
+    PrinterCommand(printer_, PrimitiveKind::kCircle, p, style, kNoText);
     return;
   }
   // The arc in paper coordinates, counter-clockwise from `start` (radians): a mirrored map
@@ -136,7 +136,7 @@ void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep,
     if (startDegrees > 180.0) startDegrees -= 360.0;
     if (startDegrees <= -180.0) startDegrees += 360.0;
     PlotPoints p{0.0, centre.x, centre.y, radius, startDegrees, to - from};
-    PrinterCommand(printer_, kKindArc, p, style, kNoText);
+    PrinterCommand(printer_, PrimitiveKind::kArc, p, style, kNoText);
     if (last > to + kSlack) flatten(to / kDegreesPerRadianTrue, start + sweep);
     return;
   }
@@ -148,7 +148,7 @@ void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep,
     return;
   }
   PlotPoints p{0.0, centre.x, centre.y, radius, start * kDegreesPerRadian, whole};
-  PrinterCommand(printer_, kKindArc, p, style, kNoText);
+  PrinterCommand(printer_, PrimitiveKind::kArc, p, style, kNoText);
   const double end = start + whole / kDegreesPerRadianTrue;
   if (last - first > whole + kSlack) flatten(end, start + sweep);
 }

@@ -33,7 +33,7 @@ void DrawTextBoxes(Console& console, Printer& printer, const TextRecord& text,
       DrawLine(console, box.x5, box.y5, box.x7, box.y7, colour, style);
       DrawLine(console, box.x1, box.y1, box.x7, box.y7, colour, style);
       PlotPoints points{0.0, origin.x, origin.y, height, rotation, 0.0};
-      PrinterCommand(printer, kKindText, points, style, std::string(line.characters));
+      PrinterCommand(printer, PrimitiveKind::kTextBox, points, style, std::string(line.characters));
       continue;
     }
     // Any other box by its four sides, in the order of the text box: left, top, right, base.
@@ -42,7 +42,7 @@ void DrawTextBoxes(Console& console, Printer& printer, const TextRecord& text,
     for (const auto& side : sides) {
       DrawLine(console, side[0].x, side[0].y, side[1].x, side[1].y, colour, style);
       PlotPoints points{0.0, side[0].x, side[0].y, side[1].x, side[1].y, 0.0};
-      PrinterCommand(printer, kKindLine, points, style, std::string());
+      PrinterCommand(printer, PrimitiveKind::kLine, points, style, std::string());
     }
   }
 }

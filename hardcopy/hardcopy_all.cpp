@@ -26,7 +26,7 @@ bool HardCopyAll(Program& program) {
   if (lastKey == key::kEsc) return false;
 
   Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
-  const bool printing = s.printer != "NUL";
+  const bool printing = s.printer != PrinterKind::kNul;
   if (printing) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, 18, "処  理  中・・・");

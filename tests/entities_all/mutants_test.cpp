@@ -107,7 +107,7 @@ TEST(EntitiesAllMutants, EndInAStreamOrAnErrorOfTheProgram) {
       s.drawingDirectory = "C:\\";
       s.drawingExtension = "DXF";
       s.outputDirectory = "C:\\";
-      s.printer = m % 2 ? "LIPS" : "NEC";
+      s.printer = m % 2 ? PrinterKind::kLips : PrinterKind::kNec;
       s.paperWidth = 35000;
       s.paperHeight = 27500;
       s.entitiesAll = true;
