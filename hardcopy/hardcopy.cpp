@@ -9,6 +9,7 @@
 #include "dxf/scan.hpp"
 #include "hardcopy/hardcopy_all.hpp"
 #include "hardcopy/section_walk.hpp"
+#include "platform/errors.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
@@ -21,6 +22,12 @@ void HardCopyJob(Program& program) {
       {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
       "印刷・表示するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
+  // The printer's bytes must never be appended to the drawing being read.
+  const std::string drawing =
+      DrawingPath(s.drawingDirectory, program.currentDrawingName, s.drawingExtension);
+  if (console.printerPort().WritesTo(console.dos().HostPath(drawing).string())) {
+    throw ProgramError{err::kFileAlreadyOpen};
+  }
   if (s.entitiesAll) {
     if (!HardCopyAll(program)) return;
     ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
@@ -29,9 +36,7 @@ void HardCopyJob(Program& program) {
   }
 
   std::string lastKey;
-  ScanDrawingExtents(
-      console, DrawingPath(s.drawingDirectory, program.currentDrawingName, s.drawingExtension),
-      program.measures, lastKey);
+  ScanDrawingExtents(console, drawing, program.measures, lastKey);
   if (lastKey == key::kEsc) return;
 
   HardCopy(program, lastKey);

@@ -305,6 +305,15 @@ void PrinterPort::SetSink(std::unique_ptr<PrinterSink> sink) {
   if (sink_) sink_->service_ = service_;
 }
 
+bool PrinterPort::WritesTo(const std::string& hostPath) const {
+  if (!sink_) return false;
+  const std::string file = sink_->FilePath();
+  struct stat a {
+  }, b{};
+  return !file.empty() && ::stat(file.c_str(), &a) == 0 && ::stat(hostPath.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void PrinterPort::SetWaitService(std::function<void()> service) {
   service_ = std::move(service);
   if (sink_) sink_->service_ = service_;

@@ -31,6 +31,8 @@ class PrinterSink {
   virtual bool Write(uint8_t byte) = 0;  // a byte the window has no room for; false: not taken
   virtual void Flush() {}                // hands on what was gathered, without waiting for room
   virtual void Close() {}                // at the end: every wait bounded
+  // The host file the bytes are appended to; empty for a sink that writes no file.
+  virtual std::string FilePath() const { return {}; }
 
   // What went wrong so far, one line each (each text once).
   const std::vector<std::string>& notes() const { return notes_; }
@@ -79,6 +81,7 @@ class FileSink : public PrinterSink {
   bool Write(uint8_t byte) override;
   void Flush() override;
   void Close() override;
+  std::string FilePath() const override { return path_; }
 
  protected:
   const std::string& path() const { return path_; }
@@ -116,6 +119,8 @@ class PrinterPort {
 
   void SetSink(std::unique_ptr<PrinterSink> sink);
   bool HasSink() const { return sink_ != nullptr; }
+  // True when the sink appends to the same host file as hostPath (both existing).
+  bool WritesTo(const std::string& hostPath) const;
   // Run while a sink waits for its device (the machine's front end keeps going).
   void SetWaitService(std::function<void()> service);
 

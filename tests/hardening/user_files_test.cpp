@@ -242,6 +242,31 @@ TEST(UserFiles, AReportNeverReplacesTheDrawingItReads) {
   }
 }
 
+// A printer file that is the drawing itself (directly, or through a link) is refused before
+// a byte is sent, for the program's own reading and for ENTITIES=ALL.
+TEST(UserFiles, AHardCopyNeverPrintsIntoTheDrawingItReads) {
+  const std::string drawing = Drawing(1);
+  for (const char* entities : {"", "ALL"}) {
+    for (bool viaLink : {false, true}) {
+      test::Scenario s;
+      s.WriteSettings({"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3", "OUTPATH=C:\\DXF\\",
+                       "PRINTER=NEC", std::string("ENTITIES=") + entities});
+      s.Write("DXF/Plan.dxf", drawing);
+      fs::path printer = s.dir() / "DXF" / "Plan.dxf";
+      if (viaLink) {
+        printer = s.dir() / "printer.prn";
+        fs::create_symlink(s.dir() / "DXF" / "Plan.dxf", printer);
+      }
+      s.options.push_back("--printer=" + printer.string());
+      test::RunResult r = s.Run("1 ENTER" + Choose(1));
+      SCOPED_TRACE(std::string(entities) + (viaLink ? " through a link" : ""));
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_TRUE(ShowsError(r, "既にOPENされています")) << r.screen;
+      EXPECT_EQ(s.Read("DXF/Plan.dxf"), drawing);
+    }
+  }
+}
+
 // Drawings of old disks keep Shift JIS names, others bytes of neither form: both are listed,
 // and a report written beside them keeps their byte form.
 TEST(UserFiles, ShiftJisAndUndecodableNamesAreListedAndReported) {
