@@ -18,7 +18,7 @@ void HardCopyJob(Program& program) {
   program.currentDrawingName = OpenJob(
       console, program.pointer, [&] { program.LoadSettings(0); },
       {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
-      "印刷・表示するＤＸＦファイルを指定して下さい。");
+      "印刷・表示するＤＸＦファイルを指定して下さい。", program.namedDrawing);
   if (program.currentDrawingName.empty()) return;
 
   std::string lastKey;
