@@ -746,8 +746,11 @@ int RunBatch(const BatchOptions& options) {
   if (!settings.ok) {
     std::string message = settingsName + ": ";
     if (settings.error != 0) message += "error " + std::to_string(settings.error) + ": ";
-    message +=
-        settings.message.empty() ? settings.gloss : settings.message + " (" + settings.gloss + ")";
+    // Of the settings, only TEXTCUT and TEXTLEN are numbers.
+    const std::string gloss = settings.error == err::kOverflow
+                                  ? settings.gloss + ": TEXTCUT or TEXTLEN beyond -32768..32767"
+                                  : settings.gloss;
+    message += settings.message.empty() ? gloss : settings.message + " (" + gloss + ")";
     Usage(message);
   }
   if (o.job == BatchJob::kPrint) {

@@ -191,6 +191,7 @@ WorkerResult Run(const WorkerTask& t) {
   }
   auto machine = std::make_unique<Machine>();
   Dos& dos = machine->dos;
+  dos.Faults() = t.faults;
   std::string why;
   const std::optional<std::string> outputPath =
       MapDrives(dos, t.drawing.parent_path(), t.outputFolder, why);
@@ -283,7 +284,13 @@ WorkerResult Run(const WorkerTask& t) {
   }
   machine->frontEnd = nullptr;
   machine->printer.Close();
-  for (const std::string& note : machine->printer.Notes()) r.notes.push_back(note);
+  const std::vector<std::string> printerNotes = machine->printer.Notes();
+  if (r.ok && !printerNotes.empty()) {
+    // The printer is a file of the run: whatever it did not keep, the drawing's print lacks.
+    Fail(r, "the printer bytes could not be kept: " + printerNotes.front());
+  } else {
+    for (const std::string& note : printerNotes) r.notes.push_back(note);
+  }
   if (t.settingsOnly) return r;
 
   try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_options.hpp"
+#include "platform/dos.hpp"
 #include "platform/screen.hpp"
 
 namespace mz::batch {
@@ -28,6 +29,7 @@ struct WorkerTask {
   PrintFormat format = PrintFormat::kPdf;
   std::filesystem::path planeAt;  // the screen picture of --plane (empty: none)
   std::string partSuffix;         // the name a file is written under before it is put in place
+  DosFaults faults;               // for tests: faults of the worker's file services
 };
 
 struct WorkerResult {
