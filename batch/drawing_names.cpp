@@ -81,6 +81,19 @@ std::string HostStem(const fs::path& file) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::optional<JobName> FullName(const fs::path& drawing) {
+  const std::string host = drawing.filename().native();
+  const size_t dot = host.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::optional<std::string> stem = ToSjis(host.substr(0, dot));
+  const std::optional<std::string> extension = ToSjis(host.substr(dot + 1));
+  if (stem && extension && !extension->empty() && extension->size() <= 3 && Writable(*stem) &&
+      Writable(*extension)) {
+    return JobName{*stem, *extension};
+  }
+  return std::nullopt;
+}
+
 std::optional<JobName> NameForJobs(Dos& dos, char drive, const fs::path& drawing,
                                    std::string& why) {
   const std::string root = DriveRoot(drive);
@@ -89,16 +102,8 @@ std::optional<JobName> NameForJobs(Dos& dos, char drive, const fs::path& drawing
     why = "a hidden file (its name begins with a dot) is not seen by the jobs";
     return std::nullopt;
   }
-  // The host name written in full.
-  const size_t dot = host.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    const std::optional<std::string> stem = ToSjis(host.substr(0, dot));
-    const std::optional<std::string> extension = ToSjis(host.substr(dot + 1));
-    if (stem && extension && !extension->empty() && extension->size() <= 3 && Writable(*stem) &&
-        Writable(*extension) && Reaches(dos, root + *stem + "." + *extension, drawing)) {
-      return JobName{*stem, *extension};
-    }
-  }
+  const std::optional<JobName> full = FullName(drawing);
+  if (full && Reaches(dos, root + full->name + "." + full->extension, drawing)) return full;
   // The 8.3 name the folder lists it under.
   const std::optional<std::string> listed = ListedName(dos, root, drawing, 0);
   if (!listed) {

@@ -27,6 +27,11 @@ struct JobName {
 std::optional<JobName> NameForJobs(Dos& dos, char drive, const std::filesystem::path& drawing,
                                    std::string& why);
 
+// The host name written in full, when it can be (a Shift JIS form, no character the DOS names
+// refuse, an extension of 1-3 bytes); whether it reaches the drawing is NameForJobs's to tell
+// (it does unless a case twin stands before it).
+std::optional<JobName> FullName(const std::filesystem::path& drawing);
+
 // Maps the drives of one drawing onto dos: its folder as D:, its output folder (the same, or
 // another) reached through E:. Returns the DOS path of the output folder (OUTPATH, ending in
 // "\"), or nullopt with the reason.

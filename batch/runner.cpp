@@ -248,17 +248,24 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
       Usage(it->second + " and " + d.shown + " would both write " + (folder / name).string());
     }
   };
-  Dos dos;
+  // The names the jobs will give the outputs: the host name's where it can be written in full
+  // (the worker makes sure it reaches the drawing), else the 8.3 name of the folder's listing.
+  std::optional<Dos> dos;
+  auto jobName = [&](const Drawing& d) {
+    if (std::optional<JobName> full = FullName(d.host)) return *full;
+    if (!dos) dos.emplace();
+    std::string why;
+    if (!MapDrives(*dos, d.host.parent_path(), d.host.parent_path(), why)) Usage(why);
+    const std::optional<JobName> listed = NameForJobs(*dos, kDrawingDrive, d.host, why);
+    if (!listed) Usage(d.shown + ": " + why);
+    return *listed;
+  };
   const std::string ext = FormatExtension(o.format);
   for (size_t i = 0; i < plan.drawings.size(); ++i) {
     Drawing& d = plan.drawings[i];
     const fs::path folder = d.host.parent_path();
     d.outputFolder = out.empty() ? folder : out;
     d.shownOutput = out.empty() ? d.shownFolder : Prefix(o.outputFolder);
-    std::string why;
-    if (!MapDrives(dos, folder, d.outputFolder, why)) Usage(why);
-    const std::optional<JobName> name = NameForJobs(dos, kDrawingDrive, d.host, why);
-    if (!name) Usage(d.shown + ": " + why);
     const std::string stem = HostStem(d.host);
     WorkerTask& t = d.task;
     t.job = o.job;
@@ -270,19 +277,20 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
     t.partSuffix = ".mizaro-batch-" + std::to_string(::getpid()) + ".part";
     switch (o.job) {
       case BatchJob::kReport:
-        claim(d.outputFolder, name->name + ".HED", d, true);
+        claim(d.outputFolder, jobName(d).name + ".HED", d, true);
         break;
       case BatchJob::kFixEntities:
-      case BatchJob::kFixArea:
-        claim(folder, name->name + ".ORG", d, true);
+      case BatchJob::kFixArea: {
+        const JobName name = jobName(d);
+        claim(folder, name.name + ".ORG", d, true);
         if (d.outputFolder != folder)
-          claim(d.outputFolder, name->name + "." + name->extension, d, true);
-        try {
-          d.backup = dos.HostPath(std::string(1, kDrawingDrive) + ":\\" + name->name + ".ORG");
-        } catch (const ProgramError&) {
-        }
+          claim(d.outputFolder, name.name + "." + name.extension, d, true);
+        // A rename to .ORG keeps the host stem, through an alias too.
+        d.backup = folder / (stem + ".ORG");
         break;
+      }
       case BatchJob::kPrint:
+        jobName(d);  // one the jobs cannot name is bad usage here too
         t.printerStream = work / (std::to_string(i) + ".prn");
         if (o.target == PrintTarget::kFolder) {
           t.placeAt = plan.toPath / (stem + "." + ext);
@@ -329,7 +337,8 @@ class Run {
 
   Plan& plan_;
   const BatchOptions& o_;
-  size_t next_ = 0;  // the next drawing to start
+  std::vector<size_t> order_;  // the drawings in the order they start
+  size_t next_ = 0;            // the next of them to start
   size_t running_ = 0;
   size_t flushed_ = 0;  // drawings whose lines are out
   size_t done_ = 0;
@@ -617,9 +626,17 @@ int Run::Go() {
   bar_ = !o_.quiet && ::isatty(STDERR_FILENO);
   const size_t total = plan_.drawings.size();
   const size_t jobs = static_cast<size_t>(o_.jobs > 0 ? o_.jobs : Processors());
+  // Several at once: the largest drawings first, so that none of them is left to run alone at
+  // the end. One at a time: in the order named.
+  for (size_t i = 0; i < total; ++i) order_.push_back(i);
+  if (jobs > 1) {
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+      return plan_.drawings[a].size > plan_.drawings[b].size;
+    });
+  }
   for (;;) {
     if (gInterrupts > interruptsSeen_) Interrupt();
-    while (!stopping_ && running_ < jobs && next_ < total) Start(plan_.drawings[next_++]);
+    while (!stopping_ && running_ < jobs && next_ < total) Start(plan_.drawings[order_[next_++]]);
     Flush();
     if (running_ == 0 && (stopping_ || next_ >= total)) break;
     Progress(false);
@@ -671,44 +688,19 @@ int Run::Go() {
   return allOk ? kExitAllDone : kExitSomeFailed;
 }
 
-// The settings step of the job alone, in a worker, for the first drawing: what the program
-// says of the settings, before any drawing runs.
+// The settings step of the job alone, for the first drawing, here (the worker's code, in the
+// worker's current directory for that while): what the program says of the settings, before
+// any drawing runs.
 WorkerResult CheckSettings(const Drawing& first) {
   WorkerTask t = first.task;
   t.settingsOnly = true;
   t.printerStream.clear();
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
-    Usage(std::string("cannot start a worker: ") + std::strerror(errno));
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::close(fds[0]);
-    ::_exit(WriteAll(fds[1], EncodeResult(RunTask(t))) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    Usage(std::string("cannot start a worker: ") + std::strerror(errno));
-  }
-  std::string record;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      record.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  WorkerResult r;
-  if (!DecodeResult(record, r)) Usage("the settings could not be read (the worker ended early)");
+  const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) Usage(std::string("cannot open the current directory: ") + std::strerror(errno));
+  WorkerResult r = RunTask(t);
+  const bool back = ::fchdir(here) == 0;
+  ::close(here);
+  if (!back) Usage(std::string("cannot return to the current directory: ") + std::strerror(errno));
   return r;
 }
 

@@ -225,11 +225,13 @@ WorkerResult Run(const WorkerTask& t) {
   machine->frontEnd = &frontEnd;
 
   const std::string drawingFolder = std::string(1, kDrawingDrive) + ":\\";
-  const std::string reportName = name->name + ".HED";
+  // The report's file, as it stood before the job (to tell whether a failing job wrote it).
+  fs::path reportPath;
   FileState reportBefore;
   if (t.job == BatchJob::kReport && !t.settingsOnly) {
     try {
-      reportBefore = StateOf(OutputHostPath(dos, *outputPath, reportName));
+      reportPath = OutputHostPath(dos, *outputPath, name->name + ".HED");
+      reportBefore = StateOf(reportPath);
     } catch (const ProgramError&) {
     }
   }
@@ -295,11 +297,11 @@ WorkerResult Run(const WorkerTask& t) {
 
   try {
     switch (t.job) {
-      case BatchJob::kReport: {
-        const fs::path report = OutputHostPath(dos, *outputPath, reportName);
-        if (r.ok || Changed(reportBefore, StateOf(report))) r.written.push_back(report.string());
+      case BatchJob::kReport:
+        if (!reportPath.empty() && (r.ok || Changed(reportBefore, StateOf(reportPath)))) {
+          r.written.push_back(reportPath.string());
+        }
         break;
-      }
       case BatchJob::kFixEntities:
       case BatchJob::kFixArea:
         if (r.ok) {

@@ -305,6 +305,43 @@ TEST(BatchLines, OneLinePerDrawingInTheOrderNamed) {
   EXPECT_EQ(text.err + quiet.err, "");
 }
 
+TEST(BatchPrint, OnePdfPagePerDrawingThatPrintedAndPrinterBytesInTheOrderNamed) {
+  test::Scenario s;
+  s.WriteSettings({"PAPER=A4", "PRINTER=NEC"});
+  s.Write("d/a.dxf", GoodDrawing());
+  // Every point at one place: the plot transform divides by a scale of 0 (error 11).
+  s.Write("d/b.dxf", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8",
+                            "0",   " 10",     "1.0", " 20",      "1.0", " 11",  "1.0",
+                            " 21", "1.0",     "  0", "ENDSEC",   "  0", "EOF"}));
+  s.Write("d/c.dxf", NoHeaderDrawing());
+  const test::BatchRun pdf = test::RunBatchIn(s.dir(), {"print", "--json", "--to=all.pdf", "d"});
+  EXPECT_EQ(pdf.exitCode, 1) << pdf.err;
+  const auto lines = JsonByDrawing(pdf.out);
+  EXPECT_EQ(JsonField(lines.at("d/a.dxf"), "page"), "1");
+  EXPECT_EQ(JsonField(lines.at("d/b.dxf"), "error"), "11");
+  EXPECT_EQ(JsonField(lines.at("d/b.dxf"), "page"), "null");
+  EXPECT_EQ(JsonField(lines.at("d/c.dxf"), "page"), "2");
+  const std::string document = test::ReadFile(s.dir() / "all.pdf");
+  EXPECT_EQ(document.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(document.find("/Count 2\n"), std::string::npos);  // the page tree's
+
+  // The printer bytes of the drawings that printed, one job after the other, as --to=DIR has
+  // them one by one; a second run appends.
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=all.prn", "d"}).exitCode, 1);
+  }
+  EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=each/", "--format=prn", "d"}).exitCode, 1);
+  const std::string a = test::ReadFile(s.dir() / "each/a.prn");
+  const std::string c = test::ReadFile(s.dir() / "each/c.prn");
+  EXPECT_EQ(Names(s.dir() / "each"), (std::set<std::string>{"a.prn", "c.prn"}));
+  EXPECT_EQ(a.rfind("\x1b"
+                    "c1",
+                    0),
+            0u)
+      << test::Hex(a.substr(0, 8));
+  EXPECT_TRUE(test::ReadFile(s.dir() / "all.prn") == a + c + a + c);
+}
+
 TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
   struct {
     std::vector<std::string> args;
