@@ -157,6 +157,19 @@ TEST(BatchRuns, StopOnErrorStartsNoMoreDrawings) {
   EXPECT_EQ(test::ReadFile(s.dir() / "d/c.dxf"), GoodDrawing());
 }
 
+// Each correction's start looks for what a killed run left in the output folder while the
+// others write their hidden files there: none of theirs may be taken for a leftover.
+TEST(BatchRuns, ManyCorrectionsAtOnceIntoOneFolder) {
+  test::Scenario s;
+  s.WriteSettings({"PAPER=A3"});
+  for (int i = 0; i < 200; ++i) s.Write("d/a" + std::to_string(i) + ".dxf", GoodDrawing());
+  const test::BatchRun run =
+      test::RunBatchIn(s.dir(), {"fix-entities", "-j", "48", "--out=out", "--quiet", "d"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Tree(s.dir() / "out").size(), 200u);
+}
+
 TEST(BatchRuns, EightAtOnceWriteWhatOneAtATimeWrites) {
   const std::vector<fs::path> corpus = test::CorpusDrawings();
   if (corpus.empty()) return;
