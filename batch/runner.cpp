@@ -117,7 +117,7 @@ class WorkFolder {
   fs::path path_;
 };
 
-// SIGINT and SIGTERM, counted and written to a pipe the run polls.
+// SIGINT, SIGTERM and SIGHUP, counted and written to a pipe the run polls.
 int gSignalPipe[2] = {-1, -1};
 volatile sig_atomic_t gInterrupts = 0;
 void OnInterrupt(int) {
@@ -366,7 +366,9 @@ void Run::Start(Drawing& d) {
   std::fflush(stderr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::signal(SIGINT, SIG_IGN);  // the run decides what an interrupt does to a worker
+    // The run decides what an interrupt (or a terminal's hang-up) does to a worker.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGPIPE, SIG_IGN);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -759,17 +761,15 @@ int RunBatch(const BatchOptions& options) {
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     Usage(std::string("cannot set up the run: ") + std::strerror(errno));
   }
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  struct sigaction oldInt {
-  }, oldTerm{};
-  ::sigaction(SIGINT, &action, &oldInt);
-  ::sigaction(SIGTERM, &action, &oldTerm);
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old[3] = {};
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &old[i]);
   Run run(plan);
   const int status = run.Go();
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old[i], nullptr);
   ::close(gSignalPipe[0]);
   ::close(gSignalPipe[1]);
   gSignalPipe[0] = gSignalPipe[1] = -1;
