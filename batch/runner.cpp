@@ -82,10 +82,21 @@ int Processors() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-// A folder the batch writes into: created when missing.
+// The folders the batch made for its outputs; removed again (those still empty) when the run
+// ends in bad usage before any drawing ran.
+std::vector<fs::path> gMadeFolders;
+
+// A folder the batch writes into: made when missing.
 fs::path OutputFolder(const std::string& given, const char* option) {
   std::error_code ec;
+  std::vector<fs::path> missing;
+  for (fs::path p = fs::absolute(given, ec); !p.empty() && !fs::exists(p, ec);
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
   fs::create_directories(given, ec);
+  gMadeFolders.insert(gMadeFolders.end(), missing.begin(), missing.end());
   if (!fs::is_directory(given, ec)) {
     Usage(std::string(option) + "=" + given + ": no folder can be made there");
   }
@@ -706,9 +717,7 @@ WorkerResult CheckSettings(const Drawing& first) {
   return r;
 }
 
-}  // namespace
-
-int RunBatch(const BatchOptions& options) {
+int RunPlanned(const BatchOptions& options) {
   Plan plan;
   plan.options = options;
   const BatchOptions& o = plan.options;
@@ -774,6 +783,21 @@ int RunBatch(const BatchOptions& options) {
   ::close(gSignalPipe[1]);
   gSignalPipe[0] = gSignalPipe[1] = -1;
   return gInterrupts > 0 ? kExitSomeFailed : status;
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options) {
+  gMadeFolders.clear();
+  try {
+    return RunPlanned(options);
+  } catch (const UsageError&) {
+    for (const fs::path& folder : gMadeFolders) {  // innermost first
+      std::error_code ec;
+      fs::remove(folder, ec);
+    }
+    throw;
+  }
 }
 
 }  // namespace mz::batch

@@ -60,6 +60,15 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return files;
 }
 
+// Every file and folder below dir, relative.
+std::set<std::string> Everything(const fs::path& dir) {
+  std::set<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    paths.insert(fs::relative(e.path(), dir).string());
+  }
+  return paths;
+}
+
 std::set<std::string> Names(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -377,7 +386,7 @@ TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
       {{"report", "d/noext"}, "a drawing needs an extension"},
       {{"report", "--out=o", "d/x.dxf", "e/x.dxf"}, "d/x.dxf and e/x.dxf would both write"},
       {{"report", "--settings=nosuch.set", "d"}, "--settings=nosuch.set: no such file"},
-      {{"report", "--settings=nopaper.set", "d"},
+      {{"report", "--out=new/deeper", "--settings=nopaper.set", "d"},
        "nopaper.set: " + ToUtf8("環境変数を確認して下さい。プログラムを終了します。")},
       {{"report", "--text-len=70000", "d"}, "MIZARO.SET: error 6: "},
       {{"print", "--printer=NUL", "--to=a.prn", "d"}, "--to: no printer job is made"},
@@ -392,11 +401,13 @@ TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
     s.Write("e/x.dxf", GoodDrawing());
     fs::create_directories(s.dir() / "empty");
     const auto before = Tree(s.dir());
+    const auto paths = Everything(s.dir());
     const test::BatchRun run = test::RunBatchIn(s.dir(), c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Tree(s.dir()), before);
+    EXPECT_EQ(Everything(s.dir()), paths);
   }
 }
 
