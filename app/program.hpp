@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/settings_record.hpp"
 #include "console/pointer_flags.hpp"
@@ -27,6 +29,13 @@ struct Program {
   DrawingMeasures measures{};        // DrawingExtents, HeaderExtents, DefaultTextHeight
   PlotTransform plotTransform{};
   LineTypeTable lineTypeTable{};
+
+  // The drawing a caller names for the jobs in place of the file selector (its name without
+  // folder and extension); empty: the selector asks the user.
+  std::string namedDrawing{};
+  // Settings keys a caller sets in place of the file's entries (name in upper case, value taken
+  // as given); the file is read as always for every other key.
+  std::vector<std::pair<std::string, std::string>> settingOverrides{};
 
   // LoadSettings of the shell, which the jobs call first (set by the entry point, so that the
   // jobs below the shell do not depend on it).

@@ -74,6 +74,16 @@ bool EndsWithBackslash(std::string_view text) {
   return last;
 }
 
+// The values of the keys a caller sets, in place of those the file gave.
+void OverrideSettings(const std::vector<std::pair<std::string, std::string>>& overrides,
+                      const std::vector<std::string>& names, std::vector<std::string>& values) {
+  for (const auto& [name, value] : overrides) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) values[i] = value;
+    }
+  }
+}
+
 }  // namespace
 
 std::string NormaliseSettingsText(std::string_view text) {
@@ -151,7 +161,9 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
 
   std::vector<std::string> keys = {"DXFPATH", "DXFFILE", "PRINTER", "PAPER",
                                    "OUTPATH", "TEXTCUT", "TEXTLEN", "ENTITIES"};
+  const std::vector<std::string> names = keys;
   ReadSettingsFile(dos, keys);
+  OverrideSettings(program.settingOverrides, names, keys);
   const std::string& drawingPath = keys[0];
   const std::string& drawingFile = keys[1];
   const std::string& printer = keys[2];

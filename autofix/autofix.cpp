@@ -94,7 +94,7 @@ void AutoFix(Program& program, int16_t fixMode) {
   program.currentDrawingName = OpenJob(
       console, program.pointer, [&] { program.LoadSettings(1); },
       {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "自動修正するＤＸＦファイルを指定して下さい。");
+      "自動修正するＤＸＦファイルを指定して下さい。", program.namedDrawing);
   if (program.currentDrawingName.empty()) return;
 
   if (autofix::CheckOutputSpace(program) == -1) {

@@ -20,7 +20,7 @@ void HardCopyJob(Program& program) {
   program.currentDrawingName = OpenJob(
       console, program.pointer, [&] { program.LoadSettings(0); },
       {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
-      "印刷・表示するＤＸＦファイルを指定して下さい。");
+      "印刷・表示するＤＸＦファイルを指定して下さい。", program.namedDrawing);
   if (program.currentDrawingName.empty()) return;
   // The printer's bytes must never be appended to the drawing being read.
   const std::string drawing =

@@ -616,17 +616,37 @@ int Dos::OpenReplacement(std::string_view path) {
   f->targetName = r.name;
   f->targetViews = r.views;
   std::random_device random;
-  for (int attempt = 0; f->fd < 0; ++attempt) {
+  auto hiddenName = [&] {
     char stem[16];
     std::snprintf(stem, sizeof stem, "%08x", static_cast<unsigned>(random()));
-    f->temp = r.host.parent_path() /
-              (std::string(kReplacementPrefix) + stem + std::string(kReplacementSuffix));
+    return r.host.parent_path() /
+           (std::string(kReplacementPrefix) + stem + std::string(kReplacementSuffix));
+  };
+  // The lock is held until the replacement is in place or removed: CompleteReplacements of
+  // another process leaves the file alone meanwhile. Made without a name, locked, then linked
+  // under its hidden name, the file is never seen unlocked (where the file system cannot make
+  // one without a name, a scan in the moment between creating and locking would take it for
+  // one a killed run left).
+  const int unnamed = ::open(r.host.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (unnamed >= 0) {
+    ::flock(unnamed, LOCK_EX | LOCK_NB);
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    for (int attempt = 0; attempt <= 100 && f->fd < 0; ++attempt) {
+      f->temp = hiddenName();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f->temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        f->fd = unnamed;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (f->fd < 0) ::close(unnamed);
+  }
+  for (int attempt = 0; f->fd < 0; ++attempt) {
+    f->temp = hiddenName();
     f->fd = ::open(f->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (f->fd < 0 && (errno != EEXIST || attempt == 100)) Fail(MapErrno(errno, Access::kWrite));
+    if (f->fd >= 0) ::flock(f->fd, LOCK_EX | LOCK_NB);
   }
-  // Held until the replacement is in place or removed: CompleteReplacements of another process
-  // leaves it alone meanwhile.
-  ::flock(f->fd, LOCK_EX | LOCK_NB);
   // A file replaced in place keeps its permissions, as one written over would.
   if (inPlace) ::fchmod(f->fd, r.st.st_mode & 07777);
   f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;

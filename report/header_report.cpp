@@ -167,7 +167,7 @@ void HeaderReport(Program& program) {
   program.currentDrawingName = OpenJob(
       console, program.pointer, [&] { program.LoadSettings(1); },
       {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
+      "ヘッダー表示のするＤＸＦファイルを指定して下さい。", program.namedDrawing);
   if (program.currentDrawingName.empty()) return;
   const std::string& name = program.currentDrawingName;
 

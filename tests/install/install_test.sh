@@ -35,6 +35,7 @@ cmp -s "$source/README.md" "$prefix/share/doc/mizaro/README.md" ||
 
 version=$("$prefix/bin/mizaro" --version)
 [ "$(head -1 <<<"$version")" = "mizaro 1.04" ] || fail "--version says: $version"
+[ "$("$prefix/bin/mizaro-batch" --version)" = "mizaro-batch 1.04" ] || fail "mizaro-batch --version"
 
 # The demo's hard copy and report, headless, in a folder outside both trees.
 work=$tmp/work

@@ -1,0 +1,285 @@
+#include "batch/batch_options.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace mz::batch {
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
+
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && Upper(text.substr(text.size() - tail.size())) == Upper(tail);
+}
+
+// One of the words (upper case), matched without regard to case.
+std::string OneOf(std::string_view value, std::initializer_list<std::string_view> words,
+                  const std::string& option) {
+  const std::string v = Upper(value);
+  for (std::string_view w : words) {
+    if (v == w) return v;
+  }
+  std::string list;
+  for (std::string_view w : words) list += (list.empty() ? "" : "|") + std::string(w);
+  Fail("bad " + option + " '" + std::string(value) + "': expected " + list);
+}
+
+// A whole number, optionally signed; its range is the settings reader's to judge.
+std::string WholeNumber(std::string_view value, const std::string& option) {
+  std::string_view digits = value;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 18 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    Fail("bad " + option + " '" + std::string(value) + "': expected a whole number");
+  }
+  return std::string(value);
+}
+
+int JobCount(std::string_view value) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1 ||
+      n > 1024) {
+    Fail("bad job count '" + std::string(value) + "': expected a number from 1 to 1024");
+  }
+  return n;
+}
+
+void SetKey(BatchOptions& o, const std::string& key, std::string value) {
+  for (auto& [k, v] : o.settings) {
+    if (k == key) {
+      v = std::move(value);
+      return;
+    }
+  }
+  o.settings.emplace_back(key, std::move(value));
+}
+
+}  // namespace
+
+const char* JobWord(BatchJob job) {
+  switch (job) {
+    case BatchJob::kReport:
+      return "report";
+    case BatchJob::kFixEntities:
+      return "fix-entities";
+    case BatchJob::kFixArea:
+      return "fix-area";
+    case BatchJob::kPrint:
+      return "print";
+  }
+  return "";
+}
+
+const char* FormatExtension(PrintFormat format) {
+  switch (format) {
+    case PrintFormat::kPdf:
+      return "pdf";
+    case PrintFormat::kSvg:
+      return "svg";
+    case PrintFormat::kPng:
+      return "png";
+    case PrintFormat::kPrn:
+      return "prn";
+  }
+  return "";
+}
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
+  BatchOptions o;
+  bool jobGiven = false, formatGiven = false, optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!jobGiven) {
+        jobGiven = true;
+        if (arg == "report") {
+          o.job = BatchJob::kReport;
+        } else if (arg == "fix-entities") {
+          o.job = BatchJob::kFixEntities;
+        } else if (arg == "fix-area") {
+          o.job = BatchJob::kFixArea;
+        } else if (arg == "print") {
+          o.job = BatchJob::kPrint;
+        } else {
+          Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
+        }
+      } else {
+        o.drawings.push_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // -j N, -jN
+    if (arg.rfind("-j", 0) == 0 && arg.rfind("--", 0) != 0) {
+      std::string value = arg.substr(2);
+      if (value.empty()) {
+        if (i + 1 >= args.size()) Fail("-j needs a number");
+        value = args[++i];
+      }
+      o.jobs = JobCount(value);
+      continue;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const bool hasValue = eq != std::string::npos;
+    const std::string value = hasValue ? arg.substr(eq + 1) : std::string();
+    auto needValue = [&] {
+      if (!hasValue || value.empty()) Fail(name + " needs a value (" + name + "=...)");
+    };
+    auto noValue = [&] {
+      if (hasValue) Fail(name + " takes no value");
+    };
+    if (name == "--settings") {
+      needValue();
+      o.settingsFile = value;
+    } else if (name == "--paper") {
+      needValue();
+      SetKey(o, "PAPER", OneOf(value, {"A3", "A4", "B4", "B5"}, "paper"));
+    } else if (name == "--printer") {
+      needValue();
+      SetKey(o, "PRINTER", OneOf(value, {"LIPS", "NEC", "NUL"}, "printer"));
+    } else if (name == "--out") {
+      needValue();
+      o.outputFolder = value;
+    } else if (name == "--text-cut") {
+      needValue();
+      SetKey(o, "TEXTCUT", WholeNumber(value, "--text-cut"));
+    } else if (name == "--text-len") {
+      needValue();
+      SetKey(o, "TEXTLEN", WholeNumber(value, "--text-len"));
+    } else if (name == "--entities") {
+      needValue();
+      SetKey(o, "ENTITIES", OneOf(value, {"ALL"}, "--entities"));
+    } else if (name == "--to") {
+      needValue();
+      o.to = value;
+    } else if (name == "--format") {
+      needValue();
+      const std::string f = OneOf(value, {"PDF", "SVG", "PNG", "PRN"}, "format");
+      o.format = f == "PDF"   ? PrintFormat::kPdf
+                 : f == "SVG" ? PrintFormat::kSvg
+                 : f == "PNG" ? PrintFormat::kPng
+                              : PrintFormat::kPrn;
+      formatGiven = true;
+    } else if (name == "--plane") {
+      needValue();
+      o.planeFolder = value;
+    } else if (name == "--jobs") {
+      needValue();
+      o.jobs = JobCount(value);
+    } else if (name == "--stop-on-error") {
+      noValue();
+      o.stopOnError = true;
+    } else if (name == "--quiet" || name == "-q") {
+      noValue();
+      o.quiet = true;
+    } else if (name == "--json") {
+      noValue();
+      o.json = true;
+    } else if (name == "--help" || name == "-h") {
+      noValue();
+      o.help = true;
+    } else if (name == "--version") {
+      noValue();
+      o.version = true;
+    } else {
+      Fail("unknown option '" + arg + "'");
+    }
+  }
+  if (o.help || o.version) return o;
+  if (!jobGiven) Fail("no job: expected report, fix-entities, fix-area or print");
+  if (o.drawings.empty()) Fail("no drawings: name files, or folders of *.DXF files");
+
+  const bool print = o.job == BatchJob::kPrint;
+  if (!print) {
+    if (!o.to.empty()) Fail("--to is for print");
+    if (formatGiven) Fail("--format is for print");
+    if (!o.planeFolder.empty()) Fail("--plane is for print");
+  } else {
+    if (!o.outputFolder.empty()) {
+      Fail("--out is for report and the fix jobs; print writes where --to and --plane say");
+    }
+    if (!o.to.empty()) {
+      if (o.to.back() == '/') {
+        o.target = PrintTarget::kFolder;
+      } else if (EndsWithNoCase(o.to, ".prn")) {
+        o.target = PrintTarget::kPrnFile;
+      } else if (EndsWithNoCase(o.to, ".pdf")) {
+        o.target = PrintTarget::kPdfFile;
+      } else {
+        o.target = PrintTarget::kFolder;  // a folder (the runner checks what stands there)
+      }
+      if (formatGiven && o.target != PrintTarget::kFolder) {
+        Fail("--format is for --to=DIR; " + o.to + " is one file");
+      }
+    } else if (formatGiven) {
+      Fail("--format needs --to=DIR");
+    }
+    if (o.to.empty() && o.planeFolder.empty()) {
+      Fail("print writes nothing without --to=FILE.prn|FILE.pdf|DIR or --plane=DIR");
+    }
+  }
+  return o;
+}
+
+std::string BatchHelp() {
+  return R"(Usage: mizaro-batch JOB [OPTION]... DRAWING...
+Runs one of MIZARO's jobs on every drawing named, with exactly the results the menus give,
+each drawing in a process of its own. A DRAWING is a file, or a folder meaning its *.DXF files
+(any case). Settings are read from MIZARO.SET; the options below set single keys of it.
+
+Jobs:
+  report                       the header report: NAME.HED beside the drawing (or in --out)
+  fix-entities                 auto-fix, entities corrected to the drawing area; the drawing
+                               as it was is kept as NAME.ORG
+  fix-area                     auto-fix, drawing area corrected to the entities; NAME.ORG
+  print                        the hard copy: the printer bytes (PRINTER=LIPS or NEC) and the
+                               screen picture, where --to and --plane say
+
+Settings:
+  --settings=FILE              the settings file (default: MIZARO.SET of the current
+                               directory; a missing one reads as empty)
+  --paper=A3|A4|B4|B5          PAPER
+  --printer=LIPS|NEC|NUL       PRINTER (NUL: no printer, the screen picture only)
+  --out=DIR                    OUTPATH: reports and corrected drawings go to DIR (default:
+                               beside each drawing)
+  --text-cut=N --text-len=N    TEXTCUT and TEXTLEN of fix-entities
+  --entities=all               ENTITIES=ALL
+
+Print:
+  --to=FILE.prn                the printer bytes, appended drawing after drawing
+  --to=FILE.pdf                one page per drawing, drawn by the virtual plotter
+  --to=DIR --format=FORMAT     one file per drawing in DIR: NAME.pdf, .svg, .png (drawn by
+                               the virtual plotter) or .prn (the printer bytes); default pdf
+  --plane=DIR                  the screen picture of each drawing as DIR/NAME.png
+
+Running:
+  -j N, --jobs=N               N drawings at once (default: one per processor)
+  --stop-on-error              start no more drawings after one failed
+  --quiet                      print only the drawings that failed; no progress bar
+  --json                       one JSON object per drawing on standard output
+  --help                       show this help
+  --version                    show the version
+
+One line per drawing on standard output: the drawing, "ok" or "error N" with the program's
+message and an English gloss, and what was written. SIGINT starts no more drawings; each one
+in progress is finished (report) or stopped and left as it was (fix, print).
+
+Exit status: 0 every drawing done, 1 some failed (or were stopped), 2 bad usage or settings.
+)";
+}
+
+}  // namespace mz::batch

@@ -1,0 +1,446 @@
+#include "batch/worker.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "app/error_handler.hpp"
+#include "app/program.hpp"
+#include "app/settings.hpp"
+#include "autofix/autofix.hpp"
+#include "batch/drawing_names.hpp"
+#include "console/console.hpp"
+#include "hardcopy/hardcopy.hpp"
+#include "platform/dump.hpp"
+#include "platform/errors.hpp"
+#include "platform/machine.hpp"
+#include "platform/printer_port.hpp"
+#include "platform/sjis_unicode.hpp"
+#include "plotter/plot_render.hpp"
+#include "report/header_report.hpp"
+
+namespace mz::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A job waits for the user: it ends there.
+struct JobWaits {};
+
+// No screen and no user: every wait of the program ends the job.
+class WorkerFrontEnd : public FrontEnd {
+ public:
+  void Idle() override { throw JobWaits{}; }
+};
+
+std::string Trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string Row(const TextScreen& text, int row) { return Trimmed(text.RowBytes(row)); }
+
+bool Contains(const std::string& row, std::string_view what) {
+  return row.find(what) != std::string::npos;
+}
+
+struct Gloss {
+  int number;
+  const char* text;
+};
+constexpr Gloss kGlosses[] = {
+    {5, "invalid argument: a value outside the range an operation accepts"},
+    {6, "overflow: a result too large for its type"},
+    {7, "out of memory"},
+    {9, "index outside the bounds of an array"},
+    {11, "division by zero"},
+    {14, "out of text storage (a line longer than 1 MiB)"},
+    {24, "the device did not answer in time"},
+    {25, "device fault"},
+    {27, "the printer is out of paper"},
+    {52, "bad file name or file number"},
+    {53, "file not found"},
+    {54, "file opened in the wrong mode for the operation"},
+    {55, "file already open (a file the job reads is not written)"},
+    {57, "device input/output error"},
+    {58, "the file exists already"},
+    {61, "disk full"},
+    {62, "read past the end of the file"},
+    {64, "bad file name"},
+    {67, "too many files open"},
+    {68, "device unavailable"},
+    {70, "disk write-protected, or access denied"},
+    {71, "disk not ready"},
+    {72, "disk media error"},
+    {74, "rename across disks"},
+    {75, "path or file access error"},
+    {76, "path not found"},
+};
+
+// The file's identity and state, to tell whether a job wrote it.
+struct FileState {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+};
+FileState StateOf(const fs::path& path) {
+  FileState s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.modified = st.st_mtim;
+  return s;
+}
+bool Changed(const FileState& before, const FileState& after) {
+  if (!after.exists) return false;
+  return !before.exists || before.device != after.device || before.inode != after.inode ||
+         before.size != after.size || before.modified.tv_sec != after.modified.tv_sec ||
+         before.modified.tv_nsec != after.modified.tv_nsec;
+}
+
+void Fail(WorkerResult& r, int number) {
+  r.ok = false;
+  r.error = number;
+  r.message = SjisToUtf8(ErrorMessage(number));
+  r.gloss = ErrorGloss(number);
+}
+void Fail(WorkerResult& r, const std::string& gloss) {
+  r.ok = false;
+  r.error = 0;
+  r.message.clear();
+  r.gloss = gloss;
+}
+
+// Puts a finished file in place: `part` (beside `to`) renamed over it.
+bool PutInPlace(const fs::path& part, const fs::path& to, WorkerResult& r) {
+  std::error_code ec;
+  fs::rename(part, to, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    Fail(r, "could not write " + to.string() + ": " + ec.message());
+    return false;
+  }
+  r.written.push_back(to.string());
+  return true;
+}
+
+// The printer bytes of the drawing as the file of --to=DIR: raw, or drawn by the plotter.
+bool PlacePrint(const WorkerTask& t, WorkerResult& r) {
+  const fs::path part = t.placeAt.string() + t.partSuffix;
+  if (t.format == PrintFormat::kPrn) {
+    std::error_code ec;
+    fs::copy_file(t.printerStream, part, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      fs::remove(part, ec);
+      Fail(r, "could not write " + t.placeAt.string() + ": " + ec.message());
+      return false;
+    }
+    return PutInPlace(part, t.placeAt, r);
+  }
+  PlotOutput out;
+  out.path = part.string();
+  out.format = t.format == PrintFormat::kSvg   ? PlotFormat::kSvg
+               : t.format == PrintFormat::kPng ? PlotFormat::kPng
+                                               : PlotFormat::kPdf;
+  out.shownPath = t.placeAt.string();
+  PlotWriter writer(out);
+  std::string error;
+  const bool read = RenderPlotFile(t.printerStream.string(), 0, 0, writer, error);
+  const bool wrote = writer.Finish();
+  for (const std::string& p : writer.problems()) r.notes.push_back(t.placeAt.string() + ": " + p);
+  if (!read || !wrote || writer.outputFailed() || writer.jobs() == 0) {
+    std::error_code ec;
+    fs::remove(part, ec);
+    Fail(r, "could not draw " + t.placeAt.string() + (read ? "" : ": " + error));
+    return false;
+  }
+  return PutInPlace(part, t.placeAt, r);
+}
+
+bool PlacePlane(const WorkerTask& t, const Machine& machine, WorkerResult& r) {
+  const fs::path part = t.planeAt.string() + t.partSuffix;
+  try {
+    WritePlanePng(machine.plane, part);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(part, ec);
+    Fail(r, std::string("could not write the screen picture: ") + e.what());
+    return false;
+  }
+  return PutInPlace(part, t.planeAt, r);
+}
+
+WorkerResult Run(const WorkerTask& t) {
+  WorkerResult r;
+  // MIZARO.SET is read from the current directory.
+  if (::chdir(t.workFolder.c_str()) != 0) {
+    Fail(r, "cannot enter the run's folder " + t.workFolder.string());
+    return r;
+  }
+  auto machine = std::make_unique<Machine>();
+  Dos& dos = machine->dos;
+  dos.Faults() = t.faults;
+  std::string why;
+  const std::optional<std::string> outputPath =
+      MapDrives(dos, t.drawing.parent_path(), t.outputFolder, why);
+  if (!outputPath) {
+    Fail(r, why);
+    return r;
+  }
+  const std::optional<JobName> name = NameForJobs(dos, kDrawingDrive, t.drawing, why);
+  if (!name) {
+    Fail(r, why);
+    return r;
+  }
+  if (!t.printerStream.empty()) {
+    machine->printer.SetSink(MakePrinterSink(t.printerStream.string()));
+  }
+
+  Console console(*machine);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  Program program{.console = console};
+#pragma GCC diagnostic pop
+  program.loadSettings = &LoadSettings;
+  program.namedDrawing = name->name;
+  program.settingOverrides = {
+      {"DXFPATH", std::string(1, kDrawingDrive) + ":\\"},
+      {"DXFFILE", name->extension},
+      {"OUTPATH", *outputPath},
+  };
+  for (const auto& key : t.settings) program.settingOverrides.push_back(key);
+  WorkerFrontEnd frontEnd;
+  machine->frontEnd = &frontEnd;
+
+  const std::string drawingFolder = std::string(1, kDrawingDrive) + ":\\";
+  // The report's file, as it stood before the job (to tell whether a failing job wrote it).
+  fs::path reportPath;
+  FileState reportBefore;
+  if (t.job == BatchJob::kReport && !t.settingsOnly) {
+    try {
+      reportPath = OutputHostPath(dos, *outputPath, name->name + ".HED");
+      reportBefore = StateOf(reportPath);
+    } catch (const ProgramError&) {
+    }
+  }
+
+  bool ended = false;  // the job returned, or ended at a wait that is its normal end
+  try {
+    if (t.settingsOnly) {
+      program.LoadSettings(t.job == BatchJob::kPrint ? 0 : 1);
+      ended = true;
+    } else {
+      switch (t.job) {
+        case BatchJob::kReport:
+          HeaderReport(program);
+          break;
+        case BatchJob::kFixEntities:
+          AutoFix(program, 1);
+          break;
+        case BatchJob::kFixArea:
+          AutoFix(program, 2);
+          break;
+        case BatchJob::kPrint:
+          HardCopyJob(program);
+          break;
+      }
+      ended = true;
+    }
+  } catch (const JobWaits&) {
+    const WaitOutcome w = ClassifyWait(machine->text);
+    ended = w.ok;
+    if (!w.ok) {
+      r.message = SjisToUtf8(w.message);
+      r.gloss = w.gloss;
+    }
+  } catch (const ProgramError& e) {
+    Fail(r, e.number);
+  } catch (const std::bad_alloc&) {
+    Fail(r, err::kOutOfMemory);
+  } catch (const ProgramEnd&) {
+    const WaitOutcome w = ClassifyWait(machine->text);
+    r.message = SjisToUtf8(w.message);
+    r.gloss = w.ok ? "the program ended" : w.gloss;
+  } catch (const std::exception& e) {
+    Fail(r, std::string("internal failure: ") + e.what());
+  }
+  r.ok = ended;
+  r.printer = program.settings.printer;
+
+  try {
+    dos.CloseAll();
+  } catch (const ProgramError& e) {
+    if (r.ok) Fail(r, e.number);
+  }
+  machine->frontEnd = nullptr;
+  machine->printer.Close();
+  const std::vector<std::string> printerNotes = machine->printer.Notes();
+  if (r.ok && !printerNotes.empty()) {
+    // The printer is a file of the run: whatever it did not keep, the drawing's print lacks.
+    Fail(r, "the printer bytes could not be kept: " + printerNotes.front());
+  } else {
+    for (const std::string& note : printerNotes) r.notes.push_back(note);
+  }
+  if (t.settingsOnly) return r;
+
+  try {
+    switch (t.job) {
+      case BatchJob::kReport:
+        if (!reportPath.empty() && (r.ok || Changed(reportBefore, StateOf(reportPath)))) {
+          r.written.push_back(reportPath.string());
+        }
+        break;
+      case BatchJob::kFixEntities:
+      case BatchJob::kFixArea:
+        if (r.ok) {
+          r.written.push_back(OutputHostPath(dos, drawingFolder, name->name + ".ORG").string());
+          r.written.push_back(
+              OutputHostPath(dos, *outputPath, name->name + "." + name->extension).string());
+        }
+        break;
+      case BatchJob::kPrint:
+        if (r.ok && !t.placeAt.empty()) PlacePrint(t, r);
+        if (r.ok && !t.planeAt.empty()) PlacePlane(t, *machine, r);
+        break;
+    }
+  } catch (const ProgramError& e) {
+    if (r.ok) Fail(r, e.number);
+  }
+  return r;
+}
+
+// Fields of the record, each ended by a zero byte.
+void Put(std::string& out, std::string_view field) { out.append(field).push_back('\0'); }
+
+}  // namespace
+
+std::string ErrorGloss(int number) {
+  for (const Gloss& g : kGlosses) {
+    if (g.number == number) return g.text;
+  }
+  return "another error";
+}
+
+WaitOutcome ClassifyWait(const TextScreen& text) {
+  const std::string messageLine = Row(text, 23);
+  if (Contains(messageLine, "環境変数を確認して下さい。プログラムを終了します。")) {
+    return {false, messageLine,
+            "check the settings: PAPER (A3, A4, B4 or B5) or another key is missing or unknown"};
+  }
+  if (Contains(Row(text, 5), "【警告】")) {
+    return {false, Row(text, 7) + Row(text, 8), "the drawing has no HEADER section"};
+  }
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const std::string line = Row(text, row);
+    if (Contains(line, "出力先ディスクの空き容量が足りません。")) {
+      // The two size lines stand just above it.
+      std::string message = line;
+      for (int r = std::max(1, row - 3); r < row; ++r) {
+        const std::string size = Row(text, r);
+        if (!size.empty()) message += " " + size;
+      }
+      return {false, message, "not enough free space on the output disk for the drawing"};
+    }
+    if (Contains(line, "プリンターが使用できませんので、プログラムを終了します。")) {
+      return {false, line, "no printer can be used"};
+    }
+  }
+  if (Contains(messageLine, "プリンターの準備が出来ていません。")) {
+    return {false, messageLine, "the printer did not take the bytes"};
+  }
+  if (messageLine == "終了しました。何かキーを押して下さい。" ||
+      messageLine == "何かキーを押して下さい。") {
+    return {true, messageLine, ""};
+  }
+  return {false, messageLine, "the job stopped to wait for a key"};
+}
+
+WorkerResult RunTask(const WorkerTask& task) {
+  try {
+    return Run(task);
+  } catch (const std::exception& e) {
+    WorkerResult r;
+    Fail(r, std::string("internal failure: ") + e.what());
+    return r;
+  } catch (...) {
+    WorkerResult r;
+    Fail(r, "internal failure");
+    return r;
+  }
+}
+
+std::string EncodeResult(const WorkerResult& r) {
+  std::string out;
+  Put(out, "MZB1");
+  Put(out, r.ok ? "1" : "0");
+  Put(out, std::to_string(r.error));
+  Put(out, r.message);
+  Put(out, r.gloss);
+  Put(out, r.printer);
+  Put(out, std::to_string(r.written.size()));
+  for (const std::string& w : r.written) Put(out, w);
+  Put(out, std::to_string(r.notes.size()));
+  for (const std::string& n : r.notes) Put(out, n);
+  return out;
+}
+
+bool DecodeResult(std::string_view record, WorkerResult& r) {
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < record.size();) {
+    const size_t zero = record.find('\0', at);
+    if (zero == std::string_view::npos) return false;
+    fields.emplace_back(record.substr(at, zero - at));
+    at = zero + 1;
+  }
+  size_t i = 0;
+  auto next = [&]() -> const std::string* { return i < fields.size() ? &fields[i++] : nullptr; };
+  auto count = [&](size_t& n) {
+    const std::string* f = next();
+    if (f == nullptr || f->empty() || f->size() > 9 ||
+        f->find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    n = std::stoul(*f);
+    return true;
+  };
+  const std::string* magic = next();
+  const std::string* ok = next();
+  const std::string* error = next();
+  const std::string* message = next();
+  const std::string* gloss = next();
+  const std::string* printer = next();
+  if (magic == nullptr || *magic != "MZB1" || printer == nullptr) return false;
+  r = WorkerResult{};
+  r.ok = *ok == "1";
+  r.error = std::atoi(error->c_str());
+  r.message = *message;
+  r.gloss = *gloss;
+  r.printer = *printer;
+  size_t n = 0;
+  if (!count(n)) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const std::string* w = next();
+    if (w == nullptr) return false;
+    r.written.push_back(*w);
+  }
+  if (!count(n)) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const std::string* note = next();
+    if (note == nullptr) return false;
+    r.notes.push_back(*note);
+  }
+  return i == fields.size();
+}
+
+}  // namespace mz::batch

@@ -1,0 +1,65 @@
+// The worker of mizaro-batch: one drawing through one job on a machine of its own, in a
+// process of its own. The job itself runs (HeaderReport, AutoFix, HardCopyJob) with the drawing
+// named in place of the file selector and the settings of MIZARO.SET with the options' keys in
+// place of the file's; what it waits for is answered by ending it there, and the screen says
+// whether that was its end or a failure. The outcome goes back to the runner as a record.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_options.hpp"
+#include "platform/dos.hpp"
+#include "platform/screen.hpp"
+
+namespace mz::batch {
+
+struct WorkerTask {
+  BatchJob job = BatchJob::kReport;
+  bool settingsOnly = false;           // only the settings step of the job (checked before the run)
+  std::filesystem::path drawing;       // canonical host path
+  std::filesystem::path outputFolder;  // canonical: OUTPATH (the drawing's folder: beside it)
+  std::filesystem::path workFolder;    // the run's own folder: MIZARO.SET, printer streams
+  std::vector<std::pair<std::string, std::string>> settings;  // keys the options set
+  // print
+  std::filesystem::path printerStream;  // the printer bytes are kept here (empty: no printer)
+  std::filesystem::path placeAt;        // the drawing's file of --to=DIR (empty: none)
+  PrintFormat format = PrintFormat::kPdf;
+  std::filesystem::path planeAt;  // the screen picture of --plane (empty: none)
+  std::string partSuffix;         // the name a file is written under before it is put in place
+  DosFaults faults;               // for tests: faults of the worker's file services
+};
+
+struct WorkerResult {
+  bool ok = false;
+  int error = 0;        // the error number of a failure; 0 for a failure shown as a message
+  std::string message;  // the program's message (UTF-8)
+  std::string gloss;    // in English
+  std::string printer;  // the printer kind of the settings ("LIPS", "NEC", "NUL")
+  std::vector<std::string> written;  // host paths
+  std::vector<std::string> notes;    // what went wrong on the way, for standard error
+};
+
+// Runs the task in this process (which it may change: its current directory, its drives) and
+// returns the outcome. Never throws.
+WorkerResult RunTask(const WorkerTask& task);
+
+// What the screen of a job that waits for a key says: its normal end (ok), or a failure with
+// the program's message (Shift JIS) and a gloss.
+struct WaitOutcome {
+  bool ok = false;
+  std::string message;
+  std::string gloss;
+};
+WaitOutcome ClassifyWait(const TextScreen& text);
+
+// The record a worker hands the runner, and back.
+std::string EncodeResult(const WorkerResult& result);
+bool DecodeResult(std::string_view record, WorkerResult& result);
+
+// The English gloss of an error number of the program's table.
+std::string ErrorGloss(int number);
+
+}  // namespace mz::batch

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# mizaro-batch: a report over 1,000 small drawings against the same work through one headless
+# mizaro run per drawing with a key script (target: at least 20 times faster), and the print
+# of the corpus to a folder of PDF pages at -j 8 against -j 1 (target: at least 5 times
+# faster). The drawings are made here or copied from the corpus; the bench drawing is not used.
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_LIB, BENCH_ROOT), or on its own:
+#   BENCH_BUILD=build-bench BENCH_LIB=bench/lib.sh BENCH_ROOT=. bash bench/cases/batch.sh
+# (build-bench configured as run_bench.sh does; the script builds what it runs). BENCH_RUNS
+# (default 3) runs of each mizaro-batch command, the best counted; the program once per drawing
+# runs once. BENCH_BATCH_DRAWINGS sets the number of small drawings (default 1000),
+# MIZARO_CORPUS the corpus folder.
+set -uo pipefail
+# shellcheck source=bench/lib.sh
+source "$BENCH_LIB"
+
+if ! ninja -C "$BENCH_BUILD" mizaro mizaro-batch >>"$BENCH_BUILD/bench-ninja.log" 2>&1; then
+  echo "batch: mizaro-batch did not build (see $BENCH_BUILD/bench-ninja.log)"
+  exit 2
+fi
+mizaro=$BENCH_BUILD/mizaro
+batch=$BENCH_BUILD/mizaro-batch
+count=${BENCH_BATCH_DRAWINGS:-1000}
+corpus=${MIZARO_CORPUS:-$BENCH_ROOT/../shared/corpus}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench-batch.XXXXXX") || exit 2
+trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
+missed=0
+
+# A small drawing: a header and 40 lines.
+small=$work/small.dxf
+{
+  printf '  0\r\nSECTION\r\n  2\r\nHEADER\r\n'
+  printf '  9\r\n$EXTMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$EXTMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
+  printf '  9\r\n$LIMMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
+  printf '  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n'
+  for i in $(seq 1 40); do
+    printf '  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n%d.0\r\n 20\r\n0.0\r\n 11\r\n420.0\r\n 21\r\n%d.0\r\n' \
+      "$i" "$((i * 7))"
+  done
+  printf '  0\r\nENDSEC\r\n  0\r\nEOF\r\n'
+} >"$small"
+settings='DXFPATH=C:\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\OUT\\\r\nPRINTER=NUL\r\n'
+
+# One folder per drawing, as a run of the program needs it: its settings, DXF\A.DXF the only
+# drawing (the file selector's third line), OUT\ for the report.
+echo "batch: $count small drawings of $(stat -c %s "$small") bytes"
+for i in $(seq -w 1 "$count"); do
+  mkdir -p "$work/runs/$i/DXF" "$work/runs/$i/OUT"
+  cp "$small" "$work/runs/$i/DXF/A.DXF"
+  printf "$settings" >"$work/runs/$i/MIZARO.SET"
+done
+printf "$settings" >"$work/MIZARO.SET"
+echo '2 ENTER DOWN DOWN ENTER' >"$work/report.key"
+
+# The program once per drawing: the script ends at the report's request for a key (exit 3).
+BENCH_RUNS=1 bench_measure "report, mizaro once per drawing" bash -c '
+  for d in "$1"/runs/*/; do
+    (cd "$d" && "$2" --keys="$1/report.key" >/dev/null 2>&1)
+    [ $? -eq 3 ] || exit 1
+  done' _ "$work" "$mizaro" || exit 2
+program_seconds=$BENCH_SECONDS
+
+bench_measure "report, mizaro-batch (the same drawings)" bash -c '
+  cd "$1" && exec "$2" report --quiet runs/*/DXF/A.DXF' _ "$work" "$batch" || exit 2
+batch_seconds=$BENCH_SECONDS
+for i in $(seq -w 1 "$count"); do
+  if ! cmp -s "$work/runs/$i/OUT/A.HED" "$work/runs/$i/DXF/A.HED"; then
+    echo "batch: the reports of drawing $i differ"
+    exit 2
+  fi
+done
+awk -v p="$program_seconds" -v b="$batch_seconds" 'BEGIN {
+  r = p / b
+  printf "report: mizaro-batch %.1f x faster than mizaro once per drawing (target: at least 20 x) %s\n",
+    r, (r >= 20 ? "met" : "MISSED")
+  exit !(r >= 20) }' || missed=1
+
+# The same drawings in one folder (no target: every job lists the folder it reads).
+mkdir -p "$work/one"
+for i in $(seq -w 1 "$count"); do cp "$small" "$work/one/D$i.DXF"; done
+bench_measure "report, mizaro-batch (one folder of them)" bash -c '
+  cd "$1" && exec "$2" report --quiet one' _ "$work" "$batch" || exit 2
+
+# The corpus printed to a folder of PDF pages, -j 1 and -j 8.
+if [ ! -d "$corpus" ]; then
+  echo "batch: no corpus at $corpus; the print case is skipped"
+  exit $missed
+fi
+mkdir -p "$work/corpus"
+cp "$corpus"/*.dxf "$work/corpus/" && chmod u+w "$work/corpus"/*.dxf || exit 2
+printf 'PAPER=A3\r\nPRINTER=NEC\r\n' >"$work/print.set"
+echo "batch: $(ls "$work/corpus" | wc -l) corpus drawings"
+# Drawings the hard copy itself refuses (as the menus do) make the status 1.
+declare -A seconds
+for jobs in 1 8; do
+  bench_measure "print --to=DIR, -j $jobs" bash -c '
+    cd "$1" && rm -rf "pages$3" && "$2" print -j "$3" --settings=print.set --to="pages$3/" \
+      --quiet corpus >/dev/null
+    [ $? -le 1 ]' _ "$work" "$batch" "$jobs" || exit 2
+  seconds[$jobs]=$BENCH_SECONDS
+done
+if ! diff -r "$work/pages1" "$work/pages8" >/dev/null; then
+  # PDF files carry their time of making; the names must agree.
+  [ "$(ls "$work/pages1")" = "$(ls "$work/pages8")" ] || {
+    echo "batch: -j 1 and -j 8 wrote other files"
+    exit 2
+  }
+fi
+awk -v a="${seconds[1]}" -v b="${seconds[8]}" 'BEGIN {
+  r = a / b
+  printf "print: -j 8 %.1f x faster than -j 1 (target: at least 5 x) %s\n", r, (r >= 5 ? "met" : "MISSED")
+  exit !(r >= 5) }' || missed=1
+exit $missed

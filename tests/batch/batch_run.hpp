@@ -1,0 +1,50 @@
+// Running mizaro-batch (built beside the program) as a child process in a folder, with its
+// standard output and error captured.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mz::test {
+
+struct BatchRun {
+  int exitCode = -1;  // 128 + N when ended by signal N, -9 when killed after the timeout
+  std::string out;
+  std::string err;
+};
+
+std::filesystem::path BatchBinary();
+
+// A run in progress: started in `dir` with the arguments (standard input /dev/null), in a
+// process group of its own.
+class BatchProcess {
+ public:
+  BatchProcess(const std::filesystem::path& dir, const std::vector<std::string>& args);
+  ~BatchProcess();
+  BatchProcess(const BatchProcess&) = delete;
+  BatchProcess& operator=(const BatchProcess&) = delete;
+  pid_t pid() const { return pid_; }
+  // Waits for the end (killing the process after timeoutSeconds) and collects its output.
+  BatchRun Wait(int timeoutSeconds = 300);
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path out_, err_;
+  bool waited_ = false;
+};
+
+inline BatchRun RunBatchIn(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                           int timeoutSeconds = 300) {
+  return BatchProcess(dir, args).Wait(timeoutSeconds);
+}
+
+// The lines of the text, without their ends.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// One field of a JSON line of mizaro-batch: a string's text (with \" and \\ undone) or a
+// number or null as written; empty when the line has no such field.
+std::string JsonField(const std::string& line, const std::string& name);
+
+}  // namespace mz::test
