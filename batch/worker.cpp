@@ -277,7 +277,7 @@ WorkerResult Run(const WorkerTask& t) {
     Fail(r, std::string("internal failure: ") + e.what());
   }
   r.ok = ended;
-  r.printer = program.settings.printer;
+  r.printer = std::string(PrinterKindName(program.settings.printer));
 
   try {
     dos.CloseAll();
