@@ -1,6 +1,6 @@
 // The drawing of ENTITIES=ALL: the shapes of the entity model on the graphics plane (in paper
 // units, the plane showing the whole paper) and to the printer as the primitives the renderers
-// send (lines, circles, arcs, text boxes) through PrinterCommand.
+// send (lines, circles, arcs) through PrinterCommand; texts as the strokes of their characters.
 //   Plane: straight lines with their line type's pattern; curves (circles, arcs, ellipses,
 //   splines) flattened to the plane's pixels and solid, as the renderers draw circles; fills
 //   by scan lines, so a fill never runs out of its shape.
@@ -42,6 +42,10 @@ class PaperSink final : public ShapeSink {
   // not hold.
   int16_t PatternOf(std::string_view lineType);
 
+  // Characters the font lacks, drawn as their boxes so far, and the font.
+  int64_t Placeholders() const { return placeholders_; }
+  glyphs::GlyphFont& Font() { return strokes_.Font(); }
+
  private:
   void PrinterLine(Vec2 a, Vec2 b, int16_t style);
   void PrintArc(Vec2 centre, double radius, double start, double sweep, int16_t style);
@@ -61,15 +65,18 @@ class PaperSink final : public ShapeSink {
   bool havePattern_ = false;
   std::vector<Vec2> points_;
   std::vector<double> crossings_;
-  TextLayout layout_;
+  TextStrokes strokes_;
+  std::vector<Vec2> textPoints_;
+  int64_t placeholders_ = 0;
 };
 
-// The one text function: the text's boxes (LayOutText) drawn on the plane and sent to the
-// printer. A box the renderers' text box can stand for (upright, as wide as its height times
-// its characters) goes to the printer as the text-box primitive; any other as its four sides.
-void DrawTextBoxes(Console& console, Printer& printer, const TextRecord& text,
-                   const Affine& toPaper, double defaultTextHeight, int16_t colour, int16_t style,
-                   TextLayout& layout);
+// The one text function: the text laid out as characters (TextStrokes) within
+// glyphs::kPaperTolerance (0.05 mm) of the glyphs' outlines on paper, each polyline through toPaper
+// drawn solid on the plane in colour and, when printing, sent to the printer as consecutive line
+// commands. Returns the placeholders drawn (characters the font lacks).
+int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
+                    const Affine& toPaper, double defaultTextHeight, int16_t colour,
+                    TextStrokes& strokes, std::vector<Vec2>& points);
 
 // Fills loops of paper points on the plane, whose window is the paper (0, 0) to (paperWidth,
 // paperHeight): each pixel whose centre lies inside by the even-odd rule, row by row.

@@ -157,33 +157,84 @@ TEST(PaperSink, AnEllipseAsLinesWithinTheTolerance) {
   EXPECT_EQ(rig.At(300, 260), 7);
 }
 
-TEST(PaperSink, TextsAsTheRenderersBoxOrByTheirSides) {
+TEST(PaperSink, TextsAsConsecutiveLinesThroughTheirMap) {
+  // A character the font lacks (F040h, the user-defined area) is its cell's box, a tenth of
+  // the cell in from either side: at height 20 on (100, 100), x 102 to 118 and y 100 to 120,
+  // one closed polyline sent as four consecutive lines. The map places, turns and mirrors it.
+  const struct {
+    const char* name;
+    Affine map;
+    const char* bytes;
+  } kCases[] = {
+      {"as it stands", Affine{},
+       "PU102,100;PD;PA102,120;PU102,120;PD;PA118,120;PU118,120;PD;PA118,100;"
+       "PU118,100;PD;PA102,100;"},
+      {"mirrored about x = 200", Affine{-1, 0, 0, 1, 400, 0},
+       "PU298,100;PD;PA298,120;PU298,120;PD;PA282,120;PU282,120;PD;PA282,100;"
+       "PU282,100;PD;PA298,100;"},
+      {"a quarter turn about the origin, shifted", Affine{0, -1, 1, 0, 300, 0},
+       "PU200,102;PD;PA180,102;PU180,102;PD;PA180,118;PU180,118;PD;PA200,118;"
+       "PU200,118;PD;PA200,102;"},
+  };
+  for (const auto& c : kCases) {
+    SinkRig rig;
+    TextRecord text;
+    text.text = "\xF0\x40";
+    text.insert = {100, 100};
+    text.height = 20;
+    text.pen = {3, "DASHED"};  // green, the plane's 4; characters are drawn solid
+    rig.sink->Text(text, c.map);
+    EXPECT_EQ(rig.bytes, c.bytes) << c.name;
+    EXPECT_EQ(rig.sink->Placeholders(), 1) << c.name;
+    const std::vector<PlotPrimitive> p = rig.Primitives();
+    ASSERT_EQ(p.size(), 4u) << c.name;
+    const Vec2 a = c.map.Apply({102, 110}), b = c.map.Apply({110, 120});
+    EXPECT_EQ(rig.At(static_cast<int>(a.x), static_cast<int>(a.y)), 4) << c.name;
+    EXPECT_EQ(rig.At(static_cast<int>(b.x), static_cast<int>(b.y)), 4) << c.name;
+    const Vec2 inside = c.map.Apply({110, 110});
+    EXPECT_EQ(rig.At(static_cast<int>(inside.x), static_cast<int>(inside.y)), 0) << c.name;
+  }
+}
+
+TEST(PaperSink, ACharacterInkInsideItsCell) {
+  // "H" at height 100 on (100, 100): capitals as high as the text, every stroke of the glyph a
+  // line, its pixels in the pen's colour inside the cell and on both its stems.
   SinkRig rig;
   TextRecord text;
-  text.text = "AB";
+  text.text = "H";
   text.insert = {100, 100};
-  text.height = 20;
-  text.pen = {3, ""};  // green, the plane's 4
+  text.height = 100;
+  text.pen = {1, ""};
   rig.sink->Text(text, Affine{});
-  // An upright box is the renderers' text box: the same bytes as the text-box primitive.
-  std::string boxed;
-  {
-    SinkRig parts;
-    PlotPoints points{0, 100, 100, 20, 0, 0};
-    int16_t style = -1;
-    PrinterCommand(parts.printer, kKindText, points, style, "AB");
-    boxed = parts.bytes;
+  EXPECT_EQ(rig.sink->Placeholders(), 0);
+  const std::vector<PlotPrimitive> p = rig.Primitives();
+  ASSERT_GE(p.size(), 12u);  // the outline of an H has twelve sides
+  Bounds reach;
+  for (const PlotPrimitive& s : p) {
+    ASSERT_EQ(s.kind, PlotPrimitive::Kind::kSegment);
+    reach.Add(Vec2{s.x1, s.y1});
+    reach.Add(Vec2{s.x2, s.y2});
   }
-  EXPECT_EQ(rig.bytes, boxed);
-  EXPECT_EQ(rig.At(110, 100), 4);  // the base line
-  EXPECT_EQ(rig.At(139, 120), 4);  // the top
-  EXPECT_EQ(rig.At(110, 110), 0);
-  // Mirrored: the four sides, left, top, right, base.
-  rig.bytes.clear();
-  rig.sink->Text(text, Affine{-1, 0, 0, 1, 200, 0});
-  EXPECT_EQ(rig.bytes,
-            "PU100,100;PD;PA100,120;PU100,120;PD;PA60,120;PU60,120;PD;PA60,100;"
-            "PU100,100;PD;PA60,100;");
+  EXPECT_NEAR(reach.minY, 100, 1);
+  EXPECT_NEAR(reach.maxY, 200, 1);
+  EXPECT_GT(reach.minX, 100);
+  EXPECT_LT(reach.maxX, 200);
+  int ink = 0, outside = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (rig.At(x, y) == 0) continue;
+      ++ink;
+      if (rig.At(x, y) != 2 || x < reach.minX - 1 || x > reach.maxX + 1 || y < 99 || y > 201) {
+        ++outside;
+      }
+    }
+  }
+  EXPECT_GT(ink, 300);
+  EXPECT_EQ(outside, 0);
+  // The middle of the crossbar's height, left of the left stem: no ink; on the stems: ink.
+  EXPECT_EQ(rig.At(static_cast<int>(reach.minX) - 3, 150), 0);
+  EXPECT_EQ(rig.At(static_cast<int>(reach.minX), 120), 2);
+  EXPECT_EQ(rig.At(static_cast<int>(reach.maxX), 120), 2);
 }
 
 TEST(PaperSink, FillsStayInsideTheirLoops) {
