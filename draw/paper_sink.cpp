@@ -154,9 +154,8 @@ void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep,
 }
 
 void PaperSink::Text(const TextRecord& text, const Affine& toOutput) {
-  placeholders_ +=
-      DrawTextStrokes(console_, printer_, printing_, text, toOutput, defaultTextHeight_,
-                      PlaneColourOfAci(text.pen.aci), strokes_, textPoints_);
+  placeholders_ += DrawTextStrokes(console_, printer_, printing_, text, toOutput,
+                                   defaultTextHeight_, PlaneColourOfAci(text.pen.aci), text_);
 }
 
 void PaperSink::Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,

@@ -23,6 +23,13 @@ namespace mz {
 // How far a chain of printed lines may stray from its curve, in paper units (0.01 mm).
 inline constexpr double kPaperTolerance = 2.5;
 
+// What the text function keeps from text to text.
+struct TextWork {
+  TextStrokes strokes;
+  std::vector<double> xy;  // a polyline's paper points: x, y, x, y, ...
+  std::vector<Vec2> dots;  // the pixels of a text's lines that stay within a pixel of their ends
+};
+
 class PaperSink final : public ShapeSink {
  public:
   PaperSink(Console& console, Printer& printer, const PlotTransform& transform,
@@ -44,7 +51,7 @@ class PaperSink final : public ShapeSink {
 
   // Characters the font lacks, drawn as their boxes so far, and the font.
   int64_t Placeholders() const { return placeholders_; }
-  glyphs::GlyphFont& Font() { return strokes_.Font(); }
+  glyphs::GlyphFont& Font() { return text_.strokes.Font(); }
 
  private:
   void PrinterLine(Vec2 a, Vec2 b, int16_t style);
@@ -65,8 +72,7 @@ class PaperSink final : public ShapeSink {
   bool havePattern_ = false;
   std::vector<Vec2> points_;
   std::vector<double> crossings_;
-  TextStrokes strokes_;
-  std::vector<Vec2> textPoints_;
+  TextWork text_;
   int64_t placeholders_ = 0;
 };
 
@@ -76,7 +82,7 @@ class PaperSink final : public ShapeSink {
 // commands. Returns the placeholders drawn (characters the font lacks).
 int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
                     const Affine& toPaper, double defaultTextHeight, int16_t colour,
-                    TextStrokes& strokes, std::vector<Vec2>& points);
+                    TextWork& work);
 
 // Fills loops of paper points on the plane, whose window is the paper (0, 0) to (paperWidth,
 // paperHeight): each pixel whose centre lies inside by the even-odd rule, row by row.

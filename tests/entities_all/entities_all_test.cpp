@@ -206,14 +206,17 @@ Bounds Reach(const std::vector<PlotPrimitive>& primitives) {
 
 TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
   // The drawings that print nothing under the Parts' reading, with the least number of
-  // primitives each must send now (an entity draws one or more).
+  // primitives each must send now (an entity draws one or more) and the most: six an entity,
+  // unless the drawing has texts, whose characters take a few dozen lines each.
   const struct {
     const char* name;
-    size_t least;
+    size_t least, most = 0;
   } kNamed[] = {
-      {"jscad_floorplan_r2004.dxf", 1666},    // 967 entities, with their blocks 1,666
-      {"jscad_acad2017_arcs.dxf", 23},        // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs
-      {"netdxf_sample_r2018.dxf", 100},       // with its dimensions' blocks
+      // 967 entities, with their blocks 1,666; 27,312 primitives with its texts' characters
+      {"jscad_floorplan_r2004.dxf", 1666, 30000},
+      {"jscad_acad2017_arcs.dxf", 23},  // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs
+      // with its dimensions' blocks; 2,814 primitives with its texts' characters
+      {"netdxf_sample_r2018.dxf", 100, 3100},
       {"assimp_pinkegg_lightwave.dxf", 864},  // 288 3DFACEs of three edges
       {"jwcad_arc_cross_zero.dxf", 1},        // one ARC, an error without ALL
   };
@@ -229,8 +232,8 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
         EXPECT_EQ(name, "ezdxf_minimal_ac1009.dxf") << printer;  // it holds nothing to draw
         continue;
       }
-      // Fitted: within the paper (a text box's left side leans by the renderers' quarter turn,
-      // less than 0.1 % of its height), and filling it in one direction.
+      // Fitted: within the paper (texts measured by the strokes they draw), and filling it in
+      // one direction.
       const Bounds b = Reach(primitives);
       EXPECT_GE(b.minX, -30) << name << " " << printer;
       EXPECT_GE(b.minY, -30) << name << " " << printer;
@@ -242,7 +245,8 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
       for (const auto& named : kNamed) {
         if (name != named.name) continue;
         EXPECT_GE(primitives.size(), named.least) << name << " " << printer;
-        EXPECT_LE(primitives.size(), 6 * named.least + 50) << name << " " << printer;
+        EXPECT_LE(primitives.size(), named.most > 0 ? named.most : 6 * named.least + 50)
+            << name << " " << printer;
       }
     }
   }
