@@ -49,9 +49,8 @@ class PaperSink final : public ShapeSink {
   // not hold.
   int16_t PatternOf(std::string_view lineType);
 
-  // Characters the font lacks, drawn as their boxes so far, and the font.
+  // Characters the font lacks, drawn as their boxes so far.
   int64_t Placeholders() const { return placeholders_; }
-  glyphs::GlyphFont& Font() { return text_.strokes.Font(); }
 
  private:
   void PrinterLine(Vec2 a, Vec2 b, int16_t style);

@@ -65,7 +65,10 @@ double TextTolerance(const Affine& m, double outputTolerance) {
   return outputTolerance / stretch;
 }
 
-TextStrokes::TextStrokes() : font_(glyphs::SharedFont()) {}
+glyphs::GlyphFont& TextStrokes::Font() {
+  if (font_ == nullptr) font_ = &glyphs::SharedFont();
+  return *font_;
+}
 
 const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double defaultHeight,
                                              double tolerance) {
@@ -90,7 +93,7 @@ const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double default
     m.attachment = t.attachment;
     m.rotationDeg = t.rotation;  // the x-axis direction is already in it
     m.lineSpacing = t.lineSpacing;
-    glyphs::LayoutMText(m, tolerance, font_, shape_);
+    glyphs::LayoutMText(m, tolerance, Font(), shape_);
     return shape_;
   }
   glyphs::TextEntity e;
@@ -105,7 +108,7 @@ const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double default
   e.horizontal = t.horizontal;
   e.vertical = t.vertical;
   e.generation = t.generation;
-  glyphs::LayoutText(e, tolerance, font_, shape_);
+  glyphs::LayoutText(e, tolerance, Font(), shape_);
   return shape_;
 }
 

@@ -58,20 +58,20 @@ struct TextRecord {
 // within outputTolerance through toOutput (divided by the map's greatest stretch).
 double TextTolerance(const Affine& toOutput, double outputTolerance);
 
-// Lays texts out with the process's glyph font (opened once, its glyphs cached per character),
-// keeping its buffers from text to text.
+// Lays texts out with the process's glyph font (opened for the first text, its glyphs cached
+// per character), keeping its buffers from text to text.
 class TextStrokes {
  public:
-  TextStrokes();
   // The text's strokes, placeholders, box and ink extents in its own coordinates, within
   // `tolerance` of the outlines (0: a hundredth of the height). A height of 0 takes
   // defaultHeight; a text without a positive finite height draws nothing. Valid until the next
   // call.
   const glyphs::TextShape& LayOut(const TextRecord& text, double defaultHeight, double tolerance);
-  glyphs::GlyphFont& Font() { return font_; }
+  // The font, opened by the first call of the process.
+  glyphs::GlyphFont& Font();
 
  private:
-  glyphs::GlyphFont& font_;
+  glyphs::GlyphFont* font_ = nullptr;
   std::string bytes_;  // a Windows Latin text as UTF-8
   glyphs::TextShape shape_;
 };

@@ -8,8 +8,8 @@ namespace mz {
 namespace {
 
 // The text ink kept at most: beyond it the cache starts again.
-constexpr size_t kMaxInkBytes = size_t{4} << 20;
-constexpr size_t kMaxInkEntries = 1 << 16;
+constexpr size_t kMaxInkBytes = size_t{1} << 20;
+constexpr size_t kMaxInkEntries = 1 << 14;
 constexpr double kRadiansPerDegree = kPi / 180.0;
 
 bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
