@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "entity/geometry.hpp"
 #include "glyphs/glyph_font.hpp"
+#include "glyphs/text_layout.hpp"
 #include "measure/extents_sink.hpp"
 #include "tests/entities_all/all_run.hpp"
 #include "tests/entity/entity_rig.hpp"
@@ -116,6 +118,47 @@ TEST(TextsAll, StrokesInPaperCoordinates) {
     EXPECT_NEAR(Width(half), Width(full) / 2, 2);
     EXPECT_NEAR(half.minX - 10000, (full.minX - 10000) / 2, 1);
     EXPECT_EQ(Height(half), Height(full));
+  }
+}
+
+TEST(TextsAll, AnInsertsScalesAndTurnAreTheTextsOnPaper) {
+  // A text 1 high in a block, inserted 10 times as large and turned, draws the lines of the
+  // text 10 high and turned where it lands: the flattening follows the size on paper, 5 paper
+  // units (0.05 drawing units beside the frame) from the outlines.
+  glyphs::TextEntity ten;
+  ten.text = "AB\x93\xfa";
+  ten.height = 10;
+  size_t lines = 0;
+  for (std::span<const glyphs::Point> polyline : glyphs::LayoutText(ten, 0.05).strokes) {
+    lines += polyline.size() - 1;
+  }
+  const struct {
+    const char* name;
+    std::string insert, direct;
+  } kCases[] = {
+      {"scaled by 10", "0 INSERT|2 T|10 100|20 100|41 10|42 10",
+       "0 TEXT|10 100|20 100|40 10|1 AB\x93\xfa"},
+      {"scaled by 10 and turned 90", "0 INSERT|2 T|10 100|20 100|41 10|42 10|50 90",
+       "0 TEXT|10 100|20 100|40 10|50 90|1 AB\x93\xfa"},
+  };
+  for (const auto& c : kCases) {
+    for (const char* printer : {"NEC", "LIPS"}) {
+      AllRun run(printer,
+                 Drawing("", "0 BLOCK|2 T|10 0|20 0|0 TEXT|10 0|20 0|40 1|1 AB\x93\xfa|0 ENDBLK",
+                         kFrame + c.insert));
+      ASSERT_NE(run.HardCopy().screen.find(kFinished), std::string::npos) << c.name;
+      const std::vector<PlotPrimitive> inserted = Primitives(run.Printed());
+      const std::vector<PlotPrimitive> direct = Printed(printer, c.direct).lines;
+      EXPECT_EQ(direct.size(), lines) << c.name << " " << printer;
+      ASSERT_EQ(inserted.size(), direct.size() + 1) << c.name << " " << printer;
+      for (size_t i = 0; i < direct.size(); ++i) {
+        const PlotPrimitive& a = inserted[i + 1];
+        const PlotPrimitive& b = direct[i];
+        EXPECT_TRUE(std::fabs(a.x1 - b.x1) <= 1 && std::fabs(a.y1 - b.y1) <= 1 &&
+                    std::fabs(a.x2 - b.x2) <= 1 && std::fabs(a.y2 - b.y2) <= 1)
+            << c.name << " " << printer << " line " << i;
+      }
+    }
   }
 }
 
