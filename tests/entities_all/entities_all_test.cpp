@@ -137,7 +137,7 @@ TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
 }
 
 TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
-  // The drawings that print nothing under the Parts' reading, with the least number of
+  // The drawings that print nothing without ALL, with the least number of
   // primitives each must send now (an entity draws one or more) and the most: six an entity,
   // unless the drawing has texts, whose characters take a few dozen lines each.
   const struct {
