@@ -137,9 +137,9 @@ TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
 }
 
 TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
-  // The drawings that print nothing without ALL, with the least number of
-  // primitives each must send now (an entity draws one or more) and the most: six an entity,
-  // unless the drawing has texts, whose characters take a few dozen lines each.
+  // The drawings that print nothing without ALL, with the least number of primitives each must
+  // send now (an entity draws one or more) and the most: six an entity, unless the drawing has
+  // texts, whose characters take a few dozen lines each.
   const struct {
     const char* name;
     size_t least, most = 0;
