@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
   machine->frontEnd = nullptr;
   frontEnd.reset();
   if (!WriteDumps(*machine, options)) exitCode = kExitFailure;
+  for (const std::string& note : machine->notes) std::cerr << "mizaro: " << note << "\n";
   ClosePrinter(*machine);
   return exitCode;
 }

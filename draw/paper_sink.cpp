@@ -154,8 +154,8 @@ void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep,
 }
 
 void PaperSink::Text(const TextRecord& text, const Affine& toOutput) {
-  DrawTextBoxes(console_, printer_, text, toOutput, defaultTextHeight_,
-                PlaneColourOfAci(text.pen.aci), PatternOf(text.pen.lineType), layout_);
+  placeholders_ += DrawTextStrokes(console_, printer_, printing_, text, toOutput,
+                                   defaultTextHeight_, PlaneColourOfAci(text.pen.aci), text_);
 }
 
 void PaperSink::Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,

@@ -1,6 +1,6 @@
 // The drawing of ENTITIES=ALL: the shapes of the entity model on the graphics plane (in paper
 // units, the plane showing the whole paper) and to the printer as the primitives the renderers
-// send (lines, circles, arcs, text boxes) through PrinterCommand.
+// send (lines, circles, arcs) through PrinterCommand; texts as the strokes of their characters.
 //   Plane: straight lines with their line type's pattern; curves (circles, arcs, ellipses,
 //   splines) flattened to the plane's pixels and solid, as the renderers draw circles; fills
 //   by scan lines, so a fill never runs out of its shape.
@@ -23,6 +23,13 @@ namespace mz {
 // How far a chain of printed lines may stray from its curve, in paper units (0.01 mm).
 inline constexpr double kPaperTolerance = 2.5;
 
+// What the text function keeps from text to text.
+struct TextWork {
+  TextStrokes strokes;
+  std::vector<double> xy;  // a polyline's paper points: x, y, x, y, ...
+  std::vector<Vec2> dots;  // the pixels of a text's lines that stay within a pixel of their ends
+};
+
 class PaperSink final : public ShapeSink {
  public:
   PaperSink(Console& console, Printer& printer, const PlotTransform& transform,
@@ -41,6 +48,9 @@ class PaperSink final : public ShapeSink {
   // without regard to ASCII case); solid for a continuous line and for a name the table does
   // not hold.
   int16_t PatternOf(std::string_view lineType);
+
+  // Characters the font lacks, drawn as their boxes so far.
+  int64_t Placeholders() const { return placeholders_; }
 
  private:
   void PrinterLine(Vec2 a, Vec2 b, int16_t style);
@@ -61,15 +71,17 @@ class PaperSink final : public ShapeSink {
   bool havePattern_ = false;
   std::vector<Vec2> points_;
   std::vector<double> crossings_;
-  TextLayout layout_;
+  TextWork text_;
+  int64_t placeholders_ = 0;
 };
 
-// The one text function: the text's boxes (LayOutText) drawn on the plane and sent to the
-// printer. A box the renderers' text box can stand for (upright, as wide as its height times
-// its characters) goes to the printer as the text-box primitive; any other as its four sides.
-void DrawTextBoxes(Console& console, Printer& printer, const TextRecord& text,
-                   const Affine& toPaper, double defaultTextHeight, int16_t colour, int16_t style,
-                   TextLayout& layout);
+// The one text function: the text laid out as characters (TextStrokes) within
+// glyphs::kPaperTolerance (0.05 mm) of the glyphs' outlines on paper, each polyline through toPaper
+// drawn solid on the plane in colour and, when printing, sent to the printer as consecutive line
+// commands. Returns the placeholders drawn (characters the font lacks).
+int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
+                    const Affine& toPaper, double defaultTextHeight, int16_t colour,
+                    TextWork& work);
 
 // Fills loops of paper points on the plane, whose window is the paper (0, 0) to (paperWidth,
 // paperHeight): each pixel whose centre lies inside by the even-odd rule, row by row.

@@ -186,12 +186,20 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
   input->Close();
 }
 
-void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures) {
+void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures,
+                HeaderCoding* coding) {
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   bool found = false;
+  std::string* noted = nullptr;  // the variable whose value is the pair at hand
   ReadGroupPair(input, group);
   for (;;) {
     const std::string& v = group.value;
+    if (noted != nullptr) {
+      *noted = v;
+      noted = nullptr;
+    } else if (coding != nullptr && (v == "$ACADVER" || v == "$DWGCODEPAGE")) {
+      noted = v == "$ACADVER" ? &coding->version : &coding->codePage;
+    }
     if (v == "$EXTMIN" || v == "$LIMMIN") {
       found = true;
       ReadGroupPair(input, group);

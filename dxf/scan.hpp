@@ -15,9 +15,18 @@ namespace mz {
 void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
                         std::string& lastKey);
 
+// The header variables that say how the drawing's texts are stored, as written (empty when
+// absent).
+struct HeaderCoding {
+  std::string version;   // $ACADVER
+  std::string codePage;  // $DWGCODEPAGE
+};
+
 // Reads the HEADER section from the current position (just after "HEADER") to "ENDSEC" or
-// the end of the input; sets headerExtents and defaultTextHeight. `group` is the reader's
-// working pair.
-void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures);
+// the end of the input; sets headerExtents and defaultTextHeight, and, when given, `coding`
+// (the variables are noted as the scan passes them: it reads the same groups either way).
+// `group` is the reader's working pair.
+void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures,
+                HeaderCoding* coding = nullptr);
 
 }  // namespace mz

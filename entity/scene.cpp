@@ -575,6 +575,7 @@ void Scene::DrawFace(const RecordRef& r, const Common& c, const Frame& frame) {
 void Scene::DrawText(const RecordRef& r, const Common& c, const Frame& frame, TextKind kind) {
   TextRecord t;
   t.kind = kind;
+  t.coding = model_.coding;
   t.pen = c.pen;
   double z = 0.0;
   int flags = 0;
@@ -640,6 +641,7 @@ void Scene::DrawText(const RecordRef& r, const Common& c, const Frame& frame, Te
 void Scene::DrawMText(const RecordRef& r, const Common& c, const Frame& frame) {
   TextRecord t;
   t.kind = TextKind::kMText;
+  t.coding = model_.coding;
   t.pen = c.pen;
   Vec3 insert, direction;
   bool hasDirection = false;

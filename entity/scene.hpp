@@ -25,10 +25,12 @@ inline constexpr int kMaxInsertDepth = 16;
 // rows and columns): beyond it, the rest of that entity is left out.
 inline constexpr int64_t kMaxExpansion = 4'000'000;
 
-// The layers and blocks of a drawing, read by the data check and kept for the job.
+// The layers and blocks of a drawing, read by the data check and kept for the job, and how its
+// texts are coded (from its header).
 struct DrawingModel {
   LayerTable layers;
   BlockStore blocks;
+  TextCoding coding = TextCoding::kShiftJis;
 };
 
 class ShapeSink {

@@ -1,14 +1,12 @@
-// Texts of the entity model: every attribute of a TEXT, ATTRIB or MTEXT in one record, and the
-// layout of a text as outline boxes (one per line: as high as the text, as wide as the height
-// times the number of characters, placed by the text's alignment or attachment).
+// Texts of the entity model: every attribute of a TEXT, ATTRIB or MTEXT in one record, and its
+// layout as characters with the glyph font (strokes in the text's own coordinates).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "entity/geometry.hpp"
+#include "glyphs/text_layout.hpp"
 
 namespace mz {
 
@@ -21,11 +19,22 @@ struct Pen {
 
 enum class TextKind { kText, kAttribute, kMText };
 
+// How a drawing stores the bytes of its texts: Shift JIS (the drawings this program was made
+// for), UTF-8 (AC1021 and later), or the Windows Latin code page (ANSI_1252).
+enum class TextCoding : uint8_t { kShiftJis, kUtf8, kWindows1252 };
+
+// The coding of a drawing's texts from its $ACADVER and $DWGCODEPAGE (as written, empty when
+// absent): UTF-8 from AC1021 on, whatever the code page says; before it, the code page when it
+// names UTF-8 or ANSI_1252; Shift JIS otherwise (ANSI_932, DOS932, none, or one without a table
+// here).
+TextCoding TextCodingOf(std::string_view acadVersion, std::string_view codePage);
+
 // Coordinates are those of the text's own coordinate system (its OCS; an MTEXT's world
 // insertion point is given in its OCS, and its rotation from its x-axis direction when it has
 // one). Views are valid while the entity is being drawn.
 struct TextRecord {
   TextKind kind = TextKind::kText;
+  TextCoding coding = TextCoding::kShiftJis;
   Vec2 insert;  // 10, 20
   Vec2 align;   // 11, 21: the second alignment point (TEXT, ATTRIB)
   bool hasAlign = false;
@@ -41,29 +50,30 @@ struct TextRecord {
   double lineSpacing = 1.0;  // 44 (MTEXT)
   Vec2 direction;            // 11, 21 (MTEXT): the x-axis direction as read, zero when absent
   std::string_view style;    // 7: the text style's name
-  std::string_view text;     // 1 (MTEXT: its 3 groups, then 1, with the formatting codes)
+  std::string_view text;     // 1 (MTEXT: its 3 groups, then 1), raw, with every code in it
   Pen pen;
 };
 
-// One line of a laid-out text: the lower left corner of its box (on the base line), the unit
-// vectors along the base line and up the box, its size, and its characters (the formatting
-// codes taken out; a special character stands as one character).
-struct TextLine {
-  Vec2 origin, along, up;
-  double width = 0.0, height = 0.0;
-  std::string_view characters;
-};
-struct TextLayout {
-  std::vector<TextLine> lines;
-  std::string plain;  // the lines' characters
-};
+// The most a text's strokes may stray from its glyphs, in the text's own units, for output
+// within outputTolerance through toOutput (divided by the map's greatest stretch).
+double TextTolerance(const Affine& toOutput, double outputTolerance);
 
-// The boxes of a text in its own coordinates; none for a text without characters or height.
-// A height of 0 takes defaultHeight. An MTEXT breaks at its paragraph codes and, when it has a
-// box width, at blanks (and between double-byte characters) where a line would grow wider.
-void LayOutText(const TextRecord& text, double defaultHeight, TextLayout& layout);
+// Lays texts out with the process's glyph font (opened for the first text, its glyphs cached
+// per character), keeping its buffers from text to text.
+class TextStrokes {
+ public:
+  // The text's strokes, placeholders, box and ink extents in its own coordinates, within
+  // `tolerance` of the outlines (0: a hundredth of the height). A height of 0 takes
+  // defaultHeight; a text without a positive finite height draws nothing. Valid until the next
+  // call.
+  const glyphs::TextShape& LayOut(const TextRecord& text, double defaultHeight, double tolerance);
+  // The font, opened by the first call of the process.
+  glyphs::GlyphFont& Font();
 
-// Shift JIS characters (a lead byte with the byte after it counts once).
-size_t CharactersOf(std::string_view sjis);
+ private:
+  glyphs::GlyphFont* font_ = nullptr;
+  std::string bytes_;  // a Windows Latin text as UTF-8
+  glyphs::TextShape shape_;
+};
 
 }  // namespace mz

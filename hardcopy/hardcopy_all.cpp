@@ -1,5 +1,6 @@
 #include "hardcopy/hardcopy_all.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.hpp"
@@ -11,9 +12,30 @@
 #include "hardcopy/section_walk.hpp"
 #include "measure/scan_all.hpp"
 #include "platform/input.hpp"
+#include "platform/machine.hpp"
+#include "platform/sjis_unicode.hpp"
 #include "printer/printer.hpp"
 
 namespace mz {
+
+namespace {
+
+// A hard copy that drew characters as boxes says so on standard error when the program ends
+// (the screens stay as they are).
+void NotePlaceholders(Machine& machine, const std::string& path, int64_t count,
+                      glyphs::GlyphFont& font) {
+  std::string note = "hard copy of " + SjisToUtf8(path) + ": " + std::to_string(count) +
+                     (count == 1 ? " character drawn as a box: " : " characters drawn as boxes: ");
+  note += font.Loaded() ? "the glyph font " + font.Path() + " has no glyph for " +
+                              (count == 1 ? "it" : "them")
+                        : font.Problem();
+  for (const std::string& known : machine.notes) {
+    if (known == note) return;
+  }
+  machine.notes.push_back(std::move(note));
+}
+
+}  // namespace
 
 bool HardCopyAll(Program& program) {
   const Settings& s = program.settings;
@@ -35,6 +57,7 @@ bool HardCopyAll(Program& program) {
 
   DrawingInput input(console.dos(), path);
   GroupPair group;
+  int64_t placeholders = 0;
   while (!AtEndOfInput(input)) {
     ReadGroupPair(input, group);
     if (group.value == "SECTION") {
@@ -55,6 +78,7 @@ bool HardCopyAll(Program& program) {
           lastKey = console.ReadKey();
           if (lastKey == key::kEsc) break;
         }
+        placeholders += sink.Placeholders();
         program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
         if (lastKey == key::kEsc || EndOf(reader) == SectionEnd::kEof) break;
       }
@@ -64,6 +88,8 @@ bool HardCopyAll(Program& program) {
   }
   input.Close();
   if (printing) PrinterEndJob(printer);
+  if (placeholders > 0)
+    NotePlaceholders(console.machine(), path, placeholders, glyphs::SharedFont());
   return true;
 }
 

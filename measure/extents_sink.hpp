@@ -1,7 +1,11 @@
 // The sink that measures: the rectangle every shape of the entity model reaches, in drawing
-// units (arcs and ellipse arcs by their swept extreme points, texts by the corners of their
-// boxes).
+// units (arcs and ellipse arcs by their swept extreme points, texts by the rectangle their
+// strokes fill, in the text's own directions).
 #pragma once
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
 #include "entity/scene.hpp"
 
 namespace mz {
@@ -23,11 +27,18 @@ class ExtentsSink final : public ShapeSink {
 
  private:
   void Add(Vec2 p) { bounds_.Add(p); }
+  // The corners of a rectangle of the text's plane through m.
+  void AddCorners(const glyphs::Extents& e, const Affine& m);
 
   Bounds& bounds_;
   double defaultTextHeight_;
   Affine identity_;
-  TextLayout layout_;
+  TextStrokes strokes_;
+  // The ink of texts laid out at height 1 on their anchor without rotation, by everything else
+  // that shapes them (a drawing repeats its texts: each is laid out once); bounded.
+  std::unordered_map<std::string, glyphs::Extents> ink_;
+  size_t inkBytes_ = 0;
+  std::string key_;
 };
 
 }  // namespace mz

@@ -65,6 +65,7 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   lastKey.clear();
   model.layers.Clear();
   model.blocks.Clear();
+  model.coding = TextCoding::kShiftJis;
 
   DrawingInput input(console.dos(), path);
   ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
@@ -96,7 +97,9 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
     SectionEnd end = SectionEnd::kEndSec;
     if (name == "HEADER" && !headerScanned && !entitiesSeen) {
       headerScanned = true;
-      ScanHeader(input, group, measures);
+      HeaderCoding coding;
+      ScanHeader(input, group, measures, &coding);
+      model.coding = TextCodingOf(coding.version, coding.codePage);
     } else if (name == "TABLES" && !entitiesSeen) {
       end = ReadLayerSection(input, model.layers, hook);
     } else if (name == "BLOCKS" && !entitiesSeen) {

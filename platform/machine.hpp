@@ -2,6 +2,8 @@
 // services, and the front end that shows the display and feeds the input.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/dos.hpp"
 #include "platform/input.hpp"
@@ -44,6 +46,9 @@ struct Machine {
   PrinterPort printer;
   Dos dos;
   FrontEnd* frontEnd = nullptr;
+  // What the jobs have to say beside their screens, one line each (each text once), for
+  // standard error when the program ends.
+  std::vector<std::string> notes;
 
   void Pump() {
     if (frontEnd) frontEnd->Pump();

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ void PrinterBeginJob(Printer& printer);
 void PrinterEndJob(Printer& printer);
 void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, int16_t& style,
                     const std::string& text);
+// The lines from each point to the next, the points given as x0, y0, x1, y1, ...: the bytes of
+// PrinterCommand's line primitive for each, each point's text formed once.
+void PrinterPolyline(Printer& printer, std::span<const double> xy);
 int16_t CharacterCount(std::string_view text);
 
 }  // namespace mz

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ENTITIES=ALL on the bench drawing, beside the same job without it: the data check
 # (bench_scan against bench_all) and the hard copy through the real binary, headless, with the
-# printer "NUL" and with "NEC" into a file. Targets: each within 1.5 times its time without ALL,
-# memory flat (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
+# printer "NUL" and with "NEC" into a file. Targets: the data check within 1.5 times its time
+# without ALL, the hard copy (whose texts ALL draws as characters) within 2 times; memory flat
+# (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
 # block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
 # times have no target).
@@ -59,7 +60,7 @@ for printer in NUL NEC; do
   base=$BENCH_SECONDS
   settings "$printer" ALL
   bench_measure "hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-  ratio "hard copy $printer ALL" "$BENCH_SECONDS" "$base" 1.5 || missed=1
+  ratio "hard copy $printer ALL" "$BENCH_SECONDS" "$base" 2 || missed=1
   bench_peak "hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
 done
 

@@ -27,16 +27,16 @@ struct SinkRig {
   Console console{machine};
   PointerFlags pointer;
   std::string bytes;
-  Printer printer{console, pointer, PrinterKind::kNec, 639, 399};
+  Printer printer{console, pointer, "NEC", 639, 399};
   LineTypeTable lineTypes;
   PlotTransform transform{1.0, 0.0, 0.0};
   std::unique_ptr<PaperSink> sink;
 
-  explicit SinkRig(PrinterKind kind = PrinterKind::kNec) {
+  explicit SinkRig(std::string kind = "NEC") {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.printer.SetSink(std::make_unique<test::CaptureSink>(&bytes));
-    printer.kind = kind;
+    printer.kind = std::move(kind);
     console.PlaneWindow(0, 0, 639, 399, false);
     lineTypes.count = 1;
     lineTypes.entry[1] = {"DASHED", static_cast<int16_t>(0xFFE0)};
@@ -90,12 +90,12 @@ TEST(PaperSink, LinesWithTheirPatternAndColour) {
 TEST(PaperSink, CirclesAndArcsOverWholeDegrees) {
   // A circle is one circle command; an arc sends its whole degrees as an arc and the rest of
   // its angle as short lines, so its ends are where the geometry has them.
-  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
+  for (const char* kind : {"NEC", "LIPS"}) {
     SinkRig rig(kind);
     rig.sink->Conic(Arc({320, 200}, 50, 0, 360), {7, ""});
     rig.sink->Conic(Arc({300, 200}, 100, 10.5, 45.25), {7, ""});
     const std::vector<PlotPrimitive> p = rig.Primitives();
-    ASSERT_FALSE(p.empty()) << PrinterKindName(kind);
+    ASSERT_FALSE(p.empty()) << kind;
     EXPECT_EQ(p[0].kind, PlotPrimitive::Kind::kCircle);
     EXPECT_EQ(p[0].cx, 320);
     EXPECT_EQ(p[0].radius, 50);
@@ -108,19 +108,19 @@ TEST(PaperSink, CirclesAndArcsOverWholeDegrees) {
         ++arcs;
         from = p[i].startDegrees;
         to = from + p[i].sweepDegrees;
-        EXPECT_NEAR(p[i].radius, 100, 1.0) << PrinterKindName(kind);
-        EXPECT_EQ(p[i].sweepDegrees, std::floor(p[i].sweepDegrees)) << PrinterKindName(kind);
+        EXPECT_NEAR(p[i].radius, 100, 1.0) << kind;
+        EXPECT_EQ(p[i].sweepDegrees, std::floor(p[i].sweepDegrees)) << kind;
       } else {
         from = AngleOf({300, 200}, p[i].x1, p[i].y1);
         to = AngleOf({300, 200}, p[i].x2, p[i].y2);
         // Both languages floor their numbers; LIPS floors the second point's difference too.
-        EXPECT_NEAR(std::hypot(p[i].x2 - 300, p[i].y2 - 200), 100, 2.5) << PrinterKindName(kind);
+        EXPECT_NEAR(std::hypot(p[i].x2 - 300, p[i].y2 - 200), 100, 2.5) << kind;
       }
-      EXPECT_NEAR(from, reached, 0.6) << PrinterKindName(kind) << " primitive " << i;
+      EXPECT_NEAR(from, reached, 0.6) << kind << " primitive " << i;
       reached = to;
     }
-    EXPECT_NEAR(reached, 55.75, 0.6) << PrinterKindName(kind);
-    EXPECT_EQ(arcs, 1) << PrinterKindName(kind);
+    EXPECT_NEAR(reached, 55.75, 0.6) << kind;
+    EXPECT_EQ(arcs, 1) << kind;
   }
   // The plane: the circle's pixels on its rim, not inside.
   SinkRig rig;
@@ -157,33 +157,84 @@ TEST(PaperSink, AnEllipseAsLinesWithinTheTolerance) {
   EXPECT_EQ(rig.At(300, 260), 7);
 }
 
-TEST(PaperSink, TextsAsTheRenderersBoxOrByTheirSides) {
+TEST(PaperSink, TextsAsConsecutiveLinesThroughTheirMap) {
+  // A character the font lacks (F040h, the user-defined area) is its cell's box, a tenth of
+  // the cell in from either side: at height 20 on (100, 100), x 102 to 118 and y 100 to 120,
+  // one closed polyline sent as four consecutive lines. The map places, turns and mirrors it.
+  const struct {
+    const char* name;
+    Affine map;
+    const char* bytes;
+  } kCases[] = {
+      {"as it stands", Affine{},
+       "PU102,100;PD;PA102,120;PU102,120;PD;PA118,120;PU118,120;PD;PA118,100;"
+       "PU118,100;PD;PA102,100;"},
+      {"mirrored about x = 200", Affine{-1, 0, 0, 1, 400, 0},
+       "PU298,100;PD;PA298,120;PU298,120;PD;PA282,120;PU282,120;PD;PA282,100;"
+       "PU282,100;PD;PA298,100;"},
+      {"a quarter turn about the origin, shifted", Affine{0, -1, 1, 0, 300, 0},
+       "PU200,102;PD;PA180,102;PU180,102;PD;PA180,118;PU180,118;PD;PA200,118;"
+       "PU200,118;PD;PA200,102;"},
+  };
+  for (const auto& c : kCases) {
+    SinkRig rig;
+    TextRecord text;
+    text.text = "\xF0\x40";
+    text.insert = {100, 100};
+    text.height = 20;
+    text.pen = {3, "DASHED"};  // green, the plane's 4; characters are drawn solid
+    rig.sink->Text(text, c.map);
+    EXPECT_EQ(rig.bytes, c.bytes) << c.name;
+    EXPECT_EQ(rig.sink->Placeholders(), 1) << c.name;
+    const std::vector<PlotPrimitive> p = rig.Primitives();
+    ASSERT_EQ(p.size(), 4u) << c.name;
+    const Vec2 a = c.map.Apply({102, 110}), b = c.map.Apply({110, 120});
+    EXPECT_EQ(rig.At(static_cast<int>(a.x), static_cast<int>(a.y)), 4) << c.name;
+    EXPECT_EQ(rig.At(static_cast<int>(b.x), static_cast<int>(b.y)), 4) << c.name;
+    const Vec2 inside = c.map.Apply({110, 110});
+    EXPECT_EQ(rig.At(static_cast<int>(inside.x), static_cast<int>(inside.y)), 0) << c.name;
+  }
+}
+
+TEST(PaperSink, ACharacterInkInsideItsCell) {
+  // "H" at height 100 on (100, 100): capitals as high as the text, every stroke of the glyph a
+  // line, its pixels in the pen's colour inside the cell and on both its stems.
   SinkRig rig;
   TextRecord text;
-  text.text = "AB";
+  text.text = "H";
   text.insert = {100, 100};
-  text.height = 20;
-  text.pen = {3, ""};  // green, the plane's 4
+  text.height = 100;
+  text.pen = {1, ""};
   rig.sink->Text(text, Affine{});
-  // An upright box is the renderers' text box: the same bytes as the text-box primitive.
-  std::string boxed;
-  {
-    SinkRig parts;
-    PlotPoints points{0, 100, 100, 20, 0, 0};
-    int16_t style = -1;
-    PrinterCommand(parts.printer, PrimitiveKind::kTextBox, points, style, "AB");
-    boxed = parts.bytes;
+  EXPECT_EQ(rig.sink->Placeholders(), 0);
+  const std::vector<PlotPrimitive> p = rig.Primitives();
+  ASSERT_GE(p.size(), 12u);  // the outline of an H has twelve sides
+  Bounds reach;
+  for (const PlotPrimitive& s : p) {
+    ASSERT_EQ(s.kind, PlotPrimitive::Kind::kSegment);
+    reach.Add(Vec2{s.x1, s.y1});
+    reach.Add(Vec2{s.x2, s.y2});
   }
-  EXPECT_EQ(rig.bytes, boxed);
-  EXPECT_EQ(rig.At(110, 100), 4);  // the base line
-  EXPECT_EQ(rig.At(139, 120), 4);  // the top
-  EXPECT_EQ(rig.At(110, 110), 0);
-  // Mirrored: the four sides, left, top, right, base.
-  rig.bytes.clear();
-  rig.sink->Text(text, Affine{-1, 0, 0, 1, 200, 0});
-  EXPECT_EQ(rig.bytes,
-            "PU100,100;PD;PA100,120;PU100,120;PD;PA60,120;PU60,120;PD;PA60,100;"
-            "PU100,100;PD;PA60,100;");
+  EXPECT_NEAR(reach.minY, 100, 1);
+  EXPECT_NEAR(reach.maxY, 200, 1);
+  EXPECT_GT(reach.minX, 100);
+  EXPECT_LT(reach.maxX, 200);
+  int ink = 0, outside = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (rig.At(x, y) == 0) continue;
+      ++ink;
+      if (rig.At(x, y) != 2 || x < reach.minX - 1 || x > reach.maxX + 1 || y < 99 || y > 201) {
+        ++outside;
+      }
+    }
+  }
+  EXPECT_GT(ink, 300);
+  EXPECT_EQ(outside, 0);
+  // The middle of the crossbar's height, left of the left stem: no ink; on the stems: ink.
+  EXPECT_EQ(rig.At(static_cast<int>(reach.minX) - 3, 150), 0);
+  EXPECT_EQ(rig.At(static_cast<int>(reach.minX), 120), 2);
+  EXPECT_EQ(rig.At(static_cast<int>(reach.maxX), 120), 2);
 }
 
 TEST(PaperSink, FillsStayInsideTheirLoops) {
@@ -210,7 +261,7 @@ TEST(PaperSink, FillsStayInsideTheirLoops) {
 }
 
 TEST(PaperSink, NothingToAPrinterOfKindNul) {
-  SinkRig rig(PrinterKind::kNul);
+  SinkRig rig("NUL");
   rig.sink->Line({0, 0}, {10, 10}, {7, ""});
   rig.sink->Conic(Arc({50, 50}, 10, 0, 90), {7, ""});
   rig.sink->Dot({3, 3}, {7, ""});

@@ -13,6 +13,7 @@
 #include "entity/geometry.hpp"
 #include "platform/dump.hpp"
 #include "plotter/plot_stream.hpp"
+#include "tests/entities_all/all_run.hpp"
 #include "tests/entity/entity_rig.hpp"
 #include "tests/support/support.hpp"
 
@@ -20,62 +21,13 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AllRun;
 using test::Drawing;
-
-const std::string kFinished = test::ToUtf8("終了しました。何かキーを押して下さい。");
-
-// A run with C:\DXF\A.DXF as the only drawing and the printer bytes going to PRINTER.OUT.
-struct AllRun {
-  AllRun(const std::string& printer, const std::string& drawing,
-         const std::string& entities = "ENTITIES=ALL") {
-    std::vector<std::string> settings = {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3",
-                                         "OUTPATH=C:\\OUT\\", "PRINTER=" + printer};
-    if (!entities.empty()) settings.push_back(entities);
-    s.WriteSettings(settings);
-    s.Write("DXF/A.DXF", drawing);
-    fs::create_directories(s.dir() / "OUT");
-    s.options.push_back("--printer=" + (s.dir() / "PRINTER.OUT").string());
-  }
-  // Item 1 (the hard copy), in the selector drive C:, "親", A; then the given tokens.
-  test::RunResult HardCopy(const std::string& after = "") {
-    return s.Run("1 ENTER DOWN DOWN ENTER " + after);
-  }
-  std::string Printed() const { return s.Exists("PRINTER.OUT") ? s.Read("PRINTER.OUT") : ""; }
-  test::Scenario s;
-};
-
-// The primitives of a printed job, whole paper units, one a line.
-std::string Listing(const std::vector<PlotPrimitive>& primitives) {
-  std::string out;
-  char line[160];
-  for (const PlotPrimitive& p : primitives) {
-    switch (p.kind) {
-      case PlotPrimitive::Kind::kSegment:
-        std::snprintf(line, sizeof line, "segment %.0f,%.0f %.0f,%.0f\n", p.x1, p.y1, p.x2, p.y2);
-        break;
-      case PlotPrimitive::Kind::kCircle:
-        std::snprintf(line, sizeof line, "circle %.0f,%.0f r %.0f\n", p.cx, p.cy, p.radius);
-        break;
-      case PlotPrimitive::Kind::kArc:
-        std::snprintf(line, sizeof line, "arc %.0f,%.0f r %.0f from %.0f through %.0f\n", p.cx,
-                      p.cy, p.radius, std::fmod(p.startDegrees + 720, 360), p.sweepDegrees);
-        break;
-    }
-    out += line;
-  }
-  return out;
-}
-
-std::vector<PlotPrimitive> Primitives(const std::string& stream) {
-  const ParsedPlot plot = ParsePlot(stream);
-  EXPECT_TRUE(plot.problems.empty()) << plot.problems.size() << " problems, the first "
-                                     << (plot.problems.empty() ? "" : plot.problems[0].message);
-  EXPECT_EQ(plot.jobs.size(), 1u);
-  return plot.jobs.empty() ? std::vector<PlotPrimitive>{} : plot.jobs[0].primitives;
-}
-
-// A frame from (0, 0) to (350, 275): on A3 a drawing unit is 100 paper units.
-const std::string kFrame = "0 LINE|10 0|20 0|11 350|21 275|";
+using test::kFinished;
+using test::kFrame;
+using test::Listing;
+using test::Primitives;
+using test::Reach;
 
 TEST(EntitiesAll, TheSettingsKeyAsTheOtherKeysAreRead) {
   // A drawing of only an INSERT: without ALL nothing is measured or drawn.
@@ -184,36 +136,19 @@ TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
   EXPECT_EQ(run.Printed(), "");
 }
 
-// The smallest rectangle the primitives reach.
-Bounds Reach(const std::vector<PlotPrimitive>& primitives) {
-  Bounds b;
-  for (const PlotPrimitive& p : primitives) {
-    if (p.kind == PlotPrimitive::Kind::kSegment) {
-      b.Add(Vec2{p.x1, p.y1});
-      b.Add(Vec2{p.x2, p.y2});
-    } else {
-      const double sweep = p.kind == PlotPrimitive::Kind::kCircle ? 360 : p.sweepDegrees;
-      const double from = sweep < 0 ? p.startDegrees + sweep : p.startDegrees;
-      b.Add(SweptBounds({{p.cx, p.cy},
-                         {p.radius, 0},
-                         {0, p.radius},
-                         from * kPi / 180,
-                         std::fabs(sweep) * kPi / 180}));
-    }
-  }
-  return b;
-}
-
 TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
-  // The drawings that print nothing under the Parts' reading, with the least number of
-  // primitives each must send now (an entity draws one or more).
+  // The drawings that print nothing without ALL, with the least number of primitives each must
+  // send now (an entity draws one or more) and the most: six an entity, unless the drawing has
+  // texts, whose characters take a few dozen lines each.
   const struct {
     const char* name;
-    size_t least;
+    size_t least, most = 0;
   } kNamed[] = {
-      {"jscad_floorplan_r2004.dxf", 1666},    // 967 entities, with their blocks 1,666
-      {"jscad_acad2017_arcs.dxf", 23},        // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs
-      {"netdxf_sample_r2018.dxf", 100},       // with its dimensions' blocks
+      // 967 entities, with their blocks 1,666; 27,312 primitives with its texts' characters
+      {"jscad_floorplan_r2004.dxf", 1666, 30000},
+      {"jscad_acad2017_arcs.dxf", 23},  // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs
+      // with its dimensions' blocks; 2,814 primitives with its texts' characters
+      {"netdxf_sample_r2018.dxf", 100, 3100},
       {"assimp_pinkegg_lightwave.dxf", 864},  // 288 3DFACEs of three edges
       {"jwcad_arc_cross_zero.dxf", 1},        // one ARC, an error without ALL
   };
@@ -229,8 +164,8 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
         EXPECT_EQ(name, "ezdxf_minimal_ac1009.dxf") << printer;  // it holds nothing to draw
         continue;
       }
-      // Fitted: within the paper (a text box's left side leans by the renderers' quarter turn,
-      // less than 0.1 % of its height), and filling it in one direction.
+      // Fitted: within the paper (texts measured by the strokes they draw), and filling it in
+      // one direction.
       const Bounds b = Reach(primitives);
       EXPECT_GE(b.minX, -30) << name << " " << printer;
       EXPECT_GE(b.minY, -30) << name << " " << printer;
@@ -242,7 +177,8 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
       for (const auto& named : kNamed) {
         if (name != named.name) continue;
         EXPECT_GE(primitives.size(), named.least) << name << " " << printer;
-        EXPECT_LE(primitives.size(), 6 * named.least + 50) << name << " " << printer;
+        EXPECT_LE(primitives.size(), named.most > 0 ? named.most : 6 * named.least + 50)
+            << name << " " << printer;
       }
     }
   }

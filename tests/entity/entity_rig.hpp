@@ -65,7 +65,7 @@ inline std::string Point(Vec2 p) { return "(" + Number(p.x) + "," + Number(p.y) 
 // Records every shape as a line of text.
 class RecordingSink : public ShapeSink {
  public:
-  explicit RecordingSink(double defaultTextHeight = 0.0) : defaultTextHeight_(defaultTextHeight) {}
+  RecordingSink() = default;
   const Affine& Output() const override { return output_; }
   double Tolerance() const override { return 0.01; }
   void Line(Vec2 a, Vec2 b, const Pen& pen) override {
@@ -99,16 +99,23 @@ class RecordingSink : public ShapeSink {
             Point(points.back()),
         pen);
   }
+  // A text by its record: the insertion point through the map, height and rotation, an
+  // MTEXT's attachment or a TEXT's alignment, and the map's linear part when it is not the
+  // identity.
   void Text(const TextRecord& text, const Affine& toOutput) override {
-    LayOutText(text, defaultTextHeight_, layout_);
-    for (const TextLine& l : layout_.lines) {
-      const Vec2 base = l.along * l.width, up = l.up * l.height;
-      Add("text '" + std::string(l.characters) + "' " + Point(toOutput.Apply(l.origin)) + " " +
-              Point(toOutput.Apply(l.origin + up)) + " " +
-              Point(toOutput.Apply(l.origin + up + base)) + " " +
-              Point(toOutput.Apply(l.origin + base)),
-          text.pen);
+    std::string line = "text '" + std::string(text.text) + "' " +
+                       Point(toOutput.Apply(text.insert)) + " h=" + Number(text.height) +
+                       " r=" + Number(text.rotation);
+    if (text.kind == TextKind::kMText) {
+      line += " a=" + std::to_string(text.attachment);
+    } else if (text.horizontal != 0 || text.vertical != 0) {
+      line += " align=" + std::to_string(text.horizontal) + "/" + std::to_string(text.vertical);
+      if (text.hasAlign) line += " " + Point(toOutput.Apply(text.align));
     }
+    if (toOutput.a != 1 || toOutput.b != 0 || toOutput.c != 0 || toOutput.d != 1) {
+      line += " map=" + Point({toOutput.a, toOutput.c}) + Point({toOutput.b, toOutput.d});
+    }
+    Add(line, text.pen);
   }
   void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
             const Pen& pen) override {
@@ -139,8 +146,6 @@ class RecordingSink : public ShapeSink {
     text += "\n";
   }
   Affine output_;
-  double defaultTextHeight_;
-  TextLayout layout_;
 };
 
 struct EntityRig {
@@ -182,7 +187,7 @@ struct EntityRig {
   }
   // The recorded shapes of a drawing.
   std::string Shapes(const std::string& drawing, double defaultTextHeight = 0.0) {
-    RecordingSink sink(defaultTextHeight);
+    RecordingSink sink;
     Read(drawing, sink, defaultTextHeight);
     return sink.text;
   }

@@ -97,7 +97,7 @@ TEST(SceneInsert, AttributesStandWhereTheyAreAndTakeTheInsertForBlock) {
                    "0 ATTRIB|1 HIDDEN|10 1|20 5|40 1|70 1|"
                    "0 SEQEND|"
                    "0 LINE|11 1"),
-            "text 'AB' (1.000,2.000) (1.000,3.000) (3.000,3.000) (3.000,2.000) c3\n"
+            "text 'AB' (1.000,2.000) h=1.000 r=0.000 c3\n"
             "line (0.000,0.000)-(1.000,0.000) c7\n");
 }
 
@@ -109,7 +109,7 @@ TEST(SceneDimension, DrawnThroughItsBlockAsItStands) {
       "0 ENDBLK";
   EXPECT_EQ(Shapes("", block, "0 DIMENSION|8 DIM|62 2|2 *D1|10 0|20 0"),
             "line (0.000,0.000)-(10.000,0.000) c2\n"
-            "text '10' (4.000,1.000) (4.000,2.000) (6.000,2.000) (6.000,1.000) c7\n");
+            "text '10' (5.000,1.000) h=1.000 r=0.000 a=8 c7\n");
 }
 
 TEST(SceneLayers, FrozenOffAndInheritedLayers) {
@@ -208,7 +208,7 @@ TEST(SceneEntities, EachAsTheFormatDefinesIt) {
        "fill [3 points] (0.000,0.000) (3.000,0.500) (3.000,-0.500) c7\n"},
       {"an MTEXT's embedded object does not move it",
        "0 MTEXT|10 1|20 2|40 1|71 7|1 AB|101 Embedded Object|70 1|10 1|20 0|11 50|21 9",
-       "text 'AB' (1.000,2.000) (1.000,3.000) (3.000,3.000) (3.000,2.000) c7\n"},
+       "text 'AB' (1.000,2.000) h=1.000 r=0.000 a=7 c7\n"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Shapes("", "", c.entities), c.shapes) << c.name;

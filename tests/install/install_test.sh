@@ -2,7 +2,8 @@
 # "cmake --install" of the build into a temporary prefix, and the programs run from there: the
 # programs, their manual pages and the README installed; no path of the build tree in the way
 # the programs find their libraries; --version, a headless hard copy through the virtual
-# plotter and the plotter itself from the prefix; the window front end finding its font.
+# plotter and the plotter itself from the prefix; a text drawn as characters with ENTITIES=ALL
+# (the glyph font found); the window front end finding its font.
 #   install_test.sh BUILD SOURCE PROGRAM...
 set -euo pipefail
 build=$1 source=$2
@@ -50,6 +51,24 @@ head -c 5 page.pdf | grep -q '^%PDF-' || fail "no PDF page from the plot sink"
 [ -s OUT/FLANGE.HED ] || fail "no header report"
 "$prefix/bin/mizaro-plot" page.pdf.prn -o again.svg 2>err.txt || fail "mizaro-plot: $(cat err.txt)"
 grep -q '<svg' again.svg || fail "mizaro-plot drew no SVG"
+
+# ENTITIES=ALL draws a text's characters with the glyph font the program finds by itself: "A"
+# and the kanji 日 as their outlines (dozens of lines; a character the font lacked would be a
+# box of four, with a note on standard error).
+text=$tmp/text
+mkdir -p "$text/DXF"
+printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=NEC\r\nENTITIES=ALL\r\n' \
+  >"$text/MIZARO.SET"
+printf '  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nTEXT\r\n 10\r\n0\r\n 20\r\n0\r\n 40\r\n10\r\n  1\r\nA\223\372\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n' \
+  >"$text/DXF/TEXT.DXF"
+echo '1 ENTER DOWN DOWN ENTER' >"$text/keys.txt"
+status=0
+(cd "$text" && env -u MIZARO_GLYPH_FONT "$prefix/bin/mizaro" --keys=keys.txt \
+  --printer="$text/text.prn" 2>err.txt) || status=$?
+[ "$status" -eq 3 ] || fail "the hard copy of a text ended with $status: $(cat "$text/err.txt")"
+[ -s "$text/err.txt" ] && fail "the hard copy of a text wrote to standard error: $(cat "$text/err.txt")"
+lines=$(grep -o 'PD;PA' "$text/text.prn" | wc -l)
+[ "$lines" -ge 30 ] || fail "the text's characters were sent as $lines lines"
 
 # The window front end (where built) starts from the prefix: its font is found. On SDL's
 # dummy driver it waits for input; SIGTERM is its window being closed.

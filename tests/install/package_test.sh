@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "cpack -G DEB" of the build: a Debian package holding the programs, their manual pages and the
-# README under /usr, depending on the shared libraries the programs use and, with the window
-# front end, on the package of its font. Exit code 77 (a skip) without dpkg-deb.
+# README under /usr, depending on the shared libraries the programs use, on the font the texts
+# are drawn with and, with the window front end, on the package of its font. Exit code 77 (a
+# skip) without dpkg-deb.
 #   package_test.sh BUILD SOURCE PROGRAM...
 set -euo pipefail
 build=$1 source=$2
@@ -34,7 +35,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 version=$("$build/mizaro" --version)
-need=(libc6 libstdc++6 libpng16-16 libcairo2)
+need=(libc6 libstdc++6 libpng16-16 libcairo2 libfreetype6 fonts-ipaexfont-gothic)
 if grep -q '^front ends:.* sdl' <<<"$version"; then need+=(libsdl2-2.0-0 unifont); fi
 if grep -q '^front ends:.* tty' <<<"$version"; then need+=(libncursesw6); fi
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')  # one package name a line

@@ -250,6 +250,58 @@ TEST(PrinterCommand, NothingForTheNulPrinter) {
   EXPECT_EQ(rig.bytes, "");
 }
 
+// A polyline sent at once is the same bytes as its lines sent one by one, in both languages,
+// up to an error in one of its numbers or the user's ESC at a refused byte.
+TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
+  std::vector<double> longChain;
+  for (int i = 0; i < 700; ++i) {
+    longChain.push_back(i * 13.7 - 4000.25);
+    longChain.push_back(std::sin(i) * 30000.5);
+  }
+  const struct {
+    const char* name;
+    std::vector<double> xy;
+    long refuseFrom = 0;  // ESC at the prompt of this byte
+  } kCases[] = {
+      {"a triangle", {100, 200, 350, 150, 100.9, -0.5, 100, 200}},
+      {"fractions and signs", {-3.5, 0, 0.99, -1e-9, 12345.6, 27499.99}},
+      {"numbers beyond 10^16", {1e17, 5, -2.5e18, 7, 3, 4}},
+      {"a long chain", longChain},
+      {"one point", {5, 5}},
+      {"nothing", {}},
+      {"a number that cannot be written", {1, 2, 3, 4, std::nan(""), 6, 7, 8}},
+      {"ESC at a refused byte", longChain, 5000},
+  };
+  for (const char* kind : {"NEC", "LIPS", "NUL"}) {
+    for (const auto& c : kCases) {
+      std::string results[2];
+      for (int once = 0; once < 2; ++once) {
+        Rig rig(kind);
+        if (c.refuseFrom > 0) {
+          rig.machine.printer.RefuseFrom(c.refuseFrom);
+          rig.machine.keyboard.Push("\x1b");
+        }
+        std::string outcome = "completed";
+        try {
+          if (once) {
+            PrinterPolyline(rig.printer, c.xy);
+          } else {
+            for (size_t i = 0; i + 3 < c.xy.size(); i += 2) {
+              rig.Command(kKindLine, {c.xy[i], c.xy[i + 1], c.xy[i + 2], c.xy[i + 3]});
+            }
+          }
+        } catch (const ProgramError& e) {
+          outcome = "error " + std::to_string(e.number);
+        } catch (const ProgramEnd&) {
+          outcome = "ended";
+        }
+        results[once] = outcome + ": " + Hex(rig.bytes);
+      }
+      EXPECT_EQ(results[1], results[0]) << kind << ", " << c.name;
+    }
+  }
+}
+
 TEST(CharacterCount, ShiftJisCharactersCountOnce) {
   const struct {
     std::string text;
