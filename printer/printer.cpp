@@ -137,6 +137,7 @@ class CommandText {
   std::string_view Text() const {
     return std::string_view(text_, static_cast<size_t>(end_ - text_));
   }
+  void Clear() { end_ = text_; }
 
  private:
   // Room for the longest command: its fixed texts and five numbers of kNumberTextCapacity.
@@ -308,57 +309,50 @@ void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, in
 }
 
 void PrinterPolyline(Printer& printer, std::span<const double> xy) {
-  const bool nec = printer.kind == "NEC";
-  if (!nec && printer.kind != "LIPS") return;
-  if (!nec) {
+  if (printer.kind == PrinterKind::kNul) return;
+  if (printer.kind == PrinterKind::kLips) {
     for (size_t i = 0; i + 3 < xy.size(); i += 2) {
       const PlotPoints points{0.0, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], 0.0};
-      SendLine(printer, false, points, {});
+      SendLips(printer, PrimitiveKind::kLine, points);
     }
     return;
   }
   // HP-GL: each line "PU<start>;PD;PA<end>;" starts where the one before it ended, so each
   // point's text "x,y" is formed once. The commands are gathered and handed to the port in
-  // pieces; what was gathered before a number that cannot be written is sent before its error.
-  PrinterPort& port = printer.console.printerPort();
-  constexpr size_t kPointRoom = 2 * 64 + 1;  // "x,y": floored numbers are at most 24 bytes
-  char buffer[4096];
+  // pieces; what was gathered before a point that is not finite is sent before its error, as
+  // line after line of PrinterCommand would have sent it.
+  char gathered[4096];
   size_t size = 0;
-  char points[2][kPointRoom];
-  size_t pointSizes[2] = {0, 0};
-  const auto form = [&](double x, double y, int slot) {
-    try {
-      const FlooredText fx(x), fy(y);
-      const std::string_view tx = fx.Text(), ty = fy.Text();
-      char* point = points[slot];
-      std::memcpy(point, tx.data(), tx.size());
-      point[tx.size()] = ',';
-      std::memcpy(point + tx.size() + 1, ty.data(), ty.size());
-      pointSizes[slot] = tx.size() + 1 + ty.size();
-    } catch (...) {
-      SendPiece(printer, port, std::string_view(buffer, size));
-      throw;
-    }
-  };
   const auto append = [&](std::string_view piece) {
-    std::memcpy(buffer + size, piece.data(), piece.size());
+    std::memcpy(gathered + size, piece.data(), piece.size());
     size += piece.size();
   };
-  if (xy.size() >= 4) form(xy[0], xy[1], 0);
+  CommandText point[2];
+  const auto form = [&](size_t i, CommandText& text) {
+    if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) {
+      SendText(printer, std::string_view(gathered, size));
+      throw ProgramError{err::kOverflow};
+    }
+    text.Clear();
+    text.Floored(xy[i]) << ",";
+    text.Floored(xy[i + 1]);
+  };
+  if (xy.size() >= 4) form(0, point[0]);
   for (size_t i = 0; i + 3 < xy.size(); i += 2) {
-    const int from = static_cast<int>((i / 2) % 2), to = 1 - from;
-    form(xy[i + 2], xy[i + 3], to);
-    if (sizeof buffer - size < 2 * kPointRoom + 16) {
-      SendPiece(printer, port, std::string_view(buffer, size));
+    const CommandText& from = point[(i / 2) % 2];
+    CommandText& to = point[1 - (i / 2) % 2];
+    form(i + 2, to);
+    if (sizeof gathered - size < from.Text().size() + to.Text().size() + 16) {
+      SendText(printer, std::string_view(gathered, size));
       size = 0;
     }
     append("PU");
-    append(std::string_view(points[from], pointSizes[from]));
+    append(from.Text());
     append(";PD;PA");
-    append(std::string_view(points[to], pointSizes[to]));
+    append(to.Text());
     append(";");
   }
-  SendPiece(printer, port, std::string_view(buffer, size));
+  SendText(printer, std::string_view(gathered, size));
 }
 
 int16_t CharacterCount(std::string_view text) {

@@ -27,16 +27,16 @@ struct SinkRig {
   Console console{machine};
   PointerFlags pointer;
   std::string bytes;
-  Printer printer{console, pointer, "NEC", 639, 399};
+  Printer printer{console, pointer, PrinterKind::kNec, 639, 399};
   LineTypeTable lineTypes;
   PlotTransform transform{1.0, 0.0, 0.0};
   std::unique_ptr<PaperSink> sink;
 
-  explicit SinkRig(std::string kind = "NEC") {
+  explicit SinkRig(PrinterKind kind = PrinterKind::kNec) {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.printer.SetSink(std::make_unique<test::CaptureSink>(&bytes));
-    printer.kind = std::move(kind);
+    printer.kind = kind;
     console.PlaneWindow(0, 0, 639, 399, false);
     lineTypes.count = 1;
     lineTypes.entry[1] = {"DASHED", static_cast<int16_t>(0xFFE0)};
@@ -90,12 +90,12 @@ TEST(PaperSink, LinesWithTheirPatternAndColour) {
 TEST(PaperSink, CirclesAndArcsOverWholeDegrees) {
   // A circle is one circle command; an arc sends its whole degrees as an arc and the rest of
   // its angle as short lines, so its ends are where the geometry has them.
-  for (const char* kind : {"NEC", "LIPS"}) {
+  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
     SinkRig rig(kind);
     rig.sink->Conic(Arc({320, 200}, 50, 0, 360), {7, ""});
     rig.sink->Conic(Arc({300, 200}, 100, 10.5, 45.25), {7, ""});
     const std::vector<PlotPrimitive> p = rig.Primitives();
-    ASSERT_FALSE(p.empty()) << kind;
+    ASSERT_FALSE(p.empty()) << PrinterKindName(kind);
     EXPECT_EQ(p[0].kind, PlotPrimitive::Kind::kCircle);
     EXPECT_EQ(p[0].cx, 320);
     EXPECT_EQ(p[0].radius, 50);
@@ -108,19 +108,19 @@ TEST(PaperSink, CirclesAndArcsOverWholeDegrees) {
         ++arcs;
         from = p[i].startDegrees;
         to = from + p[i].sweepDegrees;
-        EXPECT_NEAR(p[i].radius, 100, 1.0) << kind;
-        EXPECT_EQ(p[i].sweepDegrees, std::floor(p[i].sweepDegrees)) << kind;
+        EXPECT_NEAR(p[i].radius, 100, 1.0) << PrinterKindName(kind);
+        EXPECT_EQ(p[i].sweepDegrees, std::floor(p[i].sweepDegrees)) << PrinterKindName(kind);
       } else {
         from = AngleOf({300, 200}, p[i].x1, p[i].y1);
         to = AngleOf({300, 200}, p[i].x2, p[i].y2);
         // Both languages floor their numbers; LIPS floors the second point's difference too.
-        EXPECT_NEAR(std::hypot(p[i].x2 - 300, p[i].y2 - 200), 100, 2.5) << kind;
+        EXPECT_NEAR(std::hypot(p[i].x2 - 300, p[i].y2 - 200), 100, 2.5) << PrinterKindName(kind);
       }
-      EXPECT_NEAR(from, reached, 0.6) << kind << " primitive " << i;
+      EXPECT_NEAR(from, reached, 0.6) << PrinterKindName(kind) << " primitive " << i;
       reached = to;
     }
-    EXPECT_NEAR(reached, 55.75, 0.6) << kind;
-    EXPECT_EQ(arcs, 1) << kind;
+    EXPECT_NEAR(reached, 55.75, 0.6) << PrinterKindName(kind);
+    EXPECT_EQ(arcs, 1) << PrinterKindName(kind);
   }
   // The plane: the circle's pixels on its rim, not inside.
   SinkRig rig;
@@ -261,7 +261,7 @@ TEST(PaperSink, FillsStayInsideTheirLoops) {
 }
 
 TEST(PaperSink, NothingToAPrinterOfKindNul) {
-  SinkRig rig("NUL");
+  SinkRig rig(PrinterKind::kNul);
   rig.sink->Line({0, 0}, {10, 10}, {7, ""});
   rig.sink->Conic(Arc({50, 50}, 10, 0, 90), {7, ""});
   rig.sink->Dot({3, 3}, {7, ""});

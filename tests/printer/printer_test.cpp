@@ -272,7 +272,7 @@ TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
       {"a number that cannot be written", {1, 2, 3, 4, std::nan(""), 6, 7, 8}},
       {"ESC at a refused byte", longChain, 5000},
   };
-  for (const char* kind : {"NEC", "LIPS", "NUL"}) {
+  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips, PrinterKind::kNul}) {
     for (const auto& c : kCases) {
       std::string results[2];
       for (int once = 0; once < 2; ++once) {
@@ -287,7 +287,7 @@ TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
             PrinterPolyline(rig.printer, c.xy);
           } else {
             for (size_t i = 0; i + 3 < c.xy.size(); i += 2) {
-              rig.Command(kKindLine, {c.xy[i], c.xy[i + 1], c.xy[i + 2], c.xy[i + 3]});
+              rig.Command(PrimitiveKind::kLine, {c.xy[i], c.xy[i + 1], c.xy[i + 2], c.xy[i + 3]});
             }
           }
         } catch (const ProgramError& e) {
@@ -297,7 +297,7 @@ TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
         }
         results[once] = outcome + ": " + Hex(rig.bytes);
       }
-      EXPECT_EQ(results[1], results[0]) << kind << ", " << c.name;
+      EXPECT_EQ(results[1], results[0]) << PrinterKindName(kind) << ", " << c.name;
     }
   }
 }
