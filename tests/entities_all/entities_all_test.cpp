@@ -202,6 +202,7 @@ TEST(EntitiesAll, TheAreaCorrectionWritesTheExtentsOfWhatIsDrawn) {
 }
 
 TEST(EntitiesAll, TheEntityCorrectionIsTheSameWithAll) {
+  if (test::CorpusMissing()) return;
   // Mode 1 corrects only the entities it knows and copies all else, with or without ALL.
   for (const char* name :
        {"jscad_floorplan_r2004.dxf", "netdxf_sample_r2018.dxf", "libdxf_all_r10_entities.dxf"}) {

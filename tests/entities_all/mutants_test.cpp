@@ -84,6 +84,7 @@ std::string Mutant(const std::string& original, Random& random) {
 }
 
 TEST(EntitiesAllMutants, EndInAStreamOrAnErrorOfTheProgram) {
+  if (test::CorpusMissing()) return;
   test::TempDir dir;
   Random random(20240917);
   int errors = 0, runs = 0;

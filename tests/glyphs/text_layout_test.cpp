@@ -316,6 +316,7 @@ CorpusText FirstText(std::string_view drawing) {
 // "A日本ｶﾅ1" from a Jw_cad drawing: each character where the pen stands, the full-width ones
 // in a cell of one height, the half-width kana in half of one.
 TEST(LayoutText, KanjiAndKanaOfAJwCadDrawing) {
+  if (test::CorpusMissing()) return;
   CorpusText c = FirstText("jwcad_text_kana.dxf");
   ASSERT_EQ(c.text, "A日本ｶﾅ1") << test::ToUtf8(c.text);
   ASSERT_EQ(c.height, 3);
@@ -622,6 +623,7 @@ TEST(LayoutText, ReusedShapesAreClearedAndTheSharedFontIsTheDefault) {
 // Every text of every corpus drawing (TEXT, ATTRIB, ATTDEF and MTEXT values as they stand, in
 // the drawing's encoding) draws without a placeholder.
 TEST(LayoutText, EveryCorpusTextFindsItsGlyphs) {
+  if (test::CorpusMissing()) return;
   int texts = 0;
   for (const auto& path : test::CorpusDrawings()) {
     std::vector<std::pair<std::string, std::string>> pairs = GroupPairs(path);

@@ -88,18 +88,22 @@ fs::path CorpusDir() {
 fs::path CorpusPath(std::string_view name) { return CorpusDir() / name; }
 fs::path TestDataPath(std::string_view name) { return fs::path(MIZARO_TEST_DATA_DIR) / name; }
 
+bool CorpusMissing() {
+  const fs::path dir = CorpusDir();
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return false;
+  // A lambda, so that the skip's return leaves it and not this function.
+  [&] {
+    GTEST_SKIP() << "no corpus of real drawings: the folder " << dir.string()
+                 << " does not exist (MIZARO_CORPUS=DIR names another)";
+  }();
+  return true;
+}
+
 std::vector<fs::path> CorpusDrawings() {
   const fs::path dir = CorpusDir();
   std::vector<fs::path> out;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    // A lambda, so that the skip's return leaves it and not this function.
-    [&] {
-      GTEST_SKIP() << "no corpus of real drawings: the folder " << dir.string()
-                   << " does not exist (MIZARO_CORPUS=DIR names another)";
-    }();
-    return out;
-  }
+  if (CorpusMissing()) return out;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() == ".dxf") out.push_back(e.path());
   }

@@ -45,6 +45,9 @@ std::filesystem::path TestDataPath(std::string_view name);  // tests/data/name
 // skipped (one message naming the folder) and the list is empty; a folder without drawings is
 // a failure.
 std::vector<std::filesystem::path> CorpusDrawings();
+// True, with the running test marked skipped as CorpusDrawings marks it, when the corpus folder
+// is absent: the first line of a test that reads corpus drawings by name or counts them.
+bool CorpusMissing();
 
 class TempDir {
  public:
