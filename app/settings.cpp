@@ -1,9 +1,8 @@
 #include "app/settings.hpp"
 
-#include <cmath>
-
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -27,15 +26,9 @@ constexpr PaperSize kPaperSizes[] = {
     {"B5", 23000, 15000},
 };
 
-// Byte length of the Shift JIS character at text[i] (a lead byte takes the byte after it).
-size_t CharLength(std::string_view text, size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
-
 bool IsBlankAt(std::string_view text, size_t i, size_t length) {
   if (length == 1) return text[i] == ' ';
-  return static_cast<unsigned char>(text[i]) == 0x81 &&
-         static_cast<unsigned char>(text[i + 1]) == 0x40;
+  return IsWideBlank(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]));
 }
 
 // Byte offset of the first character equal to the single byte c, or npos.
@@ -118,11 +111,7 @@ std::string ListingPattern(std::string_view directory) {
   return std::string(directory);
 }
 
-int16_t SettingsNumber(std::string_view text) {
-  double v = std::nearbyint(DxfNumber(text));  // the default rounding: half to even
-  if (!(v >= -32768.0 && v <= 32767.0)) throw ProgramError{err::kOverflow};
-  return static_cast<int16_t>(v);
-}
+int16_t SettingsNumber(std::string_view text) { return RoundToInt16(DxfNumber(text)); }
 
 void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys) {
   std::vector<std::string> names, values;

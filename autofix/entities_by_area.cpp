@@ -8,10 +8,12 @@
 #include "autofix/autofix_internal.hpp"
 #include "console/helpers.hpp"
 #include "console/no_header_warning.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
+#include "platform/sjis.hpp"
 
 namespace mz::autofix {
 namespace {
@@ -26,8 +28,6 @@ bool EqualsUpper(std::string_view text, std::string_view keyword) {
   }
   return true;
 }
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 bool IsInteger(std::string_view text) {
   size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
@@ -172,11 +172,6 @@ class EntityCorrection {
     files_.Write(code_);
   }
 
-  static double Finite(double v) {
-    if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
-    return v;
-  }
-
   CorrectionFiles& files_;
   DrawingInput& in_;
   Extents area_;
@@ -254,11 +249,7 @@ size_t TextCutLength(std::string_view text, int textLength) {
 float AngleIntoTurn(double angle) {
   double turned = angle + 360.0;
   double whole = std::floor(turned);
-  double result = std::fmod(whole, 360.0) + (turned - whole);
-  if (!std::isfinite(result) || std::fabs(result) > 3.4028234663852886e38) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<float>(result);
+  return ToSingle(std::fmod(whole, 360.0) + (turned - whole));
 }
 
 void FixEntitiesByArea(Program& program) {

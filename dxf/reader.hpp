@@ -106,18 +106,9 @@ inline bool CodeInForm(std::string_view code) {
   if (size != 3 && size != 4) return false;
   const auto first = static_cast<unsigned char>(code[0]);
   const auto last = static_cast<unsigned char>(code[size - 1]);
-  if (last == ' ' || last == 0x40) return false;
-  if (first != ' ' && first != 0x81) return true;
+  if (last == ' ' || last == kWideBlankTrail) return false;
+  if (first != ' ' && first != kWideBlankLead) return true;
   return size == 3 && first == ' ' && (code[1] == ' ' || (code[1] >= '0' && code[1] <= '9'));
-}
-
-// False when neither end of text can hold a blank (each blank begins with 20h or 81h and ends
-// with 20h or 40h).
-inline bool MayHaveBlankEnds(std::string_view text) {
-  if (text.empty()) return false;
-  const auto first = static_cast<unsigned char>(text.front());
-  const auto last = static_cast<unsigned char>(text.back());
-  return first == ' ' || first == 0x81 || last == ' ' || last == 0x40;
 }
 
 // The usual group viewed where it lies in the input buffer: both its lines there (the value

@@ -1,13 +1,11 @@
 #include "dxf/scan.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "console/helpers.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
-#include "platform/errors.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
@@ -52,18 +50,6 @@ inline double CodeNumber(std::string_view code) {
   return DxfNumber(code);
 }
 
-double Checked(double v) {
-  if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
-  return v;
-}
-
-int32_t ToInt32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<int32_t>(v);
-}
-
 // Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
 // the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
 void MeasureEntity(DrawingInput& input, GroupView& group, Extents& extents) {
@@ -104,10 +90,10 @@ void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, 
     }
     if (input.AtEnd()) break;
   }
-  const double left = Checked(circle.centreX - circle.radius);
-  const double bottom = Checked(circle.centreY - circle.radius);
-  const double right = Checked(circle.centreX + circle.radius);
-  const double top = Checked(circle.centreY + circle.radius);
+  const double left = Finite(circle.centreX - circle.radius);
+  const double bottom = Finite(circle.centreY - circle.radius);
+  const double right = Finite(circle.centreX + circle.radius);
+  const double top = Finite(circle.centreY + circle.radius);
   if (left < extents.minX) extents.minX = left;
   if (bottom < extents.minY) extents.minY = bottom;
   if (right > extents.maxX) extents.maxX = right;

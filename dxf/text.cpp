@@ -13,9 +13,6 @@
 namespace mz {
 namespace {
 
-constexpr unsigned char kWideBlankLead = 0x81;
-constexpr unsigned char kWideBlankTrail = 0x40;
-
 inline unsigned char ByteAt(std::string_view text, size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
@@ -27,8 +24,7 @@ void TrimBounds(std::string_view text, size_t& begin, size_t& end) {
   while (b < n) {
     if (text[b] == ' ') {
       ++b;
-    } else if (ByteAt(text, b) == kWideBlankLead && b + 1 < n &&
-               ByteAt(text, b + 1) == kWideBlankTrail) {
+    } else if (b + 1 < n && IsWideBlank(ByteAt(text, b), ByteAt(text, b + 1))) {
       b += 2;
     } else {
       break;
@@ -48,7 +44,7 @@ void TrimBounds(std::string_view text, size_t& begin, size_t& end) {
     if (c == ' ') {
       ++i;
     } else if (IsLeadByte(c) && i + 1 < n) {
-      const bool blank = c == kWideBlankLead && ByteAt(text, i + 1) == kWideBlankTrail;
+      const bool blank = IsWideBlank(c, ByteAt(text, i + 1));
       i += 2;
       if (!blank) lastEnd = i;
     } else {
@@ -70,11 +66,7 @@ constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;
 }  // namespace
 
 void TrimBlanks(std::string& text) {
-  const size_t n = text.size();
-  if (n == 0) return;
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  const unsigned char last = static_cast<unsigned char>(text[n - 1]);
-  if (first != ' ' && first != kWideBlankLead && last != ' ' && last != kWideBlankTrail) return;
+  if (!MayHaveBlankEnds(text)) return;
   size_t b = 0, e = 0;
   TrimBounds(text, b, e);
   if (b > 0 && e > b) std::memmove(text.data(), text.data() + b, e - b);
@@ -246,8 +238,8 @@ inline const char* MantissaStart(std::string_view text, bool& negative) {
   while (p < e) {
     if (*p == ' ') {
       ++p;
-    } else if (static_cast<unsigned char>(*p) == kWideBlankLead && p + 1 < e &&
-               static_cast<unsigned char>(p[1]) == kWideBlankTrail) {
+    } else if (p + 1 < e &&
+               IsWideBlank(static_cast<unsigned char>(*p), static_cast<unsigned char>(p[1]))) {
       p += 2;
     } else {
       break;

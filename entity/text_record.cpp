@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sjis.hpp"
+
 namespace mz {
 
 namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // A character that stands for one the box counts but Shift JIS cannot show (a degree sign, a
 // character given by its code).
@@ -69,7 +69,7 @@ void PlainText(std::string_view text, std::string& out) {
     return;
   }
   for (size_t i = 0; i < text.size();) {
-    if (IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       out.append(text.substr(i, 2));
       i += 2;
       continue;
@@ -93,7 +93,7 @@ void PlainMText(std::string_view text, std::string& out) {
   };
   while (i < n) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (IsLead(b) && i + 1 < n) {
+    if (IsLeadByte(b) && i + 1 < n) {
       out.append(text.substr(i, 2));
       i += 2;
       continue;
@@ -193,12 +193,12 @@ void WrapParagraph(const std::string& plain, size_t begin, size_t end, size_t ma
     // The next word: a run of single-byte characters, or one double-byte character.
     const size_t wordBegin = i;
     size_t chars = 0;
-    if (IsLead(static_cast<unsigned char>(plain[i])) && i + 1 < end) {
+    if (IsLeadByte(static_cast<unsigned char>(plain[i])) && i + 1 < end) {
       i += 2;
       chars = 1;
     } else {
       while (i < end && plain[i] != ' ' &&
-             !(IsLead(static_cast<unsigned char>(plain[i])) && i + 1 < end)) {
+             !(IsLeadByte(static_cast<unsigned char>(plain[i])) && i + 1 < end)) {
         ++i;
         ++chars;
       }
@@ -223,7 +223,7 @@ void WrapParagraph(const std::string& plain, size_t begin, size_t end, size_t ma
 size_t CharactersOf(std::string_view sjis) {
   size_t n = 0;
   for (size_t i = 0; i < sjis.size(); ++n) {
-    if (IsLead(static_cast<unsigned char>(sjis[i]))) {
+    if (IsLeadByte(static_cast<unsigned char>(sjis[i]))) {
       if (i + 1 >= sjis.size()) break;  // a lead byte at the end is not counted
       i += 2;
     } else {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
-#include "render/checked_math.hpp"
 #include "render/group_loop.hpp"
 
 namespace mz {

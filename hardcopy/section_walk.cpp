@@ -4,10 +4,10 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "dxf/checked_math.hpp"
 #include "hardcopy/line_type_reader.hpp"
 #include "platform/input.hpp"
 #include "printer/printer.hpp"
-#include "render/checked_math.hpp"
 
 namespace mz {
 

@@ -1,15 +1,14 @@
 #include "measure/scan_all.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "console/helpers.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "entity/sections.hpp"
 #include "measure/extents_sink.hpp"
-#include "platform/errors.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
@@ -21,13 +20,6 @@ constexpr int kBytesReadColumn = 38;
 constexpr int kFileSizeColumn = 48;
 constexpr int kCheckingColour = 18;  // blinking green
 constexpr int kFigureColour = 2;     // green
-
-int32_t ToInt32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<int32_t>(v);
-}
 
 // The bytes read so far, in whole 128-byte blocks, at row 23, column 38; only the cells that
 // change are written.

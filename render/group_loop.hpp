@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
-#include "render/checked_math.hpp"
 #include "render/render.hpp"
 
 namespace mz {

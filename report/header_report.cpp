@@ -9,9 +9,9 @@
 #include "console/helpers.hpp"
 #include "console/job_opening.hpp"
 #include "console/no_header_warning.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
-#include "platform/errors.hpp"
 #include "report/header_report_internal.hpp"
 
 namespace mz {
@@ -27,17 +27,6 @@ std::array<PaperSize, kPaperSizeCount> ReferencePaperSizes() {
   return sizes;
 }
 
-namespace {
-
-// floor(value), held in a 16-bit integer.
-int16_t Floor16(double value) {
-  double f = std::floor(value);
-  if (!(f >= -32768.0 && f <= 32767.0)) throw ProgramError{err::kOverflow};
-  return static_cast<int16_t>(f);
-}
-
-}  // namespace
-
 std::array<int16_t, kPaperSizeCount> ScaleDenominators(const HeaderArea& area) {
   double maxX = std::max(area.limMaxX, area.extMaxX);
   double maxY = std::max(area.limMaxY, area.extMaxY);
@@ -48,8 +37,8 @@ std::array<int16_t, kPaperSizeCount> ScaleDenominators(const HeaderArea& area) {
   std::array<int16_t, kPaperSizeCount> s{};
   auto sizes = ReferencePaperSizes();
   for (int i = 0; i < kPaperSizeCount; ++i) {
-    int16_t sx = Floor16(width / sizes[i].longSide);
-    int16_t sy = Floor16(height / sizes[i].shortSide);
+    int16_t sx = FloorToInt16(width / sizes[i].longSide);
+    int16_t sy = FloorToInt16(height / sizes[i].shortSide);
     s[i] = std::max(sx, sy);
     if (s[i] <= 0) s[i] = 1;
   }
