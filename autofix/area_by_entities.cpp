@@ -58,7 +58,7 @@ void CorrectArea(CorrectionFiles& files, const Extents& extents) {
         // The variable's 10 and 20 groups go with it, and a 30 group after them.
         for (int i = 0; i < 4; ++i) in.ReadLine(dropped);
         ReadGroupView(in, group);
-        if (DxfNumber(group.code) == 30) ReadGroupView(in, group);
+        if (group.code == 30) ReadGroupView(in, group);
         continue;
       }
       files.Write(group);

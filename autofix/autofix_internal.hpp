@@ -29,7 +29,7 @@ class CorrectionFiles {
   DrawingInput& input() { return *input_; }
   void Write(std::string_view line) { dos_.WriteLine(output_, line); }
   void Write(const GroupView& group) {
-    Write(group.code);
+    Write(group.codeLine);
     Write(group.value);
   }
   // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name.

@@ -77,7 +77,7 @@ class EntityCorrection {
     return false;
   }
 
-  // Reads lines into code_ until one that is a group code (its number into codeNumber_); the
+  // Reads lines into code_ until one that is a group code (its code into codeNumber_); the
   // others are dropped.
   CodeLine ReadCodeLine() {
     for (;;) {
@@ -89,7 +89,7 @@ class EntityCorrection {
 
   bool EndsEntity(CodeLine kind) const {
     // A plausible code line numbered 0 is "0" (ClassifyCodeLine).
-    return kind == CodeLine::kPlausible && codeNumber_ == 0.0;
+    return kind == CodeLine::kPlausible && codeNumber_ == 0;
   }
 
   // The groups of a measured entity, up to and including the code line of the next 0 group.
@@ -104,7 +104,7 @@ class EntityCorrection {
       }
       if (EndsEntity(kind)) return;
       value_ = in_.ReadLineView(valueHeld_);
-      const double n = codeNumber_;
+      const GroupCode n = codeNumber_;
       if (n == 1) {
         CutText();
         files_.Write(value_);
@@ -143,7 +143,7 @@ class EntityCorrection {
       CodeLine kind = ReadCodeLine();
       if (EndsEntity(kind)) break;
       value_ = in_.ReadLineView(valueHeld_);
-      const double n = codeNumber_;
+      const GroupCode n = codeNumber_;
       if (n == 10) {
         centreX_ = DxfNumber(value_);
       } else if (n == 20) {
@@ -182,54 +182,24 @@ class EntityCorrection {
   std::string_view code_;     // K: the code line as read
   std::string_view value_;    // W: the value line as read
   std::string currentHeld_, codeHeld_, valueHeld_;
-  double codeNumber_ = 0.0;  // DxfNumber of code_
+  GroupCode codeNumber_;  // the code of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
 
 }  // namespace
 
-CodeLine ClassifyCodeLine(std::string_view line, double& number) {
-  // The common form first: ASCII blanks around one to four digits; most often a blank and two
-  // digits or two blanks and one.
-  size_t i = 0;
-  size_t digits = 0;
-  int value = 0;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (line.size() == 3 && line[0] == ' ' && isDigit(line[2]) &&
-      (line[1] == ' ' || isDigit(line[1]))) {
-    digits = line[1] == ' ' ? 1 : 2;
-    value = (digits == 2 ? (line[1] - '0') * 10 : 0) + (line[2] - '0');
-    i = 3;
-  } else {
-    while (i < line.size() && line[i] == ' ') ++i;
-    const size_t first = i;
-    while (i < line.size() && i - first < 5 && isDigit(line[i])) {
-      value = value * 10 + (line[i] - '0');
-      ++i;
-    }
-    digits = i - first;
-    while (i < line.size() && line[i] == ' ') ++i;
-  }
-  if (digits >= 1 && digits <= 4 && i == line.size()) {
-    number = value;
-    if (value == 0) return digits == 1 ? CodeLine::kPlausible : CodeLine::kNotACode;
-    return value < 100 ? CodeLine::kPlausible : CodeLine::kWholeGroup;
-  }
-
-  std::string_view trimmed = TrimmedView(line);
-  if (trimmed == "0") {
-    number = 0.0;
-    return CodeLine::kPlausible;
-  }
-  number = DxfNumber(line);
-  if (number > 0 && number < 100) return CodeLine::kPlausible;
-  if (IsInteger(trimmed) && (number >= 100 || number < 0)) return CodeLine::kWholeGroup;
+CodeLine ClassifyCodeLine(std::string_view line, GroupCode& code) {
+  code = CodeOfLine(line);
+  if (code > 0 && code < 100) return CodeLine::kPlausible;
+  const std::string_view trimmed = TrimmedView(line);
+  if (trimmed == "0") return CodeLine::kPlausible;  // its code is 0
+  if (IsInteger(trimmed) && (code >= 100 || code < 0)) return CodeLine::kWholeGroup;
   return CodeLine::kNotACode;
 }
 
 CodeLine ClassifyCodeLine(std::string_view line) {
-  double number = 0.0;
-  return ClassifyCodeLine(line, number);
+  GroupCode code;
+  return ClassifyCodeLine(line, code);
 }
 
 size_t TextCutLength(std::string_view text, int textLength) {

@@ -38,24 +38,12 @@ EntityKind KindOf(std::string_view value) {
   return EntityKind::kOther;
 }
 
-// DxfNumber of a normalised code, with a short way for the usual right-aligned digits.
-inline double CodeNumber(std::string_view code) {
-  if (code.size() == 3) {
-    const char a = code[0], b = code[1], c = code[2];
-    if (c >= '0' && c <= '9') {
-      if (a == ' ' && b == ' ') return c - '0';
-      if (a == ' ' && b >= '0' && b <= '9') return (b - '0') * 10 + (c - '0');
-    }
-  }
-  return DxfNumber(code);
-}
-
 // Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
 // the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
 void MeasureEntity(DrawingInput& input, GroupView& group, Extents& extents) {
   for (;;) {
     ReadGroupView(input, group);
-    const double code = CodeNumber(group.code);
+    const GroupCode code = group.code;
     if (code == 0) return;
     if (code >= 10 && code <= 19) {
       const double v = DxfNumber(group.value);
@@ -79,7 +67,7 @@ struct CircleValues {
 void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, Extents& extents) {
   for (;;) {
     ReadGroupView(input, group);
-    const double code = CodeNumber(group.code);
+    const GroupCode code = group.code;
     if (code == 0) break;
     if (code == 10) {
       circle.centreX = DxfNumber(group.value);
@@ -181,7 +169,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     if (v == "$EXTMIN" || v == "$LIMMIN") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = CodeNumber(group.code);
+      const GroupCode code = group.code;
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x < minX) {
@@ -200,7 +188,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     } else if (v == "$EXTMAX" || v == "$LIMMAX") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = CodeNumber(group.code);
+      const GroupCode code = group.code;
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x > maxX) {
@@ -218,7 +206,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
       }
     } else if (v == "$TEXTSIZE") {
       ReadGroupPair(input, group);
-      if (DxfNumber(group.code) == 40) measures.defaultTextHeight = DxfNumber(group.value);
+      if (group.code == 40) measures.defaultTextHeight = DxfNumber(group.value);
     } else if (v == "$ANGBASE" || v == "$ANGDIR" || v == "$DIMTXT") {
       // Read like $TEXTSIZE; nothing here uses them.
       ReadGroupPair(input, group);

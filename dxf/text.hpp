@@ -25,6 +25,9 @@ inline bool MayHaveBlankEnds(std::string_view text) {
 // The longest leading decimal number of text (blanks in front skipped; sign, digits, point,
 // fraction, exponent E/D/e/d), 0 when there is none. A value beyond the double range: error 6.
 double DxfNumber(std::string_view text);
+// DxfNumber without its error: false (value untouched) when the number is beyond the double
+// range.
+bool DxfNumberWithin(std::string_view text, double& value);
 // DxfNumber by its general reading alone, the one every shape of number takes. DxfNumber reads
 // the usual shapes a shorter way that must agree with it (a test compares the two).
 double DxfNumberGeneral(std::string_view text);

@@ -117,7 +117,7 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
       if (name != v.name) continue;
       for (int k = 0; k < 2; ++k) {
         ReadGroupPair(input, item);
-        double code = DxfNumber(item.code);
+        const GroupCode code = item.code;
         if (code == 10) {
           out.Line(v.xLabel, item.value);
           area.*v.x = DxfNumber(item.value);
@@ -132,12 +132,12 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
     for (const ValueVariable& v : kValueVariables) {
       if (done || name != v.name) continue;
       ReadGroupPair(input, item);
-      if (DxfNumber(item.code) == v.code) out.Line(v.label, item.value);
+      if (item.code == v.code) out.Line(v.label, item.value);
       done = true;
     }
     if (!done && name == "$ANGDIR") {
       ReadGroupPair(input, item);
-      if (DxfNumber(item.code) == 70) {
+      if (item.code == 70) {
         out.Line("角度の測定方向は、", DxfNumber(item.value) == 0 ? "左回り" : "右回り");
       }
     }

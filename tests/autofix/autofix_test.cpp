@@ -61,15 +61,16 @@ TEST(ClassifyCodeLine, Table) {
       {"\t10", CodeLine::kNotACode},
   };
   for (const auto& c : kCases) {
-    double number = -1;
-    EXPECT_EQ(autofix::ClassifyCodeLine(c.line, number), c.expected) << '"' << c.line << '"';
+    GroupCode code(-1);
+    EXPECT_EQ(autofix::ClassifyCodeLine(c.line, code), c.expected) << '"' << c.line << '"';
     if (c.expected != CodeLine::kNotACode) {
-      EXPECT_EQ(number, DxfNumber(c.line)) << '"' << c.line << '"';
+      EXPECT_EQ(code, GroupCode::OfNumber(DxfNumber(c.line))) << '"' << c.line << '"';
     }
   }
 }
 
-// Three-byte lines have a short way; a blank after them sends the same line the general way.
+// Lines of blanks and digits have a short way to their code (CodeOfLine); a blank after them
+// sends the same line the general way.
 // Over all of them, a plausible line numbered 0 is exactly "0" when trimmed (the end of an
 // entity is told by the number).
 TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
@@ -79,7 +80,7 @@ TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
     for (char b : alphabet) {
       for (char c : alphabet) {
         const std::string line{a, b, c};
-        double number = -1, general = -1;
+        GroupCode number(-1), general(-1);
         const CodeLine kind = autofix::ClassifyCodeLine(line, number);
         EXPECT_EQ(kind, autofix::ClassifyCodeLine(line + " ", general)) << '"' << line << '"';
         if (kind != CodeLine::kNotACode) {

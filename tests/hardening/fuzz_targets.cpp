@@ -138,13 +138,17 @@ void ReaderTarget(const Workspace& w, std::string_view input) {
   dos.MapDrive('C', w.drive());
   try {
     DrawingInput in(dos, "C:\\E.DXF");
-    GroupPair group;
-    std::string code;
+    GroupView group;
+    std::string code, value;
     while (!in.AtEnd()) {
-      ReadGroupPair(in, group);
-      code = group.code;
+      ReadGroupView(in, group);
+      code = group.codeLine;
+      value = group.value;
+      if (!(group.code == CodeOfLine(code))) {
+        throw Finding{"code", "a group's code is not that of its code line"};
+      }
       NormaliseCode(code);
-      for (const std::string* text : {&group.code, &group.value}) {
+      for (const std::string* text : {&code, &value}) {
         double v = 0;
         try {
           v = DxfNumber(*text);
