@@ -1,5 +1,7 @@
 #include "console/helpers.hpp"
 
+#include <cstring>
+
 #include "platform/errors.hpp"
 
 namespace mz {
@@ -137,12 +139,11 @@ void PrepareJobScreen(Console& console) {
   console.ClearScreen();
 }
 
-std::string FormatNumberField(int64_t value, int width, bool grouped) {
-  // The field is written backwards into a buffer and becomes a string once: the progress
-  // figures call this at every change. The body (sign, digits, commas) takes at most 27 bytes.
-  constexpr int kBodyMax = 27;
-  char buffer[64];
-  char* const end = buffer + sizeof buffer;
+namespace {
+
+// The body of a number field (sign, digits, commas: at most 27 bytes) written backwards ending
+// at end; its first byte.
+char* WriteNumberBody(int64_t value, bool grouped, char* end) {
   char* p = end;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (grouped) {
@@ -165,16 +166,39 @@ std::string FormatNumberField(int64_t value, int width, bool grouped) {
     } while (magnitude != 0);
   }
   if (value < 0) *--p = '-';
-  const int size = static_cast<int>(end - p);
-  if (size > width) {
+  return p;
+}
+
+constexpr int kNumberBodyMax = 27;
+static_assert(kNumberFieldCapacity > kNumberBodyMax);
+
+}  // namespace
+
+size_t WriteNumberField(int64_t value, int width, bool grouped, char* out) {
+  // Written backwards at the end of the buffer, then moved to its start.
+  char buffer[kNumberFieldCapacity];
+  char* const end = buffer + sizeof buffer;
+  char* p = WriteNumberBody(value, grouped, end);
+  if (end - p > width) {
     *--p = '%';
-  } else if (width <= static_cast<int>(sizeof buffer)) {
-    while (end - p < width) *--p = ' ';
   } else {
-    static_assert(sizeof buffer > kBodyMax);
-    return std::string(static_cast<size_t>(width - size), ' ').append(p, static_cast<size_t>(size));
+    while (end - p < width) *--p = ' ';
   }
-  return std::string(p, end);
+  const auto size = static_cast<size_t>(end - p);
+  std::memcpy(out, p, size);
+  return size;
+}
+
+std::string FormatNumberField(int64_t value, int width, bool grouped) {
+  if (width <= static_cast<int>(kNumberFieldCapacity)) {
+    char text[kNumberFieldCapacity];
+    return std::string(text, WriteNumberField(value, width, grouped, text));
+  }
+  char body[kNumberBodyMax];
+  char* const end = body + sizeof body;
+  const char* p = WriteNumberBody(value, grouped, end);
+  const auto size = static_cast<size_t>(end - p);
+  return std::string(static_cast<size_t>(width) - size, ' ').append(p, size);
 }
 
 }  // namespace mz

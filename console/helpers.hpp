@@ -43,5 +43,9 @@ void PrepareJobScreen(Console& console);
 // three digits and the commas count in the width ("##,###,###" is width 10, grouped). A number
 // that does not fit is written whole with "%" in front of it.
 std::string FormatNumberField(int64_t value, int width, bool grouped);
+// FormatNumberField into `out` (room for kNumberFieldCapacity bytes), for a width up to that:
+// the number of bytes written. For the progress figures, which write one at every change.
+inline constexpr size_t kNumberFieldCapacity = 32;
+size_t WriteNumberField(int64_t value, int width, bool grouped, char* out);
 
 }  // namespace mz

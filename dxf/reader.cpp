@@ -176,6 +176,11 @@ bool ViewGroupInBuffer(DrawingInput& input, GroupView& group) {
   return ViewLines(input, group.code, group.codeLine, group.value);
 }
 
+bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value) {
+  std::string_view codeLine;
+  return ViewLines(input, code, codeLine, value);
+}
+
 [[gnu::noinline]] void ReadGroupViewHeld(DrawingInput& input, GroupView& group) {
   group.code = ReadGroupLines(input, group.heldCodeLine, group.heldValue);
   group.codeLine = group.heldCodeLine;

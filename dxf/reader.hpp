@@ -114,6 +114,8 @@ void ReadGroupView(DrawingInput& input, GroupView& group);
 // within the line limit) and the code line in its form. False otherwise, with nothing read (the
 // view's fields are then left undefined).
 bool ViewGroupInBuffer(DrawingInput& input, GroupView& group);
+// The same for a reader that keeps no code line.
+bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value);
 // The next group the slow way, into the held texts (the input buffer may be refilled).
 void ReadGroupViewHeld(DrawingInput& input, GroupView& group);
 

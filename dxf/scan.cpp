@@ -1,6 +1,7 @@
 #include "dxf/scan.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "console/helpers.hpp"
@@ -117,32 +118,12 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
     input.emplace(console.dos(), path);
   }
 
-  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
-  const int32_t fileSize = ToInt32(input->Length());
-  console.SetTextColour(kFigureColour);
-  console.MoveCursor(kProgressRow, kFileSizeColumn);
-  console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
-
+  DataCheckProgress progress(console, *input);
   CircleValues circle;
-  // The figure on the screen. The cells are rewritten only where a new figure differs, which
-  // leaves the screen as a full write at every pass would.
-  int64_t shownBytes = -1;
-  std::string shownText;
   GroupView view;
   ReadGroupView(*input, view);
   while (!input->AtEnd()) {
-    const int32_t bytesRead = ToInt32(int64_t{input->Position128()} * 128);
-    if (bytesRead != shownBytes) {
-      const std::string text = FormatNumberField(bytesRead, 10, true);
-      size_t same = 0;
-      if (text.size() == shownText.size()) {
-        while (same < text.size() && text[same] == shownText[same]) ++same;
-      }
-      console.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
-      console.WriteText(std::string_view(text).substr(same));
-      shownBytes = bytesRead;
-      shownText = text;
-    }
+    progress.Show();
     switch (KindOf(view.value)) {
       case EntityKind::kMeasured:
         MeasureEntity(*input, view, extents);
@@ -158,6 +139,29 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
     if (lastKey == key::kEsc) break;
   }
   input->Close();
+}
+
+DataCheckProgress::DataCheckProgress(Console& console, const DrawingInput& input)
+    : console_(console), input_(input) {
+  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
+  const int32_t fileSize = ToInt32(input.Length());
+  console.SetTextColour(kFigureColour);
+  console.MoveCursor(kProgressRow, kFileSizeColumn);
+  console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
+}
+
+void DataCheckProgress::ShowChanged(int64_t bytes) {
+  char text[kNumberFieldCapacity];
+  const size_t size = WriteNumberField(ToInt32(bytes), 10, true, text);
+  size_t same = 0;
+  if (size == shownSize_) {
+    while (same < size && text[same] == shown_[same]) ++same;
+  }
+  console_.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
+  console_.WriteText(std::string_view(text + same, size - same));
+  shownBytes_ = bytes;
+  std::memcpy(shown_, text, size);
+  shownSize_ = size;
 }
 
 void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures) {

@@ -143,10 +143,14 @@ class RecordReader {
   // The next group, in place where it can be, its code as a number; false at the end of the
   // input. `record`'s views are kept before the buffer is refilled.
   bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer) {
-    inBuffer = ViewGroupInBuffer(input_, view_);
-    if (!inBuffer && !ReadGroupHeld(record)) return false;
-    code = GroupCodeOf(view_.code);
-    value = view_.value;
+    GroupCode number;
+    inBuffer = ViewGroupInBuffer(input_, number, value);
+    if (!inBuffer) {
+      if (!ReadGroupHeld(record)) return false;
+      number = view_.code;
+      value = view_.value;
+    }
+    code = GroupCodeOf(number);
     return true;
   }
   // The group the slow way (the views of `record` kept first); false at the end of the input.
