@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
 #include "app/shell.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
@@ -22,6 +21,7 @@
 #include "platform/machine_options.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_sink.hpp"
+#include "program/settings.hpp"
 
 namespace {
 

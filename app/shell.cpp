@@ -6,13 +6,12 @@
 
 #include "app/error_handler.hpp"
 #include "app/menu.hpp"
-#include "app/program.hpp"
-#include "app/settings.hpp"
 #include "autofix/autofix.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
 #include "hardcopy/hardcopy.hpp"
 #include "platform/errors.hpp"
+#include "program/program.hpp"
 #include "report/header_report.hpp"
 
 namespace mz {
@@ -94,7 +93,6 @@ void RunProgram(Machine& machine) {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
   Program program{.console = console};
 #pragma GCC diagnostic pop
-  program.loadSettings = &LoadSettings;
 
   Guarded(console, [&] { StartUp(program); });
   for (bool more = true; more;) {

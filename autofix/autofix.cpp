@@ -9,8 +9,8 @@
 #include "autofix/entities_by_area.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
-#include "console/job_opening.hpp"
 #include "platform/errors.hpp"
+#include "program/job_opening.hpp"
 
 namespace mz {
 namespace autofix {
@@ -89,12 +89,7 @@ int16_t CheckOutputSpace(Program& program) {
 
 void AutoFix(Program& program, int16_t fixMode) {
   Console& console = program.console;
-  Settings& settings = program.settings;
-
-  program.currentDrawingName = OpenJob(
-      console, program.pointer, [&] { program.LoadSettings(1); },
-      {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "自動修正するＤＸＦファイルを指定して下さい。", program.namedDrawing);
+  program.currentDrawingName = OpenJob(program, 1, "自動修正するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
 
   if (autofix::CheckOutputSpace(program) == -1) {

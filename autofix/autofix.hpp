@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.hpp"
 #include "console/console.hpp"
 #include "dxf/reader.hpp"
+#include "program/program.hpp"
 
 namespace mz::autofix {
 

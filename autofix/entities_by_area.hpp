@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/program.hpp"
 #include "dxf/reader.hpp"
+#include "program/program.hpp"
 
 namespace mz::autofix {
 

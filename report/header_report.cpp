@@ -7,11 +7,11 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
-#include "console/job_opening.hpp"
 #include "console/no_header_warning.hpp"
 #include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
+#include "program/job_opening.hpp"
 #include "report/header_report_internal.hpp"
 
 namespace mz {
@@ -153,10 +153,8 @@ void HeaderReport(Program& program) {
   Dos& dos = console.dos();
   Settings& settings = program.settings;
 
-  program.currentDrawingName = OpenJob(
-      console, program.pointer, [&] { program.LoadSettings(1); },
-      {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "ヘッダー表示のするＤＸＦファイルを指定して下さい。", program.namedDrawing);
+  program.currentDrawingName =
+      OpenJob(program, 1, "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   const std::string& name = program.currentDrawingName;
 

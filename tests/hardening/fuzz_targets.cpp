@@ -10,8 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/program.hpp"
-#include "app/settings.hpp"
 #include "autofix/autofix.hpp"
 #include "console/console.hpp"
 #include "dxf/reader.hpp"
@@ -22,6 +20,8 @@
 #include "platform/input.hpp"
 #include "platform/machine.hpp"
 #include "platform/printer_port.hpp"
+#include "program/program.hpp"
+#include "program/settings.hpp"
 #include "report/header_report.hpp"
 #include "tests/support/support.hpp"
 
@@ -85,7 +85,6 @@ struct JobRig {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.printer.SetSink(std::make_unique<CountingSink>(&printed));
-    program.loadSettings = &LoadSettings;
   }
   // Keys for the selector (drive line, parent line, the drawing) and the prompts after it.
   void ChooseTheDrawing() {

@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "program/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,7 +45,6 @@ class SettingsRig {
     test::WriteFile(dir_.path() / "DXF" / "A.DXF", "  0\r\nEOF\r\n");
     machine_.dos.MapDrive('C', dir_.path());
     machine_.frontEnd = &frontEnd_;
-    program_.loadSettings = &LoadSettings;
   }
 
   void WriteSettings(const std::vector<std::string>& lines) const {

@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "program/settings.hpp"
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.hpp"
 #include "platform/dos.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 
