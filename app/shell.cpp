@@ -60,7 +60,9 @@ bool MainPass(Program& program) {
       break;
     case 3:
       MenuSelect(program, program.autoFixSelection, kAutoFixEndItem, kAutoFixMenuItems);
-      if (program.autoFixSelection < kAutoFixEndItem) AutoFix(program, program.autoFixSelection);
+      if (program.autoFixSelection < kAutoFixEndItem) {
+        AutoFix(program, static_cast<FixMode>(program.autoFixSelection));
+      }
       break;
     default:
       break;

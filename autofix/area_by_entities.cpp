@@ -5,6 +5,7 @@
 
 #include "autofix/autofix_internal.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
@@ -100,7 +101,7 @@ void FixAreaByEntities(Program& program) {
   if (lastKey == "\x1b") return;
   const Extents extents = program.measures.drawingExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
-    ShowMessageLine(program.console, 18, "データの修正中・・・");
+    ShowMessageLine(program.console, colour::kWorking, "データの修正中・・・");
     CorrectArea(files, extents);
   });
 }

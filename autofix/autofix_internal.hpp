@@ -14,8 +14,9 @@
 
 namespace mz::autofix {
 
-// 0 when the drawing fits on the output drive; -1 (after showing both sizes) when it does not.
-int16_t CheckOutputSpace(Program& program);
+// True when the drawing fits on the output drive; false (after showing both sizes) when it does
+// not.
+bool OutputSpaceSuffices(Program& program);
 
 // The files of one correction: the drawing (input) and the corrected drawing (a replacement).
 class CorrectionFiles {

@@ -8,6 +8,7 @@
 #include "autofix/autofix_internal.hpp"
 #include "console/helpers.hpp"
 #include "console/no_header_warning.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
@@ -225,7 +226,7 @@ float AngleIntoTurn(double angle) {
 void FixEntitiesByArea(Program& program) {
   Console& console = program.console;
   const Settings& settings = program.settings;
-  ShowMessageLine(console, 18, "データのチェック中・・・");
+  ShowMessageLine(console, colour::kWorking, "データのチェック中・・・");
   {
     DrawingInput input(console.dos(),
                        DrawingPath(settings.drawingDirectory, program.currentDrawingName,
@@ -248,7 +249,7 @@ void FixEntitiesByArea(Program& program) {
   }
   const Extents area = program.measures.headerExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
-    ShowMessageLine(console, 18, "データの修正中・・・");
+    ShowMessageLine(console, colour::kWorking, "データの修正中・・・");
     EntityCorrection(files, area, settings).Run();
   });
 }

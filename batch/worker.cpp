@@ -238,7 +238,8 @@ WorkerResult Run(const WorkerTask& t) {
   bool ended = false;  // the job returned, or ended at a wait that is its normal end
   try {
     if (t.settingsOnly) {
-      LoadSettings(program, t.job == BatchJob::kPrint ? 0 : 1);
+      LoadSettings(program, t.job == BatchJob::kPrint ? OutputDirectory::kNotTested
+                                                      : OutputDirectory::kTested);
       ended = true;
     } else {
       switch (t.job) {
@@ -246,10 +247,10 @@ WorkerResult Run(const WorkerTask& t) {
           HeaderReport(program);
           break;
         case BatchJob::kFixEntities:
-          AutoFix(program, 1);
+          AutoFix(program, FixMode::kEntitiesByArea);
           break;
         case BatchJob::kFixArea:
-          AutoFix(program, 2);
+          AutoFix(program, FixMode::kAreaByEntities);
           break;
         case BatchJob::kPrint:
           HardCopyJob(program);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/text_colours.hpp"
 #include "platform/errors.hpp"
 
 namespace mz {
@@ -68,9 +69,9 @@ void WaitKeyOrClick(Console& console, std::string& key, int16_t& column, int16_t
   }
 }
 
-int16_t PointerPresent(Console& console, PointerFlags& flags) {
-  if (flags.detected) return -1;
-  flags.detected = Request(console, kResetAndDetect).a != 0 ? -1 : 0;
+bool PointerPresent(Console& console, PointerFlags& flags) {
+  if (flags.detected) return true;
+  flags.detected = Request(console, kResetAndDetect).a != 0;
   return flags.detected;
 }
 
@@ -83,7 +84,7 @@ void HidePointer(Console& console, PointerFlags& flags) {
   RequirePointer(console, flags);
   if (flags.visible) {
     Request(console, kHide);
-    flags.visible = 0;
+    flags.visible = false;
   }
 }
 
@@ -91,7 +92,7 @@ void ShowPointer(Console& console, PointerFlags& flags) {
   RequirePointer(console, flags);
   if (!flags.visible) {
     Request(console, kShow);
-    flags.visible = -1;
+    flags.visible = true;
   }
 }
 
@@ -102,7 +103,7 @@ void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t
   Request(console, kVerticalRange, 0, top, bottom);
 }
 
-void InitPointer(Console& console, PointerFlags& flags, int16_t& present) {
+void InitPointer(Console& console, PointerFlags& flags, bool& present) {
   present = PointerPresent(console, flags);
   if (present) {
     ResetPointer(console, flags);
@@ -114,7 +115,7 @@ void InitPointer(Console& console, PointerFlags& flags, int16_t& present) {
 
 void CheckListing(Console& console, std::string_view pattern, int row) {
   console.SetTextWindow(row, row);
-  console.SetTextColour(0);
+  console.SetTextColour(colour::kBlack);
   bool found = false;
   try {
     DirSearch search;
@@ -131,7 +132,7 @@ void CheckListing(Console& console, std::string_view pattern, int row) {
   // A failure leaves the narrowed window to the error handler, which restores the screen.
   if (!found) throw ProgramError{err::kFileNotFound};
   console.ResetTextWindow();
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
 }
 
 void PrepareJobScreen(Console& console) {

@@ -21,13 +21,13 @@ void ShowMessageLine(Console& console, int colour, std::string_view text);
 // pass is lost); a left press gives character 12 and sets column and row to its text cell.
 void WaitKeyOrClick(Console& console, std::string& key, int16_t& column, int16_t& row);
 
-int16_t PointerPresent(Console& console, PointerFlags& flags);
+bool PointerPresent(Console& console, PointerFlags& flags);
 void ResetPointer(Console& console, PointerFlags& flags);
 void HidePointer(Console& console, PointerFlags& flags);
 void ShowPointer(Console& console, PointerFlags& flags);
 void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t left,
                      int16_t bottom, int16_t right);
-void InitPointer(Console& console, PointerFlags& flags, int16_t& present);
+void InitPointer(Console& console, PointerFlags& flags, bool& present);
 
 // The directory test of the settings and the file selector: lists the names matching pattern
 // (files and directories) inside a text window of the one row `row` in colour 0, so nothing is

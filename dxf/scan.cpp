@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
 #include "platform/input.hpp"
@@ -15,8 +16,6 @@ namespace {
 constexpr int kProgressRow = 23;
 constexpr int kBytesReadColumn = 38;
 constexpr int kFileSizeColumn = 48;
-constexpr int kCheckingColour = 18;  // blinking green
-constexpr int kFigureColour = 2;     // green
 
 enum class EntityKind { kOther, kMeasured, kCircle };
 
@@ -143,9 +142,9 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
 
 DataCheckProgress::DataCheckProgress(Console& console, const DrawingInput& input)
     : console_(console), input_(input) {
-  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
+  ShowMessageLine(console, colour::kWorking, "データのチェック中・・・");
   const int32_t fileSize = ToInt32(input.Length());
-  console.SetTextColour(kFigureColour);
+  console.SetTextColour(colour::kGreen);
   console.MoveCursor(kProgressRow, kFileSizeColumn);
   console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
 }

@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "hardcopy/hardcopy_all.hpp"
@@ -17,8 +18,8 @@ namespace mz {
 void HardCopyJob(Program& program) {
   Console& console = program.console;
   Settings& s = program.settings;
-  program.currentDrawingName =
-      OpenJob(program, 0, "印刷・表示するＤＸＦファイルを指定して下さい。");
+  program.currentDrawingName = OpenJob(program, OutputDirectory::kNotTested,
+                                       "印刷・表示するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   // The printer's bytes must never be appended to the drawing being read.
   const std::string drawing =
@@ -28,7 +29,7 @@ void HardCopyJob(Program& program) {
   }
   if (s.entitiesAll) {
     if (!HardCopyAll(program)) return;
-    ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+    ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
     console.WaitKey();
     return;
   }
@@ -38,7 +39,7 @@ void HardCopyJob(Program& program) {
   if (lastKey == key::kEsc) return;
 
   HardCopy(program, lastKey);
-  ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+  ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
   console.WaitKey();
 }
 

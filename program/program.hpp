@@ -22,7 +22,7 @@ struct Program {
 
   Settings settings{};
   std::string versionText{};
-  int16_t pointerAvailable = 0;  // PointerAvailable
+  bool pointerAvailable = false;  // PointerAvailable
   PointerFlags pointer{};
   int16_t mainSelection = 1;
   int16_t autoFixSelection = 1;

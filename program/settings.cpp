@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
@@ -140,7 +141,7 @@ void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys) {
   }
 }
 
-void LoadSettings(Program& program, int16_t checkOutputDirectory) {
+void LoadSettings(Program& program, OutputDirectory outputDirectory) {
   Console& console = program.console;
   Dos& dos = console.dos();
   Settings& s = program.settings;
@@ -163,7 +164,7 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
   s.outputDirectory = outputPath;
 
   CheckListing(console, ListingPattern(s.drawingDirectory), kListingRow);
-  if (checkOutputDirectory == 1)
+  if (outputDirectory == OutputDirectory::kTested)
     CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
   s.drawingExtension =
       drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
@@ -187,7 +188,7 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
 
   if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
       s.paperWidth == 0) {
-    ShowMessageLine(console, 4, kSettingsMessage);
+    ShowMessageLine(console, colour::kError, kSettingsMessage);
     console.WaitKey();
     throw ProgramEnd{0};
   }

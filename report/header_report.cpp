@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "console/helpers.hpp"
 #include "console/no_header_warning.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
@@ -153,13 +154,13 @@ void HeaderReport(Program& program) {
   Dos& dos = console.dos();
   Settings& settings = program.settings;
 
-  program.currentDrawingName =
-      OpenJob(program, 1, "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
+  program.currentDrawingName = OpenJob(program, OutputDirectory::kTested,
+                                       "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   const std::string& name = program.currentDrawingName;
 
   console.ClearScreen();
-  ShowMessageLine(console, 18, "ヘッダーデータの出力中・・・");
+  ShowMessageLine(console, colour::kWorking, "ヘッダーデータの出力中・・・");
   DrawingInput input(dos, DrawingPath(settings.drawingDirectory, name, settings.drawingExtension));
   int file = dos.Open(settings.outputDirectory + name + ".HED", OpenMode::kOutput);
 
@@ -176,7 +177,7 @@ void HeaderReport(Program& program) {
   }
 
   console.SetTextWindow(1, 22);
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
   console.MoveCursor(1, 1);
   console.WriteLine(settings.drawingDirectory + name + ".DXF " + "のヘッダー部分の出力");
   console.WriteLine("");
@@ -195,7 +196,7 @@ void HeaderReport(Program& program) {
   dos.Close(file);
 
   console.ResetTextWindow();
-  ShowMessageLine(console, 2, "何かキーを押して下さい。");
+  ShowMessageLine(console, colour::kRequest, "何かキーを押して下さい。");
   console.WaitKey();
 }
 

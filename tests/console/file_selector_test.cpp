@@ -140,7 +140,7 @@ TEST_F(SelectorTest, PointerShownWhileWaitingAndHiddenOnReturn) {
   Select(directory, {"DOWN", "ESC"});
   EXPECT_EQ(frontEnd->visibleAtWaits, (std::vector<bool>{true, true}));
   EXPECT_FALSE(machine.pointer.Visible());
-  EXPECT_EQ(flags.visible, 0);
+  EXPECT_FALSE(flags.visible);
 }
 
 TEST_F(SelectorTest, WorksWithKeysWithoutPointingDevice) {

@@ -254,7 +254,7 @@ void AutoFixTarget(const Workspace& w, std::string_view input, int16_t mode) {
   const Workspace::Files before = w.Snapshot();
   JobRig rig(w);
   rig.ChooseTheDrawing();
-  rig.Run([&] { AutoFix(rig.program, mode); });
+  rig.Run([&] { AutoFix(rig.program, static_cast<FixMode>(mode)); });
   const std::string m = " (mode " + std::to_string(mode) + (beside ? ", beside" : "") + ")";
   if (Exists(backup)) {
     if (test::ReadFile(backup) != input) {

@@ -58,10 +58,11 @@ class SettingsRig {
 
   // LoadSettings with a key waiting for the settings message: 0 when it passes, the error
   // number it raises, or -1 when it ends the program.
-  int Load(int16_t checkOutputDirectory) {
+  int Load(int testOutputDirectory) {
     machine_.keyboard.Push("\r");
     try {
-      LoadSettings(program_, checkOutputDirectory);
+      LoadSettings(program_, testOutputDirectory == 1 ? OutputDirectory::kTested
+                                                      : OutputDirectory::kNotTested);
       return 0;
     } catch (const ProgramError& e) {
       return e.number;
@@ -129,7 +130,7 @@ TEST(LoadSettings, TableOfFiles) {
   struct {
     const char* name;
     std::vector<std::string> lines;
-    int16_t check;
+    int check;    // 1: the output directory tested
     int outcome;  // 0 passes, an error number, -1 the settings message and the end
     Settings settings;
   } kCases[] = {
