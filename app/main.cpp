@@ -15,6 +15,7 @@
 #include "app/shell.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/frontend_factory.hpp"
 #include "platform/frontend/headless/headless_front_end.hpp"
 #include "platform/machine.hpp"
@@ -27,10 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using mz::FrontEndKind;
+using mz::kExitBadOptions;
+using mz::kExitFailure;
+using mz::kExitNormal;
 
-constexpr int kExitNormal = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBadOptions = 2;
 constexpr char kVersion[] = "1.04";
 
 int BadOptions(const std::string& message) {

@@ -15,6 +15,7 @@
 #include "autofix/entities_by_area.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -243,7 +244,7 @@ TEST(AreaByEntities, CorrectedDrawings) {
   for (const auto& c : kCases) {
     FixScenario run(c.drawing);
     test::RunResult r = run.Run(2);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err << r.screen;
     run.ExpectCorrected(c.expected, c.name);
   }
 }
@@ -358,7 +359,7 @@ TEST(EntitiesByArea, CorrectedDrawings) {
   for (const auto& c : kCases) {
     FixScenario run(c.drawing, c.settings);
     test::RunResult r = run.Run(1);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err << r.screen;
     run.ExpectCorrected(c.expected, c.name);
   }
 }
@@ -368,7 +369,7 @@ TEST(AutoFixRun, OutputIntoTheDrawingFolderReplacesTheDrawing) {
   for (int mode : {1, 2}) {
     FixScenario run(drawing, {}, "C:\\DXF\\");
     test::RunResult r = run.Run(mode);
-    EXPECT_EQ(r.exitCode, 3) << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.DXF", "A.ORG"})) << mode;
     EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing) << mode;
     EXPECT_NE(run.s.Read("DXF/A.DXF"), drawing) << mode;
@@ -440,7 +441,7 @@ TEST(AutoFixRun, FailuresLeaveTheDrawingAsItWas) {
     FixScenario run(c.drawing, c.settings, c.outPath);
     run.s.options = c.options;
     test::RunResult r = run.Run(c.mode);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_TRUE(ScreenHas(r, c.message)) << c.name << "\n" << r.screen;
     run.ExpectUntouched(c.name);
   }
@@ -452,7 +453,7 @@ TEST(AutoFixRun, ExistingBackupStopsBeforeAnythingMoves) {
     FixScenario run(drawing);
     run.s.Write("DXF/A.ORG", "older backup\r\n");
     test::RunResult r = run.Run(mode);
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     EXPECT_TRUE(ScreenHas(r, "既にファイルが存在します")) << r.screen;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.DXF", "A.ORG"})) << mode;
     EXPECT_EQ(run.s.Read("DXF/A.DXF"), drawing) << mode;
@@ -475,7 +476,7 @@ TEST(AutoFixRun, RefusedWhenTheOutputDriveLacksSpace) {
   FixScenario run(drawing);
   run.s.options = {"--inject=free:C:999999"};
   test::RunResult r = run.Run(2);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   run.ExpectUntouched("refused");
   // The lines continue at the cursor, which the selector left behind the file's line (row 3,
   // column 51): the first line of blanks wraps into row 4. Rows from 4 on, trailing blanks off
@@ -498,7 +499,7 @@ TEST(AutoFixRun, RefusedWhenTheOutputDriveLacksSpace) {
 
   // After the key the main menu comes back.
   r = run.Run(2, "ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(ScreenHas(r, "ファイルの自動修正")) << r.screen;
   run.ExpectUntouched("refused, then a key");
 }
@@ -508,7 +509,7 @@ TEST(AutoFixRun, EqualFreeSpacePasses) {
   FixScenario run(drawing);
   run.s.options = {"--inject=free:C:1000000"};
   test::RunResult r = run.Run(2);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_FALSE(ScreenHas(r, "出力先ディスクの空き容量が足りません。")) << r.screen;
   EXPECT_TRUE(run.s.Exists("OUT/A.DXF"));
   EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing);
@@ -517,7 +518,7 @@ TEST(AutoFixRun, EqualFreeSpacePasses) {
 TEST(AutoFixRun, NoHeaderInModeOneShowsTheWarningAndMovesNothing) {
   FixScenario run(Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
   test::RunResult r = run.Run(1);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::vector<std::string> rows = r.ScreenLines();
   for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
   ASSERT_EQ(rows.size(), 25u) << r.screen;
@@ -543,7 +544,7 @@ TEST(AutoFixRun, CancellingMovesNothing) {
   for (const auto& c : kCases) {
     FixScenario run(drawing);
     test::RunResult r = run.s.Run(c.keys);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_TRUE(ScreenHas(r, "ファイルの自動修正")) << c.name << "\n" << r.screen;
     run.ExpectUntouched(c.name);
   }
@@ -556,7 +557,7 @@ TEST(AutoFixRun, EveryCorpusDrawingThroughBothModes) {
       SCOPED_TRACE(path.filename().string() + " mode " + std::to_string(mode));
       FixScenario run(drawing);
       test::RunResult r = run.Run(mode);
-      ASSERT_EQ(r.exitCode, 3) << r.err << r.screen;
+      ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
       if (run.s.Exists("DXF/A.ORG")) {
         EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing);
         EXPECT_TRUE(run.s.Exists("OUT/A.DXF"));

@@ -179,12 +179,7 @@ TEST(PointerOperations, WithoutADeviceRaiseError68) {
   for (Operation op : kOperations) {
     Rig rig;
     rig.machine.pointer.SetPresent(false);
-    try {
-      op(rig.console, rig.flags);
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, err::kDeviceUnavailable);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { op(rig.console, rig.flags); }), err::kDeviceUnavailable);
   }
 }
 

@@ -156,24 +156,14 @@ TEST_F(ReaderTest, AReadWhenNothingIsLeftIsInputPastEnd) {
     DrawingInput input(dos, "D:\\EMPTY.DXF");
     EXPECT_TRUE(AtEndOfInput(input));
     GroupPair group;
-    try {
-      ReadGroupPair(input, group);
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, 62);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { ReadGroupPair(input, group); }), 62);
   }
   DrawingInput input(dos, "D:\\CTRLZ.DXF");
   GroupPair group;
   for (int i = 0; i < 3; ++i) ReadGroupPair(input, group);
   ASSERT_TRUE(AtEndOfInput(input));
   std::string line;
-  try {
-    input.ReadLine(line);
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 62);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { input.ReadLine(line); }), 62);
 }
 
 TEST_F(ReaderTest, TheInputIsClosedWhenItGoesOutOfScope) {
@@ -190,12 +180,7 @@ TEST_F(ReaderTest, TheInputIsClosedWhenItGoesOutOfScope) {
 }
 
 TEST_F(ReaderTest, AMissingFileIsNotFound) {
-  try {
-    DrawingInput input(dos, "D:\\NOSUCH.DXF");
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 53);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { DrawingInput input(dos, "D:\\NOSUCH.DXF"); }), 53);
 }
 
 TEST_F(ReaderTest, SkipToValueStopsAtTheKeywordOrTheEnd) {

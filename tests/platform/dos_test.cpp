@@ -21,17 +21,8 @@
 namespace mz {
 namespace {
 namespace fs = std::filesystem;
+using test::ErrorOf;
 using test::ToUtf8;
-
-template <typename F>
-int ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 std::string Describe(const DirEntry& e) {
   char b[96];

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "plotter/plot_raster.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_sink.hpp"
@@ -315,7 +316,7 @@ TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
     s.Write("DXF/A.DXF", test::ReadFile(test::TestDataPath("plotter/shapes.dxf")));
     s.options.push_back("--printer=plot:" + (s.dir() / "HC.pdf").string());
     const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER");
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     ASSERT_TRUE(s.Exists("HC.pdf.prn")) << "no plot sink behind --printer=plot:\n" << r.screen;
     EXPECT_EQ(PdfPages(s.dir() / "HC.pdf"), 1);
     const ParsedPlot plot = ParsePlot(s.Read("HC.pdf.prn"));

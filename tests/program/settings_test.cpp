@@ -306,12 +306,7 @@ TEST(ReadSettingsFile, NamesAndValuesAsCharacters) {
 TEST(ReadSettingsFile, MissingFileIsError53) {
   SettingsRig rig;
   std::vector<std::string> keys = {"DXFPATH"};
-  try {
-    ReadSettingsFile(rig.machine().dos, keys);
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 53);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { ReadSettingsFile(rig.machine().dos, keys); }), 53);
 }
 
 TEST(ListingPattern, WalksTheDirectoryAsShiftJis) {
