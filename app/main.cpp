@@ -22,6 +22,7 @@
 #include "platform/machine_options.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_sink.hpp"
+#include "printer/printer_kind.hpp"
 #include "program/settings.hpp"
 
 namespace {
@@ -149,7 +150,8 @@ std::string NoJobReason(mz::Dos& dos) {
     keys[0].clear();
   }
   const std::string& printer = keys[0];
-  if (printer == "LIPS" || printer == "NEC") return "no hard copy reached the printer";
+  if (mz::PrinterKindOf(printer) != mz::PrinterKind::kNul)
+    return "no hard copy reached the printer";
   if (printer.empty()) return "MIZARO.SET names no printer (PRINTER=LIPS or PRINTER=NEC)";
   return "PRINTER=" + mz::SjisToUtf8(printer) + " in MIZARO.SET";
 }

@@ -169,9 +169,7 @@ void LoadSettings(Program& program, OutputDirectory outputDirectory) {
   s.drawingExtension =
       drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
 
-  s.printer = printer == "LIPS"  ? PrinterKind::kLips
-              : printer == "NEC" ? PrinterKind::kNec
-                                 : PrinterKind::kNul;
+  s.printer = PrinterKindOf(printer);
 
   s.paperOriginX = 0;
   s.paperOriginY = 0;
