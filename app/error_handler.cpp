@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/text_colours.hpp"
 #include "platform/errors.hpp"
 #include "platform/input.hpp"
 #include "platform/screen.hpp"
@@ -68,11 +69,11 @@ void HandleError(Console& console, int number) {
   console.MoveCursor(std::min(row, kLowestFrameRow), 1);
 
   const std::string blanks(60, ' ');
-  console.SetTextColour(4);
+  console.SetTextColour(colour::kRed);
   console.WriteLine(blanks);
   console.WriteLine(' ' + std::string(message) + "。" + std::string(10, ' '));
   console.WriteLine(blanks);
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
   console.WriteLine(kPressAKey);
   console.WriteLine(blanks);
 

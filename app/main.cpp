@@ -12,25 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.hpp"
 #include "app/shell.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/frontend_factory.hpp"
 #include "platform/frontend/headless/headless_front_end.hpp"
 #include "platform/machine.hpp"
 #include "platform/machine_options.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_sink.hpp"
+#include "printer/printer_kind.hpp"
+#include "program/settings.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using mz::FrontEndKind;
+using mz::kExitBadOptions;
+using mz::kExitFailure;
+using mz::kExitNormal;
 
-constexpr int kExitNormal = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBadOptions = 2;
 constexpr char kVersion[] = "1.04";
 
 int BadOptions(const std::string& message) {
@@ -148,7 +150,8 @@ std::string NoJobReason(mz::Dos& dos) {
     keys[0].clear();
   }
   const std::string& printer = keys[0];
-  if (printer == "LIPS" || printer == "NEC") return "no hard copy reached the printer";
+  if (mz::PrinterKindOf(printer) != mz::PrinterKind::kNul)
+    return "no hard copy reached the printer";
   if (printer.empty()) return "MIZARO.SET names no printer (PRINTER=LIPS or PRINTER=NEC)";
   return "PRINTER=" + mz::SjisToUtf8(printer) + " in MIZARO.SET";
 }

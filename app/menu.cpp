@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
@@ -11,10 +12,10 @@ const std::string_view kBannerSubtitle =
 
 namespace {
 
-constexpr int kFrameColour = 1;
-constexpr int kBannerColour = 3;
-constexpr int kItemColour = 7;
-constexpr int kHighlightColour = 12;
+constexpr int kFrameColour = colour::kBlue;
+constexpr int kBannerColour = colour::kCyan;
+constexpr int kItemColour = colour::kWhite;
+constexpr int kHighlightColour = colour::kRedReverse;
 constexpr int kItemColumn = 28;
 constexpr int kHitFirstColumn = 28;
 constexpr int kHitLastColumn = 47;

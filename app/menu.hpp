@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 

@@ -6,13 +6,12 @@
 
 #include "app/error_handler.hpp"
 #include "app/menu.hpp"
-#include "app/program.hpp"
-#include "app/settings.hpp"
 #include "autofix/autofix.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
 #include "hardcopy/hardcopy.hpp"
 #include "platform/errors.hpp"
+#include "program/program.hpp"
 #include "report/header_report.hpp"
 
 namespace mz {
@@ -61,7 +60,9 @@ bool MainPass(Program& program) {
       break;
     case 3:
       MenuSelect(program, program.autoFixSelection, kAutoFixEndItem, kAutoFixMenuItems);
-      if (program.autoFixSelection < kAutoFixEndItem) AutoFix(program, program.autoFixSelection);
+      if (program.autoFixSelection < kAutoFixEndItem) {
+        AutoFix(program, static_cast<FixMode>(program.autoFixSelection));
+      }
       break;
     default:
       break;
@@ -94,7 +95,6 @@ void RunProgram(Machine& machine) {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
   Program program{.console = console};
 #pragma GCC diagnostic pop
-  program.loadSettings = &LoadSettings;
 
   Guarded(console, [&] { StartUp(program); });
   for (bool more = true; more;) {

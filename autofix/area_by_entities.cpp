@@ -5,6 +5,7 @@
 
 #include "autofix/autofix_internal.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
@@ -58,7 +59,7 @@ void CorrectArea(CorrectionFiles& files, const Extents& extents) {
         // The variable's 10 and 20 groups go with it, and a 30 group after them.
         for (int i = 0; i < 4; ++i) in.ReadLine(dropped);
         ReadGroupView(in, group);
-        if (DxfNumber(group.code) == 30) ReadGroupView(in, group);
+        if (group.code == 30) ReadGroupView(in, group);
         continue;
       }
       files.Write(group);
@@ -100,7 +101,7 @@ void FixAreaByEntities(Program& program) {
   if (lastKey == "\x1b") return;
   const Extents extents = program.measures.drawingExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
-    ShowMessageLine(program.console, 18, "データの修正中・・・");
+    ShowMessageLine(program.console, colour::kWorking, "データの修正中・・・");
     CorrectArea(files, extents);
   });
 }

@@ -2,7 +2,7 @@
 // "$LIMMAX") set to the rectangle of the measured entities, every group rewritten in the
 // normalised form.
 #pragma once
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz::autofix {
 

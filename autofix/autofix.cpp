@@ -9,8 +9,9 @@
 #include "autofix/entities_by_area.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
-#include "console/job_opening.hpp"
+#include "console/text_colours.hpp"
 #include "platform/errors.hpp"
+#include "program/job_opening.hpp"
 
 namespace mz {
 namespace autofix {
@@ -55,7 +56,7 @@ void CorrectionFiles::Discard() noexcept {
   }
 }
 
-int16_t CheckOutputSpace(Program& program) {
+bool OutputSpaceSuffices(Program& program) {
   Console& console = program.console;
   Dos& dos = console.dos();
   const Settings& settings = program.settings;
@@ -76,31 +77,27 @@ int16_t CheckOutputSpace(Program& program) {
     }
   }
 
-  if (size <= free) return 0;
-  console.SetTextColour(7);
+  if (size <= free) return true;
+  console.SetTextColour(colour::kWhite);
   console.WriteLine(kBlankLine);
   console.WriteLine("ファイルの容量：" + FormatNumberField(size, 11, true) + "         ");
   console.WriteLine("ディスク空容量：" + FormatNumberField(free, 11, true) + "         ");
   console.WriteLine(kBlankLine);
-  return -1;
+  return false;
 }
 
 }  // namespace autofix
 
-void AutoFix(Program& program, int16_t fixMode) {
+void AutoFix(Program& program, FixMode fixMode) {
   Console& console = program.console;
-  Settings& settings = program.settings;
-
-  program.currentDrawingName = OpenJob(
-      console, program.pointer, [&] { program.LoadSettings(1); },
-      {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "自動修正するＤＸＦファイルを指定して下さい。", program.namedDrawing);
+  program.currentDrawingName =
+      OpenJob(program, OutputDirectory::kTested, "自動修正するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
 
-  if (autofix::CheckOutputSpace(program) == -1) {
-    console.SetTextColour(4);
+  if (!autofix::OutputSpaceSuffices(program)) {
+    console.SetTextColour(colour::kRed);
     console.WriteLine("出力先ディスクの空き容量が足りません。          ");
-    console.SetTextColour(7);
+    console.SetTextColour(colour::kWhite);
     console.WriteLine(autofix::kBlankLine);
     console.WriteLine("何かキーを押して下さい。                       ");
     console.WriteLine(autofix::kBlankLine);
@@ -108,9 +105,9 @@ void AutoFix(Program& program, int16_t fixMode) {
     return;
   }
 
-  if (fixMode == 1) {
+  if (fixMode == FixMode::kEntitiesByArea) {
     autofix::FixEntitiesByArea(program);
-  } else if (fixMode == 2) {
+  } else if (fixMode == FixMode::kAreaByEntities) {
     autofix::FixAreaByEntities(program);
   }
 }

@@ -1,12 +1,17 @@
 // Main-menu item 3: the automatic correction of a drawing, keeping the old file as ".ORG".
-// fixMode 1: entities to the drawing area; 2: the drawing area to the entities.
 #pragma once
 #include <cstdint>
 
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 
-void AutoFix(Program& program, int16_t fixMode);
+// The corrections by the items of the auto-fix menu.
+enum class FixMode : int16_t {
+  kEntitiesByArea = 1,  // the entities corrected to the drawing area
+  kAreaByEntities = 2,  // the drawing area corrected to the entities
+};
+
+void AutoFix(Program& program, FixMode fixMode);
 
 }  // namespace mz

@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.hpp"
 #include "console/console.hpp"
 #include "dxf/reader.hpp"
+#include "program/program.hpp"
 
 namespace mz::autofix {
 
-// 0 when the drawing fits on the output drive; -1 (after showing both sizes) when it does not.
-int16_t CheckOutputSpace(Program& program);
+// True when the drawing fits on the output drive; false (after showing both sizes) when it does
+// not.
+bool OutputSpaceSuffices(Program& program);
 
 // The files of one correction: the drawing (input) and the corrected drawing (a replacement).
 class CorrectionFiles {
@@ -29,7 +30,7 @@ class CorrectionFiles {
   DrawingInput& input() { return *input_; }
   void Write(std::string_view line) { dos_.WriteLine(output_, line); }
   void Write(const GroupView& group) {
-    Write(group.code);
+    Write(group.codeLine);
     Write(group.value);
   }
   // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name.

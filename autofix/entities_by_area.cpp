@@ -8,10 +8,13 @@
 #include "autofix/autofix_internal.hpp"
 #include "console/helpers.hpp"
 #include "console/no_header_warning.hpp"
+#include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
+#include "platform/sjis.hpp"
 
 namespace mz::autofix {
 namespace {
@@ -26,8 +29,6 @@ bool EqualsUpper(std::string_view text, std::string_view keyword) {
   }
   return true;
 }
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 bool IsInteger(std::string_view text) {
   size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
@@ -77,7 +78,7 @@ class EntityCorrection {
     return false;
   }
 
-  // Reads lines into code_ until one that is a group code (its number into codeNumber_); the
+  // Reads lines into code_ until one that is a group code (its code into codeNumber_); the
   // others are dropped.
   CodeLine ReadCodeLine() {
     for (;;) {
@@ -89,7 +90,7 @@ class EntityCorrection {
 
   bool EndsEntity(CodeLine kind) const {
     // A plausible code line numbered 0 is "0" (ClassifyCodeLine).
-    return kind == CodeLine::kPlausible && codeNumber_ == 0.0;
+    return kind == CodeLine::kPlausible && codeNumber_ == 0;
   }
 
   // The groups of a measured entity, up to and including the code line of the next 0 group.
@@ -104,7 +105,7 @@ class EntityCorrection {
       }
       if (EndsEntity(kind)) return;
       value_ = in_.ReadLineView(valueHeld_);
-      const double n = codeNumber_;
+      const GroupCode n = codeNumber_;
       if (n == 1) {
         CutText();
         files_.Write(value_);
@@ -143,7 +144,7 @@ class EntityCorrection {
       CodeLine kind = ReadCodeLine();
       if (EndsEntity(kind)) break;
       value_ = in_.ReadLineView(valueHeld_);
-      const double n = codeNumber_;
+      const GroupCode n = codeNumber_;
       if (n == 10) {
         centreX_ = DxfNumber(value_);
       } else if (n == 20) {
@@ -172,11 +173,6 @@ class EntityCorrection {
     files_.Write(code_);
   }
 
-  static double Finite(double v) {
-    if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
-    return v;
-  }
-
   CorrectionFiles& files_;
   DrawingInput& in_;
   Extents area_;
@@ -187,54 +183,24 @@ class EntityCorrection {
   std::string_view code_;     // K: the code line as read
   std::string_view value_;    // W: the value line as read
   std::string currentHeld_, codeHeld_, valueHeld_;
-  double codeNumber_ = 0.0;  // DxfNumber of code_
+  GroupCode codeNumber_;  // the code of code_
   double centreX_ = 0.0, centreY_ = 0.0, radius_ = 0.0;
 };
 
 }  // namespace
 
-CodeLine ClassifyCodeLine(std::string_view line, double& number) {
-  // The common form first: ASCII blanks around one to four digits; most often a blank and two
-  // digits or two blanks and one.
-  size_t i = 0;
-  size_t digits = 0;
-  int value = 0;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (line.size() == 3 && line[0] == ' ' && isDigit(line[2]) &&
-      (line[1] == ' ' || isDigit(line[1]))) {
-    digits = line[1] == ' ' ? 1 : 2;
-    value = (digits == 2 ? (line[1] - '0') * 10 : 0) + (line[2] - '0');
-    i = 3;
-  } else {
-    while (i < line.size() && line[i] == ' ') ++i;
-    const size_t first = i;
-    while (i < line.size() && i - first < 5 && isDigit(line[i])) {
-      value = value * 10 + (line[i] - '0');
-      ++i;
-    }
-    digits = i - first;
-    while (i < line.size() && line[i] == ' ') ++i;
-  }
-  if (digits >= 1 && digits <= 4 && i == line.size()) {
-    number = value;
-    if (value == 0) return digits == 1 ? CodeLine::kPlausible : CodeLine::kNotACode;
-    return value < 100 ? CodeLine::kPlausible : CodeLine::kWholeGroup;
-  }
-
-  std::string_view trimmed = TrimmedView(line);
-  if (trimmed == "0") {
-    number = 0.0;
-    return CodeLine::kPlausible;
-  }
-  number = DxfNumber(line);
-  if (number > 0 && number < 100) return CodeLine::kPlausible;
-  if (IsInteger(trimmed) && (number >= 100 || number < 0)) return CodeLine::kWholeGroup;
+CodeLine ClassifyCodeLine(std::string_view line, GroupCode& code) {
+  code = CodeOfLine(line);
+  if (code > 0 && code < 100) return CodeLine::kPlausible;
+  const std::string_view trimmed = TrimmedView(line);
+  if (trimmed == "0") return CodeLine::kPlausible;  // its code is 0
+  if (IsInteger(trimmed) && (code >= 100 || code < 0)) return CodeLine::kWholeGroup;
   return CodeLine::kNotACode;
 }
 
 CodeLine ClassifyCodeLine(std::string_view line) {
-  double number = 0.0;
-  return ClassifyCodeLine(line, number);
+  GroupCode code;
+  return ClassifyCodeLine(line, code);
 }
 
 size_t TextCutLength(std::string_view text, int textLength) {
@@ -254,17 +220,13 @@ size_t TextCutLength(std::string_view text, int textLength) {
 float AngleIntoTurn(double angle) {
   double turned = angle + 360.0;
   double whole = std::floor(turned);
-  double result = std::fmod(whole, 360.0) + (turned - whole);
-  if (!std::isfinite(result) || std::fabs(result) > 3.4028234663852886e38) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<float>(result);
+  return ToSingle(std::fmod(whole, 360.0) + (turned - whole));
 }
 
 void FixEntitiesByArea(Program& program) {
   Console& console = program.console;
   const Settings& settings = program.settings;
-  ShowMessageLine(console, 18, "データのチェック中・・・");
+  ShowMessageLine(console, colour::kWorking, "データのチェック中・・・");
   {
     DrawingInput input(console.dos(),
                        DrawingPath(settings.drawingDirectory, program.currentDrawingName,
@@ -287,7 +249,7 @@ void FixEntitiesByArea(Program& program) {
   }
   const Extents area = program.measures.headerExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
-    ShowMessageLine(console, 18, "データの修正中・・・");
+    ShowMessageLine(console, colour::kWorking, "データの修正中・・・");
     EntityCorrection(files, area, settings).Run();
   });
 }

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/program.hpp"
+#include "dxf/reader.hpp"
+#include "program/program.hpp"
 
 namespace mz::autofix {
 
@@ -18,8 +19,8 @@ enum class CodeLine {
   kNotACode,    // anything else: dropped
 };
 CodeLine ClassifyCodeLine(std::string_view line);
-// The same, with DxfNumber of the line into number.
-CodeLine ClassifyCodeLine(std::string_view line, double& number);
+// The same, with the code of the line (CodeOfLine) into code.
+CodeLine ClassifyCodeLine(std::string_view line, GroupCode& code);
 
 // The bytes of text kept by the text cut to textLength bytes (textLength > 0): one byte less
 // when the last byte kept would be the lead byte of a double-byte character.

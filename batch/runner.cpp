@@ -31,6 +31,7 @@
 #include "platform/dos.hpp"
 #include "platform/errors.hpp"
 #include "plotter/plot_render.hpp"
+#include "printer/printer_kind.hpp"
 
 namespace mz::batch {
 namespace {
@@ -757,7 +758,7 @@ int RunPlanned(const BatchOptions& options) {
     Usage(message);
   }
   if (o.job == BatchJob::kPrint) {
-    const bool printer = settings.printer == "LIPS" || settings.printer == "NEC";
+    const bool printer = PrinterKindOf(settings.printer) != PrinterKind::kNul;
     if (!printer) {
       if (!o.to.empty()) {
         Usage("--to: no printer job is made with PRINTER=" + settings.printer +

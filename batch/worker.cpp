@@ -10,8 +10,6 @@
 #include <optional>
 
 #include "app/error_handler.hpp"
-#include "app/program.hpp"
-#include "app/settings.hpp"
 #include "autofix/autofix.hpp"
 #include "batch/drawing_names.hpp"
 #include "console/console.hpp"
@@ -22,6 +20,8 @@
 #include "platform/printer_port.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_render.hpp"
+#include "program/program.hpp"
+#include "program/settings.hpp"
 #include "report/header_report.hpp"
 
 namespace mz::batch {
@@ -213,7 +213,6 @@ WorkerResult Run(const WorkerTask& t) {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
   Program program{.console = console};
 #pragma GCC diagnostic pop
-  program.loadSettings = &LoadSettings;
   program.namedDrawing = name->name;
   program.settingOverrides = {
       {"DXFPATH", std::string(1, kDrawingDrive) + ":\\"},
@@ -239,7 +238,8 @@ WorkerResult Run(const WorkerTask& t) {
   bool ended = false;  // the job returned, or ended at a wait that is its normal end
   try {
     if (t.settingsOnly) {
-      program.LoadSettings(t.job == BatchJob::kPrint ? 0 : 1);
+      LoadSettings(program, t.job == BatchJob::kPrint ? OutputDirectory::kNotTested
+                                                      : OutputDirectory::kTested);
       ended = true;
     } else {
       switch (t.job) {
@@ -247,10 +247,10 @@ WorkerResult Run(const WorkerTask& t) {
           HeaderReport(program);
           break;
         case BatchJob::kFixEntities:
-          AutoFix(program, 1);
+          AutoFix(program, FixMode::kEntitiesByArea);
           break;
         case BatchJob::kFixArea:
-          AutoFix(program, 2);
+          AutoFix(program, FixMode::kAreaByEntities);
           break;
         case BatchJob::kPrint:
           HardCopyJob(program);

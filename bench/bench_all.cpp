@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_clock.hpp"
 #include "console/console.hpp"
 #include "dxf/measures.hpp"
 #include "entity/scene.hpp"
@@ -20,15 +21,7 @@
 #include "platform/errors.hpp"
 #include "platform/machine.hpp"
 
-namespace {
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-}  // namespace
+using mz::bench::Now;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -14,20 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.hpp"
 #include "glyphs/text_layout.hpp"
+
+using mz::bench::Now;
 
 namespace {
 
 using mz::glyphs::GlyphFont;
 using mz::glyphs::TextEntity;
 using mz::glyphs::TextShape;
-
-// <chrono> cannot be compiled with the Shift JIS execution character set (its "µs").
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 long PeakKb() {
   rusage usage{};

@@ -10,15 +10,12 @@
 #include <cstdio>
 #include <numbers>
 
+#include "bench/bench_clock.hpp"
 #include "platform/screen.hpp"
 
-namespace {
+using mz::bench::Now;
 
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+namespace {
 
 // Seconds per call of body(i), the best batch of `batches` batches of `n` calls. Each call
 // waits until the plane has carried out its drawings: the time is the drawing's, not the

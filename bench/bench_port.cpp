@@ -12,15 +12,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_clock.hpp"
 #include "platform/printer_port.hpp"
 
-namespace {
+using mz::bench::Now;
 
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+namespace {
 
 constexpr size_t kPiece = 24;  // about the length of an HP-GL line command
 

@@ -13,15 +13,9 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+#include "bench/bench_clock.hpp"
 
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-}  // namespace
+using mz::bench::Now;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -4,6 +4,7 @@
 
 #include "console/file_selector_internal.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
 
@@ -58,7 +59,7 @@ void ShellSort(int n, Greater greater, Exchange exchange) {
 bool ByteGreater(std::string_view a, std::string_view b) { return a.compare(b) > 0; }
 
 void WriteStatusLine(Console& console, std::string_view directory) {
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
   console.MoveCursor(kStatusRow, 1);
   console.WriteText("現在のディレクトリー = ");
   console.WriteText(directory);
@@ -68,7 +69,7 @@ void WriteStatusLine(Console& console, std::string_view directory) {
 // Blanks rows 1 to 21 (the list and the row below it); the text window stays whole.
 void ClearListRows(Console& console) {
   const std::string blankRow(80, ' ');
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
   for (int row = 1; row < kStatusRow; ++row) {
     console.MoveCursor(row, 1);
     console.WriteText(blankRow);
@@ -169,7 +170,7 @@ int PickLine(Console& console, const std::vector<std::string>& lines) {
   };
   int top = 1, cur = 1;
   auto redrawWindow = [&] {
-    console.SetTextColour(7);
+    console.SetTextColour(colour::kWhite);
     console.MoveCursor(1, 1);
     for (int i = top; i < top + visible; ++i) console.WriteLine(line(i));
   };
@@ -183,7 +184,7 @@ int PickLine(Console& console, const std::vector<std::string>& lines) {
   for (;;) {
     console.DiscardKeys();
     const int index = top + cur - 1;
-    drawLine(index, 15);
+    drawLine(index, colour::kWhiteReverse);
 
     std::string k;
     int16_t column = 0, row = 0;
@@ -191,7 +192,7 @@ int PickLine(Console& console, const std::vector<std::string>& lines) {
 
     if (k == key::kUp) {
       if (cur > 1) {
-        drawLine(index, 7);
+        drawLine(index, colour::kWhite);
         --cur;
       } else if (top > 1) {
         --top;
@@ -200,7 +201,7 @@ int PickLine(Console& console, const std::vector<std::string>& lines) {
     } else if (k == key::kDown) {
       if (index < count) {
         if (cur < kVisibleLines) {
-          drawLine(index, 7);
+          drawLine(index, colour::kWhite);
           ++cur;
         } else {
           ++top;
@@ -228,7 +229,7 @@ int PickLine(Console& console, const std::vector<std::string>& lines) {
     } else if (k == kLeftClickKey) {
       if (row == cur) return index;
       if (row <= kVisibleLines && row <= count - top + 1) {
-        drawLine(index, 7);
+        drawLine(index, colour::kWhite);
         cur = row;
       } else if (row == 24 && column >= 66 && column <= 71) {
         return index;

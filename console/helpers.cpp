@@ -1,5 +1,8 @@
 #include "console/helpers.hpp"
 
+#include <cstring>
+
+#include "console/text_colours.hpp"
 #include "platform/errors.hpp"
 
 namespace mz {
@@ -66,9 +69,9 @@ void WaitKeyOrClick(Console& console, std::string& key, int16_t& column, int16_t
   }
 }
 
-int16_t PointerPresent(Console& console, PointerFlags& flags) {
-  if (flags.detected) return -1;
-  flags.detected = Request(console, kResetAndDetect).a != 0 ? -1 : 0;
+bool PointerPresent(Console& console, PointerFlags& flags) {
+  if (flags.detected) return true;
+  flags.detected = Request(console, kResetAndDetect).a != 0;
   return flags.detected;
 }
 
@@ -81,7 +84,7 @@ void HidePointer(Console& console, PointerFlags& flags) {
   RequirePointer(console, flags);
   if (flags.visible) {
     Request(console, kHide);
-    flags.visible = 0;
+    flags.visible = false;
   }
 }
 
@@ -89,7 +92,7 @@ void ShowPointer(Console& console, PointerFlags& flags) {
   RequirePointer(console, flags);
   if (!flags.visible) {
     Request(console, kShow);
-    flags.visible = -1;
+    flags.visible = true;
   }
 }
 
@@ -100,7 +103,7 @@ void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t
   Request(console, kVerticalRange, 0, top, bottom);
 }
 
-void InitPointer(Console& console, PointerFlags& flags, int16_t& present) {
+void InitPointer(Console& console, PointerFlags& flags, bool& present) {
   present = PointerPresent(console, flags);
   if (present) {
     ResetPointer(console, flags);
@@ -112,7 +115,7 @@ void InitPointer(Console& console, PointerFlags& flags, int16_t& present) {
 
 void CheckListing(Console& console, std::string_view pattern, int row) {
   console.SetTextWindow(row, row);
-  console.SetTextColour(0);
+  console.SetTextColour(colour::kBlack);
   bool found = false;
   try {
     DirSearch search;
@@ -129,7 +132,7 @@ void CheckListing(Console& console, std::string_view pattern, int row) {
   // A failure leaves the narrowed window to the error handler, which restores the screen.
   if (!found) throw ProgramError{err::kFileNotFound};
   console.ResetTextWindow();
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
 }
 
 void PrepareJobScreen(Console& console) {
@@ -137,12 +140,11 @@ void PrepareJobScreen(Console& console) {
   console.ClearScreen();
 }
 
-std::string FormatNumberField(int64_t value, int width, bool grouped) {
-  // The field is written backwards into a buffer and becomes a string once: the progress
-  // figures call this at every change. The body (sign, digits, commas) takes at most 27 bytes.
-  constexpr int kBodyMax = 27;
-  char buffer[64];
-  char* const end = buffer + sizeof buffer;
+namespace {
+
+// The body of a number field (sign, digits, commas: at most 27 bytes) written backwards ending
+// at end; its first byte.
+char* WriteNumberBody(int64_t value, bool grouped, char* end) {
   char* p = end;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (grouped) {
@@ -165,16 +167,39 @@ std::string FormatNumberField(int64_t value, int width, bool grouped) {
     } while (magnitude != 0);
   }
   if (value < 0) *--p = '-';
-  const int size = static_cast<int>(end - p);
-  if (size > width) {
+  return p;
+}
+
+constexpr int kNumberBodyMax = 27;
+static_assert(kNumberFieldCapacity > kNumberBodyMax);
+
+}  // namespace
+
+size_t WriteNumberField(int64_t value, int width, bool grouped, char* out) {
+  // Written backwards at the end of the buffer, then moved to its start.
+  char buffer[kNumberFieldCapacity];
+  char* const end = buffer + sizeof buffer;
+  char* p = WriteNumberBody(value, grouped, end);
+  if (end - p > width) {
     *--p = '%';
-  } else if (width <= static_cast<int>(sizeof buffer)) {
-    while (end - p < width) *--p = ' ';
   } else {
-    static_assert(sizeof buffer > kBodyMax);
-    return std::string(static_cast<size_t>(width - size), ' ').append(p, static_cast<size_t>(size));
+    while (end - p < width) *--p = ' ';
   }
-  return std::string(p, end);
+  const auto size = static_cast<size_t>(end - p);
+  std::memcpy(out, p, size);
+  return size;
+}
+
+std::string FormatNumberField(int64_t value, int width, bool grouped) {
+  if (width <= static_cast<int>(kNumberFieldCapacity)) {
+    char text[kNumberFieldCapacity];
+    return std::string(text, WriteNumberField(value, width, grouped, text));
+  }
+  char body[kNumberBodyMax];
+  char* const end = body + sizeof body;
+  const char* p = WriteNumberBody(value, grouped, end);
+  const auto size = static_cast<size_t>(end - p);
+  return std::string(static_cast<size_t>(width) - size, ' ').append(p, size);
 }
 
 }  // namespace mz

@@ -21,13 +21,13 @@ void ShowMessageLine(Console& console, int colour, std::string_view text);
 // pass is lost); a left press gives character 12 and sets column and row to its text cell.
 void WaitKeyOrClick(Console& console, std::string& key, int16_t& column, int16_t& row);
 
-int16_t PointerPresent(Console& console, PointerFlags& flags);
+bool PointerPresent(Console& console, PointerFlags& flags);
 void ResetPointer(Console& console, PointerFlags& flags);
 void HidePointer(Console& console, PointerFlags& flags);
 void ShowPointer(Console& console, PointerFlags& flags);
 void SetPointerRange(Console& console, PointerFlags& flags, int16_t top, int16_t left,
                      int16_t bottom, int16_t right);
-void InitPointer(Console& console, PointerFlags& flags, int16_t& present);
+void InitPointer(Console& console, PointerFlags& flags, bool& present);
 
 // The directory test of the settings and the file selector: lists the names matching pattern
 // (files and directories) inside a text window of the one row `row` in colour 0, so nothing is
@@ -43,5 +43,9 @@ void PrepareJobScreen(Console& console);
 // three digits and the commas count in the width ("##,###,###" is width 10, grouped). A number
 // that does not fit is written whole with "%" in front of it.
 std::string FormatNumberField(int64_t value, int width, bool grouped);
+// FormatNumberField into `out` (room for kNumberFieldCapacity bytes), for a width up to that:
+// the number of bytes written. For the progress figures, which write one at every change.
+inline constexpr size_t kNumberFieldCapacity = 32;
+size_t WriteNumberField(int64_t value, int width, bool grouped, char* out);
 
 }  // namespace mz

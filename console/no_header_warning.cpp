@@ -1,9 +1,11 @@
 #include "console/no_header_warning.hpp"
 
+#include "console/text_colours.hpp"
+
 namespace mz {
 
 void ShowNoHeaderWarning(Console& console) {
-  console.SetTextColour(4);
+  console.SetTextColour(colour::kRed);
   console.MoveCursor(5, 5);
   console.WriteText("【警告】");
   console.MoveCursor(7, 8);

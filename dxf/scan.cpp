@@ -1,13 +1,13 @@
 #include "dxf/scan.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 #include <optional>
 
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
-#include "platform/errors.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
@@ -16,8 +16,6 @@ namespace {
 constexpr int kProgressRow = 23;
 constexpr int kBytesReadColumn = 38;
 constexpr int kFileSizeColumn = 48;
-constexpr int kCheckingColour = 18;  // blinking green
-constexpr int kFigureColour = 2;     // green
 
 enum class EntityKind { kOther, kMeasured, kCircle };
 
@@ -40,36 +38,12 @@ EntityKind KindOf(std::string_view value) {
   return EntityKind::kOther;
 }
 
-// DxfNumber of a normalised code, with a short way for the usual right-aligned digits.
-inline double CodeNumber(std::string_view code) {
-  if (code.size() == 3) {
-    const char a = code[0], b = code[1], c = code[2];
-    if (c >= '0' && c <= '9') {
-      if (a == ' ' && b == ' ') return c - '0';
-      if (a == ' ' && b >= '0' && b <= '9') return (b - '0') * 10 + (c - '0');
-    }
-  }
-  return DxfNumber(code);
-}
-
-double Checked(double v) {
-  if (!std::isfinite(v)) throw ProgramError{err::kOverflow};
-  return v;
-}
-
-int32_t ToInt32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<int32_t>(v);
-}
-
 // Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
 // the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
 void MeasureEntity(DrawingInput& input, GroupView& group, Extents& extents) {
   for (;;) {
     ReadGroupView(input, group);
-    const double code = CodeNumber(group.code);
+    const GroupCode code = group.code;
     if (code == 0) return;
     if (code >= 10 && code <= 19) {
       const double v = DxfNumber(group.value);
@@ -93,7 +67,7 @@ struct CircleValues {
 void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, Extents& extents) {
   for (;;) {
     ReadGroupView(input, group);
-    const double code = CodeNumber(group.code);
+    const GroupCode code = group.code;
     if (code == 0) break;
     if (code == 10) {
       circle.centreX = DxfNumber(group.value);
@@ -104,10 +78,10 @@ void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, 
     }
     if (input.AtEnd()) break;
   }
-  const double left = Checked(circle.centreX - circle.radius);
-  const double bottom = Checked(circle.centreY - circle.radius);
-  const double right = Checked(circle.centreX + circle.radius);
-  const double top = Checked(circle.centreY + circle.radius);
+  const double left = Finite(circle.centreX - circle.radius);
+  const double bottom = Finite(circle.centreY - circle.radius);
+  const double right = Finite(circle.centreX + circle.radius);
+  const double top = Finite(circle.centreY + circle.radius);
   if (left < extents.minX) extents.minX = left;
   if (bottom < extents.minY) extents.minY = bottom;
   if (right > extents.maxX) extents.maxX = right;
@@ -143,32 +117,12 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
     input.emplace(console.dos(), path);
   }
 
-  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
-  const int32_t fileSize = ToInt32(input->Length());
-  console.SetTextColour(kFigureColour);
-  console.MoveCursor(kProgressRow, kFileSizeColumn);
-  console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
-
+  DataCheckProgress progress(console, *input);
   CircleValues circle;
-  // The figure on the screen. The cells are rewritten only where a new figure differs, which
-  // leaves the screen as a full write at every pass would.
-  int64_t shownBytes = -1;
-  std::string shownText;
   GroupView view;
   ReadGroupView(*input, view);
   while (!input->AtEnd()) {
-    const int32_t bytesRead = ToInt32(int64_t{input->Position128()} * 128);
-    if (bytesRead != shownBytes) {
-      const std::string text = FormatNumberField(bytesRead, 10, true);
-      size_t same = 0;
-      if (text.size() == shownText.size()) {
-        while (same < text.size() && text[same] == shownText[same]) ++same;
-      }
-      console.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
-      console.WriteText(std::string_view(text).substr(same));
-      shownBytes = bytesRead;
-      shownText = text;
-    }
+    progress.Show();
     switch (KindOf(view.value)) {
       case EntityKind::kMeasured:
         MeasureEntity(*input, view, extents);
@@ -184,6 +138,29 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
     if (lastKey == key::kEsc) break;
   }
   input->Close();
+}
+
+DataCheckProgress::DataCheckProgress(Console& console, const DrawingInput& input)
+    : console_(console), input_(input) {
+  ShowMessageLine(console, colour::kWorking, "データのチェック中・・・");
+  const int32_t fileSize = ToInt32(input.Length());
+  console.SetTextColour(colour::kGreen);
+  console.MoveCursor(kProgressRow, kFileSizeColumn);
+  console.WriteText('/' + FormatNumberField(fileSize, 10, true) + " Byte");
+}
+
+void DataCheckProgress::ShowChanged(int64_t bytes) {
+  char text[kNumberFieldCapacity];
+  const size_t size = WriteNumberField(ToInt32(bytes), 10, true, text);
+  size_t same = 0;
+  if (size == shownSize_) {
+    while (same < size && text[same] == shown_[same]) ++same;
+  }
+  console_.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
+  console_.WriteText(std::string_view(text + same, size - same));
+  shownBytes_ = bytes;
+  std::memcpy(shown_, text, size);
+  shownSize_ = size;
 }
 
 void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures,
@@ -203,7 +180,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     if (v == "$EXTMIN" || v == "$LIMMIN") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = CodeNumber(group.code);
+      const GroupCode code = group.code;
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x < minX) {
@@ -222,7 +199,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
     } else if (v == "$EXTMAX" || v == "$LIMMAX") {
       found = true;
       ReadGroupPair(input, group);
-      const double code = CodeNumber(group.code);
+      const GroupCode code = group.code;
       if (code == 10) {
         const double x = DxfNumber(group.value);
         if (x > maxX) {
@@ -240,7 +217,7 @@ void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures
       }
     } else if (v == "$TEXTSIZE") {
       ReadGroupPair(input, group);
-      if (DxfNumber(group.code) == 40) measures.defaultTextHeight = DxfNumber(group.value);
+      if (group.code == 40) measures.defaultTextHeight = DxfNumber(group.value);
     } else if (v == "$ANGBASE" || v == "$ANGDIR" || v == "$DIMTXT") {
       // Read like $TEXTSIZE; nothing here uses them.
       ReadGroupPair(input, group);

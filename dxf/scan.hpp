@@ -1,10 +1,13 @@
 // The data check (measures the drawing's entities with progress on the message line, ESC to
 // cancel) and the header scan (the declared area and the default text height).
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/helpers.hpp"
 #include "dxf/measures.hpp"
 #include "dxf/reader.hpp"
 
@@ -14,6 +17,28 @@ namespace mz {
 // ESC means cancelled.
 void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
                         std::string& lastKey);
+
+// The data check's progress on the message line: the request and the drawing's size when it
+// begins, then at each Show the bytes read so far in whole 128-byte blocks, the cells rewritten
+// only where the figure changes (which leaves the screen as a full write would). Error 6 for a
+// size beyond 32 bits.
+class DataCheckProgress {
+ public:
+  DataCheckProgress(Console& console, const DrawingInput& input);
+  void Show() {
+    const int64_t bytes = int64_t{input_.Position128()} * 128;
+    if (bytes != shownBytes_) ShowChanged(bytes);
+  }
+
+ private:
+  void ShowChanged(int64_t bytes);
+
+  Console& console_;
+  const DrawingInput& input_;
+  int64_t shownBytes_ = -1;
+  char shown_[kNumberFieldCapacity] = {};
+  size_t shownSize_ = 0;
+};
 
 // The header variables that say how the drawing's texts are stored, as written (empty when
 // absent).

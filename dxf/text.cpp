@@ -13,9 +13,6 @@
 namespace mz {
 namespace {
 
-constexpr unsigned char kWideBlankLead = 0x81;
-constexpr unsigned char kWideBlankTrail = 0x40;
-
 inline unsigned char ByteAt(std::string_view text, size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
@@ -27,8 +24,7 @@ void TrimBounds(std::string_view text, size_t& begin, size_t& end) {
   while (b < n) {
     if (text[b] == ' ') {
       ++b;
-    } else if (ByteAt(text, b) == kWideBlankLead && b + 1 < n &&
-               ByteAt(text, b + 1) == kWideBlankTrail) {
+    } else if (b + 1 < n && IsWideBlank(ByteAt(text, b), ByteAt(text, b + 1))) {
       b += 2;
     } else {
       break;
@@ -48,7 +44,7 @@ void TrimBounds(std::string_view text, size_t& begin, size_t& end) {
     if (c == ' ') {
       ++i;
     } else if (IsLeadByte(c) && i + 1 < n) {
-      const bool blank = c == kWideBlankLead && ByteAt(text, i + 1) == kWideBlankTrail;
+      const bool blank = IsWideBlank(c, ByteAt(text, i + 1));
       i += 2;
       if (!blank) lastEnd = i;
     } else {
@@ -70,11 +66,7 @@ constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;
 }  // namespace
 
 void TrimBlanks(std::string& text) {
-  const size_t n = text.size();
-  if (n == 0) return;
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  const unsigned char last = static_cast<unsigned char>(text[n - 1]);
-  if (first != ' ' && first != kWideBlankLead && last != ' ' && last != kWideBlankTrail) return;
+  if (!MayHaveBlankEnds(text)) return;
   size_t b = 0, e = 0;
   TrimBounds(text, b, e);
   if (b > 0 && e > b) std::memmove(text.data(), text.data() + b, e - b);
@@ -89,9 +81,10 @@ std::string_view TrimmedView(std::string_view text) {
 
 namespace {
 
-// DxfNumber from the first character after the blanks and the sign: every shape of number,
-// out of range values included.
-[[gnu::noinline]] double GeneralNumber(std::string_view text, size_t mantissaStart, bool negative) {
+// DxfNumber from the first character after the blanks and the sign: every shape of number.
+// False (value untouched) when the number is beyond the double range.
+[[gnu::noinline]] bool GeneralNumberWithin(std::string_view text, size_t mantissaStart,
+                                           bool negative, double& value) {
   const size_t n = text.size();
   size_t i = mantissaStart;
 
@@ -122,7 +115,10 @@ namespace {
       ++i;
     }
   }
-  if (digitCount == 0) return 0.0;
+  if (digitCount == 0) {
+    value = 0.0;
+    return true;
+  }
   const size_t mantissaEnd = i;
 
   // Exponent: a letter, an optional sign and at least one digit; otherwise the number ends
@@ -152,12 +148,16 @@ namespace {
   // When the digits and the power of ten are exact doubles, one correctly rounded operation
   // gives the correctly rounded result.
   if (digitCount <= 19) {
-    if (digits == 0) return negative ? -0.0 : 0.0;
+    if (digits == 0) {
+      value = negative ? -0.0 : 0.0;
+      return true;
+    }
     const int scale = exponent - fractionDigits;
     if (digits <= kMaxExactMantissa && scale >= -22 && scale <= 22) {
       const double m = static_cast<double>(digits);
       const double v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
-      return negative ? -v : v;
+      value = negative ? -v : v;
+      return true;
     }
   }
 
@@ -185,12 +185,22 @@ namespace {
     // The decimal magnitude of the first significant digit tells overflow from underflow.
     const long magnitude = integerDigits > 0 ? static_cast<long>(integerDigits) + exponent
                                              : static_cast<long>(exponent) - leadingFractionZeros;
-    if (magnitude > 0) throw ProgramError{err::kOverflow};
+    if (magnitude > 0) return false;
     v = 0.0;
   } else if (result.ec != std::errc() || !std::isfinite(v)) {
+    return false;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// GeneralNumberWithin, a number beyond the double range being error 6.
+[[gnu::noinline]] double GeneralNumber(std::string_view text, size_t mantissaStart, bool negative) {
+  double value = 0.0;
+  if (!GeneralNumberWithin(text, mantissaStart, negative, value)) {
     throw ProgramError{err::kOverflow};
   }
-  return negative ? -v : v;
+  return value;
 }
 
 constexpr uint64_t kPowersOfTenInt[] = {1,      10,      100,      1000,     10000,
@@ -246,8 +256,8 @@ inline const char* MantissaStart(std::string_view text, bool& negative) {
   while (p < e) {
     if (*p == ' ') {
       ++p;
-    } else if (static_cast<unsigned char>(*p) == kWideBlankLead && p + 1 < e &&
-               static_cast<unsigned char>(p[1]) == kWideBlankTrail) {
+    } else if (p + 1 < e &&
+               IsWideBlank(static_cast<unsigned char>(*p), static_cast<unsigned char>(p[1]))) {
       p += 2;
     } else {
       break;
@@ -260,23 +270,15 @@ inline const char* MantissaStart(std::string_view text, bool& negative) {
   return p;
 }
 
-}  // namespace
-
-double DxfNumberGeneral(std::string_view text) {
-  bool negative = false;
-  const char* const start = MantissaStart(text, negative);
-  return GeneralNumber(text, static_cast<size_t>(start - text.data()), negative);
-}
-
-double DxfNumber(std::string_view text) {
-  bool negative = false;
+// DxfNumber's short path for the usual shape, digits with an optional fraction and nothing after
+// them that could continue the number: up to 19 digits are an exact integer, and with at most 22
+// fraction digits one correctly rounded division gives the correctly rounded result. False for
+// any other shape, with where its mantissa starts and its sign for GeneralNumber.
+inline bool ShortNumber(std::string_view text, double& value, size_t& mantissaStart,
+                        bool& negative) {
   const char* const start = MantissaStart(text, negative);
   const char* const e = text.data() + text.size();
   const char* p = start;
-
-  // Short path for the usual shape, digits with an optional fraction and nothing after them
-  // that could continue the number: up to 19 digits are an exact integer, and with at most 22
-  // fraction digits one correctly rounded division gives the correctly rounded result.
   uint64_t m = 0;
   p = GatherDigits(text.data(), p, e, m);
   const auto whole = p - start;
@@ -286,12 +288,45 @@ double DxfNumber(std::string_view text) {
     p = GatherDigits(text.data(), p, e, m);
     fraction = p - f;
   }
-  if (whole + fraction == 0) return 0.0;
+  if (whole + fraction == 0) {
+    value = 0.0;
+    return true;
+  }
   if (whole + fraction <= 19 && m <= kMaxExactMantissa && fraction <= 22 &&
       (p == e || !(*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd'))) {
     const double v = static_cast<double>(m) / kPowersOfTen[fraction];
-    return negative ? -v : v;
+    value = negative ? -v : v;
+    return true;
   }
+  mantissaStart = static_cast<size_t>(start - text.data());
+  return false;
+}
+
+}  // namespace
+
+double DxfNumber(std::string_view text) {
+  double value = 0.0;
+  size_t mantissaStart = 0;
+  bool negative = false;
+  if (ShortNumber(text, value, mantissaStart, negative)) return value;
+  return GeneralNumber(text, mantissaStart, negative);
+}
+
+bool DxfNumberWithin(std::string_view text, double& value) {
+  double v = 0.0;
+  size_t mantissaStart = 0;
+  bool negative = false;
+  if (!ShortNumber(text, v, mantissaStart, negative) &&
+      !GeneralNumberWithin(text, mantissaStart, negative, v)) {
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+double DxfNumberGeneral(std::string_view text) {
+  bool negative = false;
+  const char* const start = MantissaStart(text, negative);
   return GeneralNumber(text, static_cast<size_t>(start - text.data()), negative);
 }
 

@@ -1,29 +1,8 @@
 #include "entity/record.hpp"
 
-#include <cmath>
 #include <cstring>
 
 namespace mz {
-
-int GroupCodeOfText(std::string_view code) {
-  // The normalised form: blanks, then one to four digits.
-  size_t i = 0;
-  const size_t n = code.size();
-  while (i < n && code[i] == ' ') ++i;
-  if (i < n && n - i <= 4) {
-    int number = 0;
-    size_t j = i;
-    for (; j < n; ++j) {
-      const unsigned digit = static_cast<unsigned char>(code[j]) - unsigned{'0'};
-      if (digit > 9) break;
-      number = number * 10 + static_cast<int>(digit);
-    }
-    if (j == n) return number;
-  }
-  const double v = DxfNumber(code);
-  if (v != std::floor(v) || !(std::fabs(v) < 1e9)) return kNoCode;
-  return static_cast<int>(v);
-}
 
 size_t RecordRef::Find(int code, size_t from) const {
   for (size_t i = from; i < groups.size(); ++i) {
@@ -92,14 +71,11 @@ void RecordReader::SetPending(std::string_view type, bool inBuffer) {
   pending_ = true;
 }
 
-bool RecordReader::ReadGroupHeld(EntityRecord& record, std::string_view& codeLine,
-                                 std::string_view& value) {
+bool RecordReader::ReadGroupHeld(EntityRecord& record) {
   // Anything further reads through the buffer's refill.
   record.KeepViews();
   if (input_.AtEnd()) return false;
   ReadGroupViewHeld(input_, view_);
-  codeLine = view_.code;
-  value = view_.value;
   return true;
 }
 

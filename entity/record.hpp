@@ -17,23 +17,12 @@
 
 namespace mz {
 
-// The one place where a group's code line becomes a number: the normalised code of the reader
-// as an integer. A code that is no number reads as 0 (it ends an entity, as every reader of the
-// program takes it); a number that is not a whole one is kNoCode.
+// A group's code as the records hold it: the reader's code when it is a whole number of less
+// than 10^9 in magnitude, else kNoCode. (A code line that is no number reads as 0: it ends an
+// entity, as every reader of the program takes it.)
 inline constexpr int kNoCode = -1;
-int GroupCodeOfText(std::string_view code);  // the general case of GroupCodeOf
-inline int GroupCodeOf(std::string_view code) {
-  if (code.size() == 3) {
-    const unsigned a = static_cast<unsigned char>(code[0]) - unsigned{'0'};
-    const unsigned b = static_cast<unsigned char>(code[1]) - unsigned{'0'};
-    const unsigned c = static_cast<unsigned char>(code[2]) - unsigned{'0'};
-    if (c <= 9) {
-      if (code[0] == ' ' && code[1] == ' ') return static_cast<int>(c);
-      if (code[0] == ' ' && b <= 9) return static_cast<int>(b * 10 + c);
-      if (a <= 9 && b <= 9) return static_cast<int>(a * 100 + b * 10 + c);
-    }
-  }
-  return GroupCodeOfText(code);
+inline int GroupCodeOf(GroupCode code) {
+  return code.IsWholeBelow(1000000000) ? code.Whole() : kNoCode;
 }
 
 // The groups that no drawing code looks at: handles, owner and subclass markers, and extended
@@ -154,14 +143,18 @@ class RecordReader {
   // The next group, in place where it can be, its code as a number; false at the end of the
   // input. `record`'s views are kept before the buffer is refilled.
   bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer) {
-    std::string_view codeLine;
-    inBuffer = ViewGroupInBuffer(input_, codeLine, value);
-    if (!inBuffer && !ReadGroupHeld(record, codeLine, value)) return false;
-    code = GroupCodeOf(codeLine);  // the one place a code line becomes the group's code
+    GroupCode number;
+    inBuffer = ViewGroupInBuffer(input_, number, value);
+    if (!inBuffer) {
+      if (!ReadGroupHeld(record)) return false;
+      number = view_.code;
+      value = view_.value;
+    }
+    code = GroupCodeOf(number);
     return true;
   }
   // The group the slow way (the views of `record` kept first); false at the end of the input.
-  bool ReadGroupHeld(EntityRecord& record, std::string_view& codeLine, std::string_view& value);
+  bool ReadGroupHeld(EntityRecord& record);
   void ReadRest(EntityRecord& record);  // the groups up to the next code-0 group
 
   void SetPending(std::string_view type, bool inBuffer);

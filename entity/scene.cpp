@@ -434,29 +434,6 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
       break;
     }
     PolyVertex pv;
-    if (!mesh) {
-      for (size_t i = 0; i < v.Size(); ++i) {
-        switch (v.Code(i)) {
-          case 10:
-            pv.p.x = v.Number(i);
-            break;
-          case 20:
-            pv.p.y = v.Number(i);
-            break;
-          case 42:
-            pv.bulge = v.Number(i);
-            break;
-          case 70:
-            pv.flags = IntOf(v.Number(i));
-            break;
-          default:
-            break;
-        }
-      }
-      // A spline frame's control point is not on the curve.
-      if (!(pv.flags & 16)) vertices_.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
-      continue;
-    }
     for (size_t i = 0; i < v.Size(); ++i) {
       switch (v.Code(i)) {
         case 10:
@@ -475,11 +452,16 @@ void Scene::DrawPolyline(RecordSource& source, const RecordRef& r, const Common&
         case 72:
         case 73:
         case 74:
-          pv.index[v.Code(i) - 71] = IntOf(v.Number(i));
+          if (mesh) pv.index[v.Code(i) - 71] = IntOf(v.Number(i));
           break;
         default:
           break;
       }
+    }
+    if (!mesh) {
+      // A spline frame's control point is not on the curve.
+      if (!(pv.flags & 16)) vertices_.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
+      continue;
     }
     read.push_back(pv);
   }

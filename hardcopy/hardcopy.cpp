@@ -4,23 +4,22 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
-#include "console/job_opening.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/scan.hpp"
 #include "hardcopy/hardcopy_all.hpp"
 #include "hardcopy/section_walk.hpp"
 #include "platform/errors.hpp"
 #include "platform/input.hpp"
+#include "program/job_opening.hpp"
 
 namespace mz {
 
 void HardCopyJob(Program& program) {
   Console& console = program.console;
   Settings& s = program.settings;
-  program.currentDrawingName = OpenJob(
-      console, program.pointer, [&] { program.LoadSettings(0); },
-      {s.drawingDirectory, s.drawingExtension, s.outputDirectory},
-      "印刷・表示するＤＸＦファイルを指定して下さい。", program.namedDrawing);
+  program.currentDrawingName = OpenJob(program, OutputDirectory::kNotTested,
+                                       "印刷・表示するＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   // The printer's bytes must never be appended to the drawing being read.
   const std::string drawing =
@@ -30,7 +29,7 @@ void HardCopyJob(Program& program) {
   }
   if (s.entitiesAll) {
     if (!HardCopyAll(program)) return;
-    ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+    ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
     console.WaitKey();
     return;
   }
@@ -40,7 +39,7 @@ void HardCopyJob(Program& program) {
   if (lastKey == key::kEsc) return;
 
   HardCopy(program, lastKey);
-  ShowMessageLine(console, 2, "終了しました。何かキーを押して下さい。");
+  ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
   console.WaitKey();
 }
 

@@ -1,6 +1,6 @@
 // Main-menu item 1: the hard copy of a drawing on the graphics plane and the printer.
 #pragma once
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 

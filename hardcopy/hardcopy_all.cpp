@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "draw/paper_sink.hpp"
 #include "dxf/reader.hpp"
 #include "entity/scene.hpp"
@@ -51,7 +52,7 @@ bool HardCopyAll(Program& program) {
   const bool printing = s.printer != PrinterKind::kNul;
   if (printing) PrinterBeginJob(printer);
   SetUpPreview(program);
-  ShowMessageLine(console, 18, "処  理  中・・・");
+  ShowMessageLine(console, colour::kWorking, "処  理  中・・・");
   program.plotTransform =
       ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
 

@@ -2,7 +2,7 @@
 // whose section walk reads the LTYPE table as ever and draws the ENTITIES section through the
 // entity model (INSERTs and DIMENSIONs through the blocks the data check held).
 #pragma once
-#include "app/program.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 

@@ -2,20 +2,18 @@
 
 #include <cmath>
 
+#include "dxf/checked_math.hpp"
+#include "dxf/reader.hpp"
 #include "dxf/text.hpp"
-#include "render/checked_math.hpp"
-#include "render/group_loop.hpp"
 
 namespace mz {
 
 namespace {
 
-double CodeOf(const GroupPair& group) { return GroupCodeNumber(group.code); }
-
-void ReadUntilCode(DrawingInput& input, GroupPair& group, double code) {
+void ReadUntilCode(DrawingInput& input, GroupPair& group, int code) {
   do {
     ReadGroupPair(input, group);
-  } while (CodeOf(group) != code);
+  } while (group.code != code);
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ void ReadLineTypes(DrawingInput& input, GroupPair& group, LineTypeTable& table) 
   table.count = 0;
   ReadGroupPair(input, group);
   for (;;) {
-    if (CodeOf(group) == 2) {
+    if (group.code == 2) {
       int i = ++table.count;
       table.entry[i].name = group.value;
       LineTypeElements& lt = read[i];

@@ -4,10 +4,11 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "hardcopy/line_type_reader.hpp"
 #include "platform/input.hpp"
 #include "printer/printer.hpp"
-#include "render/checked_math.hpp"
 
 namespace mz {
 
@@ -93,7 +94,7 @@ void HardCopy(Program& program, std::string& lastKey) {
   Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
   if (s.printer != PrinterKind::kNul) PrinterBeginJob(printer);
   SetUpPreview(program);
-  ShowMessageLine(console, 18, "処  理  中・・・");
+  ShowMessageLine(console, colour::kWorking, "処  理  中・・・");
   program.plotTransform =
       ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
 

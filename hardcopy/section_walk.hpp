@@ -4,9 +4,9 @@
 #pragma once
 #include <string>
 
-#include "app/program.hpp"
 #include "dxf/measures.hpp"
 #include "dxf/reader.hpp"
+#include "program/program.hpp"
 #include "render/line_types.hpp"
 #include "render/plot_transform.hpp"
 #include "render/render.hpp"

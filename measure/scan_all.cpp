@@ -1,7 +1,6 @@
 #include "measure/scan_all.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "console/helpers.hpp"
@@ -9,53 +8,9 @@
 #include "dxf/scan.hpp"
 #include "entity/sections.hpp"
 #include "measure/extents_sink.hpp"
-#include "platform/errors.hpp"
 #include "platform/input.hpp"
 
 namespace mz {
-
-namespace {
-
-constexpr int kProgressRow = 23;
-constexpr int kBytesReadColumn = 38;
-constexpr int kFileSizeColumn = 48;
-constexpr int kCheckingColour = 18;  // blinking green
-constexpr int kFigureColour = 2;     // green
-
-int32_t ToInt32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw ProgramError{err::kOverflow};
-  }
-  return static_cast<int32_t>(v);
-}
-
-// The bytes read so far, in whole 128-byte blocks, at row 23, column 38; only the cells that
-// change are written.
-class ProgressFigure {
- public:
-  ProgressFigure(Console& console, const DrawingInput& input) : console_(console), input_(input) {}
-  void Show() {
-    const int32_t bytes = ToInt32(int64_t{input_.Position128()} * 128);
-    if (bytes == shown_) return;
-    const std::string text = FormatNumberField(bytes, 10, true);
-    size_t same = 0;
-    if (text.size() == text_.size()) {
-      while (same < text.size() && text[same] == text_[same]) ++same;
-    }
-    console_.MoveCursor(kProgressRow, kBytesReadColumn + static_cast<int>(same));
-    console_.WriteText(std::string_view(text).substr(same));
-    shown_ = bytes;
-    text_ = text;
-  }
-
- private:
-  Console& console_;
-  const DrawingInput& input_;
-  int64_t shown_ = -1;
-  std::string text_;
-};
-
-}  // namespace
 
 void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
                            std::string& lastKey, DrawingModel& model) {
@@ -68,13 +23,7 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   model.coding = TextCoding::kShiftJis;
 
   DrawingInput input(console.dos(), path);
-  ShowMessageLine(console, kCheckingColour, "データのチェック中・・・");
-  const int32_t fileSize = ToInt32(input.Length());
-  console.SetTextColour(kFigureColour);
-  console.MoveCursor(kProgressRow, kFileSizeColumn);
-  console.WriteText("/" + FormatNumberField(fileSize, 10, true) + " Byte");
-
-  ProgressFigure progress(console, input);
+  DataCheckProgress progress(console, input);
   const auto poll = [&]() {
     progress.Show();
     lastKey = console.ReadKey();

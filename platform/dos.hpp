@@ -19,6 +19,7 @@
 // Every failure throws ProgramError with the number of the error table (platform/errors.hpp).
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,28 @@ struct DosFaults {
   int killBeforeRename = 0;
 };
 
+// The first LF in [p, end), or nullptr, as memchr finds it; quicker on the short lines of a
+// drawing.
+inline const char* FindLineFeed(const char* p, const char* end) {
+  // A word at a time while eight bytes are left (the lowest byte of `found` that is set marks
+  // the first LF; bytes above it may be set falsely), then byte by byte.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    word ^= kOnes * '\n';
+    if (const uint64_t found = (word - kOnes) & ~word & kHighs) {
+      return p + std::countr_zero(found) / 8;
+    }
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n') return p;
+  }
+  return nullptr;
+}
+
 class Dos {
  public:
   Dos();
@@ -131,6 +154,25 @@ class Dos {
       }
     }
     ReadLineSlow(handle, line);
+  }
+  // One line in place: a view into the input buffer when the whole line is there, otherwise
+  // read into `held` as ReadLine does. Valid until the next read, Consume or Close of the
+  // handle.
+  std::string_view ReadLineView(int handle, std::string& held) {
+    if (ReadWindow* w = WindowOf(handle)) {
+      const char* begin = w->data + w->pos;
+      if (const char* lf = FindLineFeed(begin, w->data + w->end)) {
+        size_t length = static_cast<size_t>(lf - begin);
+        const size_t consumed = length + 1;
+        if (length > 0 && begin[length - 1] == '\r') --length;
+        if (length <= kMaxLineBytes) {
+          w->pos += consumed;
+          return std::string_view(begin, length);
+        }
+      }
+    }
+    ReadLineSlow(handle, held);
+    return held;
   }
   // In-place reading for the parsers on the hot path: the unread bytes already in the input
   // buffer (possibly none; false for a handle without an input buffer). They stay valid until

@@ -20,11 +20,6 @@ bool IsInvalidSingle(unsigned char b) {
   return std::strchr("\"*+,/:;<=>?[\\]|", b) != nullptr;
 }
 
-// Length of the Shift JIS character at s[i] (2 for a complete double-byte character).
-size_t CharLength(std::string_view s, size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {
  public:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -33,11 +34,11 @@ void SendRefusedByte(Printer& printer, uint8_t byte) {
     const int windowTop = console.machine().text.WindowTop();
     const int windowBottom = console.machine().text.WindowBottom();
     console.ResetTextWindow();
-    ShowMessageLine(console, 4, "プリンターの準備が出来ていません。確認して ANY KEY ");
+    ShowMessageLine(console, colour::kError, "プリンターの準備が出来ていません。確認して ANY KEY ");
     std::string key;
     int16_t column = 0, row = 0;
     WaitKeyOrClick(console, key, column, row);
-    ShowMessageLine(console, 7, "");
+    ShowMessageLine(console, colour::kCleared, "");
     if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
     console.SetTextWindow(windowTop, windowBottom);
   }
@@ -258,7 +259,7 @@ void PrinterBeginJob(Printer& printer) {
   Console& console = printer.console;
   const uint16_t status = console.printerPort().Initialise();
   if (!PrinterUsable(status)) {
-    console.SetTextColour(2);
+    console.SetTextColour(colour::kGreen);
     console.MoveCursor(1, 1);
     console.WriteLine("プリンターが使用できませんので、プログラムを終了します。");
     console.WriteLine("確認して何かキーを押して下さい。");

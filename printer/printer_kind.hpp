@@ -9,6 +9,14 @@ namespace mz {
 
 enum class PrinterKind : uint8_t { kNul, kLips, kNec };
 
+// The kind a PRINTER value names (trimmed and upper-cased as the settings reader gives it):
+// "LIPS", "NEC", any other value none.
+constexpr PrinterKind PrinterKindOf(std::string_view value) {
+  if (value == "LIPS") return PrinterKind::kLips;
+  if (value == "NEC") return PrinterKind::kNec;
+  return PrinterKind::kNul;
+}
+
 // The settings' name of a kind: "NUL", "LIPS" or "NEC".
 constexpr std::string_view PrinterKindName(PrinterKind kind) {
   switch (kind) {

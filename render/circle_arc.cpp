@@ -15,7 +15,7 @@ struct CircleGroups {
 
 CircleGroups ReadCircleGroups(RenderContext& context, std::string& value, bool arc) {
   CircleGroups g;
-  GroupLoop(context, value, [&](double code, std::string_view v) {
+  GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
     if (TakeLookGroup(context, g.look, code, v) ||
         TakePointGroup(context.transform, code, 10, v, g.points[1], g.points[2])) {
       return;

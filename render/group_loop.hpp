@@ -4,41 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
-#include "render/checked_math.hpp"
 #include "render/render.hpp"
 
 namespace mz {
 
-// DxfNumber of a code line, with a quick path for the normalised form (blanks, then at most
-// four digits), which nearly every code line has.
-inline double GroupCodeNumber(std::string_view code) {
-  size_t i = 0;
-  const size_t n = code.size();
-  while (i < n && code[i] == ' ') ++i;
-  if (i < n && n - i <= 4) {
-    int number = 0;
-    size_t j = i;
-    for (; j < n; ++j) {
-      const unsigned digit = static_cast<unsigned char>(code[j]) - unsigned{'0'};
-      if (digit > 9) break;
-      number = number * 10 + static_cast<int>(digit);
-    }
-    if (j == n) return number;
-  }
-  return DxfNumber(code);
-}
-
-// The code of the group just read as a number (a code that is not a number reads as 0).
-inline double GroupCode(const RenderContext& context) {
-  return GroupCodeNumber(context.group.code);
-}
-
 // Hands a group read in place over to the walk's pair and `value` (as a rule the same object as
 // context.group.value), as reading it into the pair with ReadGroupPair would have left them.
 inline void KeepGroup(RenderContext& context, std::string& value, const GroupView& view) {
-  context.group.code.assign(view.code);
+  context.group.code = view.code;
   value.assign(view.value);
   if (&value != &context.group.value) context.group.value.assign(view.value);
 }
@@ -52,8 +28,8 @@ void GroupLoop(RenderContext& context, std::string& value, Action&& act) {
   GroupView view;
   for (;;) {
     ReadGroupView(context.input, view);
-    const double code = GroupCodeNumber(view.code);
-    if (code == 0.0) break;
+    const GroupCode code = view.code;
+    if (code == 0) break;
     try {
       act(code, view.value);
     } catch (...) {
@@ -95,7 +71,7 @@ struct EntityLook {
 };
 
 // Takes group 6 or 8 into look; false for any other code.
-inline bool TakeLookGroup(RenderContext& context, EntityLook& look, double code,
+inline bool TakeLookGroup(RenderContext& context, EntityLook& look, GroupCode code,
                           std::string_view value) {
   if (code == 6) {
     look.lineType = value;
@@ -109,7 +85,7 @@ inline bool TakeLookGroup(RenderContext& context, EntityLook& look, double code,
 
 // Takes the x (group xCode) or the y (group xCode + 10) of a point, in paper units; false for
 // any other code.
-inline bool TakePointGroup(const PlotTransform& t, double code, double xCode,
+inline bool TakePointGroup(const PlotTransform& t, GroupCode code, int xCode,
                            std::string_view value, double& x, double& y) {
   if (code == xCode) {
     x = PaperX(t, value);

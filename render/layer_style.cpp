@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
-#include "render/checked_math.hpp"
 #include "render/render.hpp"
 
 namespace mz {

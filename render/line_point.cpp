@@ -8,7 +8,7 @@ void RenderLine(RenderContext& context, std::string& value) {
   PlotPoints points{};
   EntityLook look;
   int16_t style = 0;
-  GroupLoop(context, value, [&](double code, std::string_view v) {
+  GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
     if (TakeLookGroup(context, look, code, v)) return;
     if (TakePointGroup(context.transform, code, 10, v, points[1], points[2])) return;
     TakePointGroup(context.transform, code, 11, v, points[3], points[4]);
@@ -20,7 +20,7 @@ void RenderLine(RenderContext& context, std::string& value) {
 
 void RenderPoint(RenderContext& context, std::string& value) {
   PlotPoints points{};
-  GroupLoop(context, value, [&](double code, std::string_view v) {
+  GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
     TakePointGroup(context.transform, code, 10, v, points[1], points[2]);
   });
 }

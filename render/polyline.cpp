@@ -31,7 +31,7 @@ void RenderPolyline(RenderContext& context, std::string& value) {
 
   // A vertex: its look and its point into (x, y).
   auto vertex = [&](double& x, double& y) {
-    GroupLoop(context, value, [&](double code, std::string_view v) {
+    GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
       TakeLookGroup(context, look, code, v) || TakePointGroup(context.transform, code, 10, v, x, y);
     });
   };
@@ -53,7 +53,7 @@ void RenderPolyline(RenderContext& context, std::string& value) {
 }
 
 void SkipEntity(RenderContext& context, std::string& value) {
-  GroupLoop(context, value, [](double, std::string_view) {});
+  GroupLoop(context, value, [](GroupCode, std::string_view) {});
 }
 
 }  // namespace mz

@@ -17,12 +17,12 @@ struct CornerGroups {
 
 CornerGroups ReadCornerGroups(RenderContext& context, std::string& value) {
   CornerGroups g;
-  GroupLoop(context, value, [&](double code, std::string_view v) {
+  GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
     if (TakeLookGroup(context, g.look, code, v)) return;
-    if (code >= 10 && code <= 13 && code == static_cast<int>(code)) {
-      g.corner[2 * static_cast<int>(code - 10) + 1] = PaperX(context.transform, v);
-    } else if (code >= 20 && code <= 23 && code == static_cast<int>(code)) {
-      g.corner[2 * static_cast<int>(code - 20) + 2] = PaperY(context.transform, v);
+    if (code >= 10 && code <= 13 && code.IsWhole()) {
+      g.corner[2 * (code.Whole() - 10) + 1] = PaperX(context.transform, v);
+    } else if (code >= 20 && code <= 23 && code.IsWhole()) {
+      g.corner[2 * (code.Whole() - 20) + 2] = PaperY(context.transform, v);
     }
   });
   return g;

@@ -27,7 +27,7 @@ void RenderText(RenderContext& context, std::string& value) {
   std::string text, lineType, styleName;
   int16_t colour = 0;
   double x = 0, y = 0, height = 0, widthFactor = 0, rotation = 0;
-  GroupLoop(context, value, [&](double code, std::string_view v) {
+  GroupLoop(context, value, [&](GroupCode code, std::string_view v) {
     if (code == 1) {
       text = v;
     } else if (code == 6) {

@@ -7,11 +7,12 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
-#include "console/job_opening.hpp"
 #include "console/no_header_warning.hpp"
+#include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/reader.hpp"
 #include "dxf/text.hpp"
-#include "platform/errors.hpp"
+#include "program/job_opening.hpp"
 #include "report/header_report_internal.hpp"
 
 namespace mz {
@@ -27,17 +28,6 @@ std::array<PaperSize, kPaperSizeCount> ReferencePaperSizes() {
   return sizes;
 }
 
-namespace {
-
-// floor(value), held in a 16-bit integer.
-int16_t Floor16(double value) {
-  double f = std::floor(value);
-  if (!(f >= -32768.0 && f <= 32767.0)) throw ProgramError{err::kOverflow};
-  return static_cast<int16_t>(f);
-}
-
-}  // namespace
-
 std::array<int16_t, kPaperSizeCount> ScaleDenominators(const HeaderArea& area) {
   double maxX = std::max(area.limMaxX, area.extMaxX);
   double maxY = std::max(area.limMaxY, area.extMaxY);
@@ -48,8 +38,8 @@ std::array<int16_t, kPaperSizeCount> ScaleDenominators(const HeaderArea& area) {
   std::array<int16_t, kPaperSizeCount> s{};
   auto sizes = ReferencePaperSizes();
   for (int i = 0; i < kPaperSizeCount; ++i) {
-    int16_t sx = Floor16(width / sizes[i].longSide);
-    int16_t sy = Floor16(height / sizes[i].shortSide);
+    int16_t sx = FloorToInt16(width / sizes[i].longSide);
+    int16_t sy = FloorToInt16(height / sizes[i].shortSide);
     s[i] = std::max(sx, sy);
     if (s[i] <= 0) s[i] = 1;
   }
@@ -128,7 +118,7 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
       if (name != v.name) continue;
       for (int k = 0; k < 2; ++k) {
         ReadGroupPair(input, item);
-        double code = DxfNumber(item.code);
+        const GroupCode code = item.code;
         if (code == 10) {
           out.Line(v.xLabel, item.value);
           area.*v.x = DxfNumber(item.value);
@@ -143,12 +133,12 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
     for (const ValueVariable& v : kValueVariables) {
       if (done || name != v.name) continue;
       ReadGroupPair(input, item);
-      if (DxfNumber(item.code) == v.code) out.Line(v.label, item.value);
+      if (item.code == v.code) out.Line(v.label, item.value);
       done = true;
     }
     if (!done && name == "$ANGDIR") {
       ReadGroupPair(input, item);
-      if (DxfNumber(item.code) == 70) {
+      if (item.code == 70) {
         out.Line("角度の測定方向は、", DxfNumber(item.value) == 0 ? "左回り" : "右回り");
       }
     }
@@ -164,15 +154,13 @@ void HeaderReport(Program& program) {
   Dos& dos = console.dos();
   Settings& settings = program.settings;
 
-  program.currentDrawingName = OpenJob(
-      console, program.pointer, [&] { program.LoadSettings(1); },
-      {settings.drawingDirectory, settings.drawingExtension, settings.outputDirectory},
-      "ヘッダー表示のするＤＸＦファイルを指定して下さい。", program.namedDrawing);
+  program.currentDrawingName = OpenJob(program, OutputDirectory::kTested,
+                                       "ヘッダー表示のするＤＸＦファイルを指定して下さい。");
   if (program.currentDrawingName.empty()) return;
   const std::string& name = program.currentDrawingName;
 
   console.ClearScreen();
-  ShowMessageLine(console, 18, "ヘッダーデータの出力中・・・");
+  ShowMessageLine(console, colour::kWorking, "ヘッダーデータの出力中・・・");
   DrawingInput input(dos, DrawingPath(settings.drawingDirectory, name, settings.drawingExtension));
   int file = dos.Open(settings.outputDirectory + name + ".HED", OpenMode::kOutput);
 
@@ -189,7 +177,7 @@ void HeaderReport(Program& program) {
   }
 
   console.SetTextWindow(1, 22);
-  console.SetTextColour(7);
+  console.SetTextColour(colour::kWhite);
   console.MoveCursor(1, 1);
   console.WriteLine(settings.drawingDirectory + name + ".DXF " + "のヘッダー部分の出力");
   console.WriteLine("");
@@ -208,7 +196,7 @@ void HeaderReport(Program& program) {
   dos.Close(file);
 
   console.ResetTextWindow();
-  ShowMessageLine(console, 2, "何かキーを押して下さい。");
+  ShowMessageLine(console, colour::kRequest, "何かキーを押して下さい。");
   console.WaitKey();
 }
 

@@ -12,7 +12,7 @@ if ! ninja -C "$BENCH_BUILD" mizaro-plot >/dev/null 2>&1; then
   echo "plot_png: mizaro-plot did not build"
   exit 2
 fi
-plot=$BENCH_BUILD/plotter/mizaro-plot
+plot=$BENCH_BUILD/mizaro-plot
 
 work=$(mktemp -d "$(dirname "$BENCH_DRAWING")/plot_png.XXXXXX") || exit 2
 trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT

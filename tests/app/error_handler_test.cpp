@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/input.hpp"
 #include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
@@ -116,7 +117,7 @@ TEST(HandleError, EscEndsAnyOtherKeyResumes) {
       HandleError(console, 15);
     } catch (const ProgramEnd& e) {
       ended = true;
-      EXPECT_EQ(e.exitCode, 0);
+      EXPECT_EQ(e.exitCode, kExitNormal);
     }
     EXPECT_EQ(ended, c.ends) << test::Hex(c.key);
     EXPECT_TRUE(machine.keyboard.Empty());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -15,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ToUtf8;
-
-constexpr int kScriptUsedUp = 3;
 
 // An expected screen: 25 rows of 80 Shift JIS bytes and their colours.
 class ScreenImage {
@@ -133,7 +132,7 @@ TEST(MainMenu, AsDrawnAtStart) {
     ShellScenario run;
     if (!mouse) run.s.options.push_back("--no-mouse");
     test::RunResult r = run.Run("");
-    EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     EXPECT_SCREEN(r, MainMenu(1), mouse ? "with mouse" : "without mouse");
   }
 }
@@ -177,7 +176,7 @@ TEST(MainMenu, KeysAndClicksMoveTheHighlight) {
     ShellScenario run;
     if (!c.mouse) run.s.options.push_back("--no-mouse");
     test::RunResult r = run.Run(c.script);
-    EXPECT_EQ(r.exitCode, kScriptUsedUp) << c.script << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.script << r.err;
     EXPECT_SCREEN(r, MainMenu(c.selection), c.script);
   }
 }
@@ -187,7 +186,7 @@ TEST(MainMenu, EndItemEndsTheProgram) {
                              "DOWN DOWN DOWN lclick:47,13"}) {
     ShellScenario run;
     test::RunResult r = run.Run(script);
-    EXPECT_EQ(r.exitCode, 0) << script << r.err;
+    EXPECT_EQ(r.exitCode, kExitNormal) << script << r.err;
     EXPECT_SCREEN(r, ScreenImage(), script);  // the screen cleared after the menu
   }
 }
@@ -213,7 +212,7 @@ TEST(AutoFixMenu, ReachedFromItem3AndMovedLikeTheMainMenu) {
   for (const auto& c : kCases) {
     ShellScenario run;
     test::RunResult r = run.Run(c.script);
-    EXPECT_EQ(r.exitCode, kScriptUsedUp) << c.script << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.script << r.err;
     EXPECT_SCREEN(r, AutoFixMenu(c.selection), c.script);
   }
 }
@@ -224,7 +223,7 @@ TEST(AutoFixMenu, EndItemReturnsToTheMainMenuWithItem3) {
                              "lclick:30,11"}) {
     ShellScenario run;
     test::RunResult r = run.Run(script);
-    EXPECT_EQ(r.exitCode, kScriptUsedUp) << script << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << script << r.err;
     EXPECT_SCREEN(r, MainMenu(3), script);
   }
 }
@@ -237,14 +236,14 @@ const std::vector<std::string> kMissingDrawingFolder = {
 TEST(ErrorHandler, ShowsTheMessageOfAKnownError) {
   ShellScenario run(kMissingDrawingFolder);
   test::RunResult r = run.Run("2 ENTER");
-  EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_SCREEN(r, ErrorFrame(ScreenImage(), 20, "ファイルが見つかりません"), "error 53");
 }
 
 TEST(ErrorHandler, EscEndsTheProgram) {
   ShellScenario run(kMissingDrawingFolder);
   test::RunResult r = run.Run("2 ENTER ESC");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, kExitNormal) << r.err;
   EXPECT_SCREEN(r, ErrorFrame(ScreenImage(), 20, "ファイルが見つかりません"), "after ESC");
 }
 
@@ -252,13 +251,13 @@ TEST(ErrorHandler, AnyOtherKeyResumesWithTheSelectionsUnchanged) {
   for (const char* key : {"ENTER", "x", "UP", "9"}) {
     ShellScenario run(kMissingDrawingFolder);
     test::RunResult r = run.Run("2 ENTER " + std::string(key));
-    EXPECT_EQ(r.exitCode, kScriptUsedUp) << key << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << key << r.err;
     EXPECT_SCREEN(r, MainMenu(2), key);
   }
   // The auto-fix menu keeps its item across the failure of its job.
   ShellScenario run(kMissingDrawingFolder);
   test::RunResult r = run.Run("3 ENTER 2 ENTER x ENTER");
-  EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_SCREEN(r, AutoFixMenu(2), "auto-fix after the failure");
 }
 
@@ -268,7 +267,7 @@ TEST(ErrorHandler, FailureInsideTheReportWindowLeavesLaterScreensWorking) {
   ShellScenario run;
   run.s.Write("DXF/A.DXF", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$EXTMIN\r\n");
   test::RunResult r = run.Run("2 ENTER DOWN DOWN ENTER snap:.run/handler x snap:.run/menu 2 ENTER");
-  EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
 
   // The frame in view below the report's first lines, in red and white.
   std::vector<std::string> handler;
@@ -308,10 +307,10 @@ TEST(Settings, MissingValuesShowTheMessageAndEndAfterAKey) {
   for (const auto& c : kCases) {
     ShellScenario run(c.settings);
     test::RunResult waiting = run.Run(c.script);
-    EXPECT_EQ(waiting.exitCode, kScriptUsedUp) << c.name << waiting.err;
+    EXPECT_EQ(waiting.exitCode, kExitScriptUsedUp) << c.name << waiting.err;
     EXPECT_SCREEN(waiting, image, c.name);
     test::RunResult ended = run.Run(std::string(c.script) + " x");
-    EXPECT_EQ(ended.exitCode, 0) << c.name << ended.err;
+    EXPECT_EQ(ended.exitCode, kExitNormal) << c.name << ended.err;
     EXPECT_SCREEN(ended, image, c.name);
   }
 }

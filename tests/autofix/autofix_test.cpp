@@ -15,6 +15,7 @@
 #include "autofix/entities_by_area.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -61,15 +62,16 @@ TEST(ClassifyCodeLine, Table) {
       {"\t10", CodeLine::kNotACode},
   };
   for (const auto& c : kCases) {
-    double number = -1;
-    EXPECT_EQ(autofix::ClassifyCodeLine(c.line, number), c.expected) << '"' << c.line << '"';
+    GroupCode code(-1);
+    EXPECT_EQ(autofix::ClassifyCodeLine(c.line, code), c.expected) << '"' << c.line << '"';
     if (c.expected != CodeLine::kNotACode) {
-      EXPECT_EQ(number, DxfNumber(c.line)) << '"' << c.line << '"';
+      EXPECT_EQ(code, GroupCode::OfNumber(DxfNumber(c.line))) << '"' << c.line << '"';
     }
   }
 }
 
-// Three-byte lines have a short way; a blank after them sends the same line the general way.
+// Lines of blanks and digits have a short way to their code (CodeOfLine); a blank after them
+// sends the same line the general way.
 // Over all of them, a plausible line numbered 0 is exactly "0" when trimmed (the end of an
 // entity is told by the number).
 TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
@@ -79,7 +81,7 @@ TEST(ClassifyCodeLine, ThreeByteLinesReadAsWithABlankAfterThem) {
     for (char b : alphabet) {
       for (char c : alphabet) {
         const std::string line{a, b, c};
-        double number = -1, general = -1;
+        GroupCode number(-1), general(-1);
         const CodeLine kind = autofix::ClassifyCodeLine(line, number);
         EXPECT_EQ(kind, autofix::ClassifyCodeLine(line + " ", general)) << '"' << line << '"';
         if (kind != CodeLine::kNotACode) {
@@ -242,7 +244,7 @@ TEST(AreaByEntities, CorrectedDrawings) {
   for (const auto& c : kCases) {
     FixScenario run(c.drawing);
     test::RunResult r = run.Run(2);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err << r.screen;
     run.ExpectCorrected(c.expected, c.name);
   }
 }
@@ -357,7 +359,7 @@ TEST(EntitiesByArea, CorrectedDrawings) {
   for (const auto& c : kCases) {
     FixScenario run(c.drawing, c.settings);
     test::RunResult r = run.Run(1);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err << r.screen;
     run.ExpectCorrected(c.expected, c.name);
   }
 }
@@ -367,7 +369,7 @@ TEST(AutoFixRun, OutputIntoTheDrawingFolderReplacesTheDrawing) {
   for (int mode : {1, 2}) {
     FixScenario run(drawing, {}, "C:\\DXF\\");
     test::RunResult r = run.Run(mode);
-    EXPECT_EQ(r.exitCode, 3) << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.DXF", "A.ORG"})) << mode;
     EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing) << mode;
     EXPECT_NE(run.s.Read("DXF/A.DXF"), drawing) << mode;
@@ -439,7 +441,7 @@ TEST(AutoFixRun, FailuresLeaveTheDrawingAsItWas) {
     FixScenario run(c.drawing, c.settings, c.outPath);
     run.s.options = c.options;
     test::RunResult r = run.Run(c.mode);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_TRUE(ScreenHas(r, c.message)) << c.name << "\n" << r.screen;
     run.ExpectUntouched(c.name);
   }
@@ -451,7 +453,7 @@ TEST(AutoFixRun, ExistingBackupStopsBeforeAnythingMoves) {
     FixScenario run(drawing);
     run.s.Write("DXF/A.ORG", "older backup\r\n");
     test::RunResult r = run.Run(mode);
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     EXPECT_TRUE(ScreenHas(r, "既にファイルが存在します")) << r.screen;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.DXF", "A.ORG"})) << mode;
     EXPECT_EQ(run.s.Read("DXF/A.DXF"), drawing) << mode;
@@ -474,7 +476,7 @@ TEST(AutoFixRun, RefusedWhenTheOutputDriveLacksSpace) {
   FixScenario run(drawing);
   run.s.options = {"--inject=free:C:999999"};
   test::RunResult r = run.Run(2);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   run.ExpectUntouched("refused");
   // The lines continue at the cursor, which the selector left behind the file's line (row 3,
   // column 51): the first line of blanks wraps into row 4. Rows from 4 on, trailing blanks off
@@ -497,7 +499,7 @@ TEST(AutoFixRun, RefusedWhenTheOutputDriveLacksSpace) {
 
   // After the key the main menu comes back.
   r = run.Run(2, "ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(ScreenHas(r, "ファイルの自動修正")) << r.screen;
   run.ExpectUntouched("refused, then a key");
 }
@@ -507,7 +509,7 @@ TEST(AutoFixRun, EqualFreeSpacePasses) {
   FixScenario run(drawing);
   run.s.options = {"--inject=free:C:1000000"};
   test::RunResult r = run.Run(2);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_FALSE(ScreenHas(r, "出力先ディスクの空き容量が足りません。")) << r.screen;
   EXPECT_TRUE(run.s.Exists("OUT/A.DXF"));
   EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing);
@@ -516,7 +518,7 @@ TEST(AutoFixRun, EqualFreeSpacePasses) {
 TEST(AutoFixRun, NoHeaderInModeOneShowsTheWarningAndMovesNothing) {
   FixScenario run(Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
   test::RunResult r = run.Run(1);
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::vector<std::string> rows = r.ScreenLines();
   for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
   ASSERT_EQ(rows.size(), 25u) << r.screen;
@@ -542,7 +544,7 @@ TEST(AutoFixRun, CancellingMovesNothing) {
   for (const auto& c : kCases) {
     FixScenario run(drawing);
     test::RunResult r = run.s.Run(c.keys);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_TRUE(ScreenHas(r, "ファイルの自動修正")) << c.name << "\n" << r.screen;
     run.ExpectUntouched(c.name);
   }
@@ -555,7 +557,7 @@ TEST(AutoFixRun, EveryCorpusDrawingThroughBothModes) {
       SCOPED_TRACE(path.filename().string() + " mode " + std::to_string(mode));
       FixScenario run(drawing);
       test::RunResult r = run.Run(mode);
-      ASSERT_EQ(r.exitCode, 3) << r.err << r.screen;
+      ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
       if (run.s.Exists("DXF/A.ORG")) {
         EXPECT_EQ(run.s.Read("DXF/A.ORG"), drawing);
         EXPECT_TRUE(run.s.Exists("OUT/A.DXF"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/runner.hpp"
 #include "tests/batch/batch_run.hpp"
 #include "tests/support/support.hpp"
 
@@ -111,7 +112,7 @@ TEST(BatchFailures, AFailingDrawingLeavesItsFilesAndTheOthersAreDone) {
     s.Write("d/longline.dxf", LongLineDrawing());
     const auto before = Tree(s.dir() / "d");
     const test::BatchRun run = test::RunBatchIn(s.dir(), {c.job, "--json", "-j", "3", "d"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, batch::kExitSomeFailed) << run.err;
     const auto lines = JsonByDrawing(run.out);
     ASSERT_EQ(lines.size(), c.expected.size()) << run.out;
     const auto after = Tree(s.dir() / "d");
@@ -142,7 +143,7 @@ TEST(BatchFailures, TheNoHeaderWarningIsTheProgramsMessage) {
   s.WriteSettings({"PAPER=A3"});
   s.Write("noheader.dxf", NoHeaderDrawing());
   const test::BatchRun run = test::RunBatchIn(s.dir(), {"fix-entities", "noheader.dxf"});
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, batch::kExitSomeFailed);
   EXPECT_EQ(run.out, "noheader.dxf: error: " +
                          ToUtf8("この図面にはヘッダーセクションが存在しないので、この処理は実行で"
                                 "きません。") +
@@ -157,7 +158,7 @@ TEST(BatchRuns, StopOnErrorStartsNoMoreDrawings) {
   s.Write("d/c.dxf", GoodDrawing());
   const test::BatchRun run =
       test::RunBatchIn(s.dir(), {"fix-entities", "-j", "1", "--stop-on-error", "d"});
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, batch::kExitSomeFailed);
   const std::vector<std::string> lines = test::SplitLines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[0], "d/a.dxf: ok: wrote d/a.ORG, d/a.dxf");
@@ -174,7 +175,7 @@ TEST(BatchRuns, ManyCorrectionsAtOnceIntoOneFolder) {
   for (int i = 0; i < 200; ++i) s.Write("d/a" + std::to_string(i) + ".dxf", GoodDrawing());
   const test::BatchRun run =
       test::RunBatchIn(s.dir(), {"fix-entities", "-j", "48", "--out=out", "--quiet", "d"});
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.exitCode, batch::kExitAllDone) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(Tree(s.dir() / "out").size(), 200u);
 }
@@ -199,7 +200,8 @@ TEST(BatchRuns, EightAtOnceWriteWhatOneAtATimeWrites) {
       args.insert(args.end(), to.begin(), to.end());
       args.push_back("plans");
       const test::BatchRun run = test::RunBatchIn(s.dir(), args);
-      ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+      ASSERT_TRUE(run.exitCode == batch::kExitAllDone || run.exitCode == batch::kExitSomeFailed)
+          << run.err;
       // The lines name the outputs of their own run.
       std::string text = run.out;
       for (size_t at; (at = text.find(out)) != std::string::npos;)
@@ -247,7 +249,7 @@ TEST(BatchInterrupt, SigintDuringACorrectionLeavesTheDrawingAsItWas) {
   // As a terminal's Ctrl-C: the whole process group.
   ASSERT_EQ(kill(-batch.pid(), SIGINT), 0);
   const test::BatchRun run = batch.Wait();
-  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.exitCode, batch::kExitSomeFailed) << run.err;
   const auto lines = JsonByDrawing(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(JsonField(lines.at("d/A.DXF"), "status"), "ok");
@@ -293,7 +295,7 @@ TEST(BatchNames, OutputsCarryTheDrawingsHostName) {
     for (const std::string& d : kDrawings) s.Write("plans/" + d, GoodDrawing());
     fs::create_directories(s.dir() / "out");
     const test::BatchRun run = test::RunBatchIn(s.dir(), c.args);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, batch::kExitAllDone) << run.out << run.err;
     EXPECT_EQ(Names(s.dir() / "plans"), c.plans);
     EXPECT_EQ(Names(s.dir() / "out"), c.out);
   }
@@ -307,7 +309,7 @@ TEST(BatchLines, OneLinePerDrawingInTheOrderNamed) {
   s.Write("d/notes.txt", "not a drawing");
   s.Write("c.dxf", GoodDrawing());
   const test::BatchRun text = test::RunBatchIn(s.dir(), {"report", "--out=r", "c.dxf", "d/"});
-  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.exitCode, batch::kExitSomeFailed);
   EXPECT_EQ(
       text.out,
       "c.dxf: ok: wrote r/c.HED\n"
@@ -317,7 +319,7 @@ TEST(BatchLines, OneLinePerDrawingInTheOrderNamed) {
           "d/b.dxf: ok: wrote r/b.HED\n");
   const test::BatchRun quiet =
       test::RunBatchIn(s.dir(), {"report", "--out=r", "--quiet", "--json", "c.dxf", "d"});
-  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_EQ(quiet.exitCode, batch::kExitSomeFailed);
   EXPECT_EQ(
       quiet.out,
       "{\"drawing\":\"d/A.DXF\",\"status\":\"error\",\"error\":null,\"message\":\"" +
@@ -337,7 +339,7 @@ TEST(BatchPrint, OnePdfPagePerDrawingThatPrintedAndPrinterBytesInTheOrderNamed) 
                             " 21", "1.0",     "  0", "ENDSEC",   "  0", "EOF"}));
   s.Write("d/c.dxf", NoHeaderDrawing());
   const test::BatchRun pdf = test::RunBatchIn(s.dir(), {"print", "--json", "--to=all.pdf", "d"});
-  EXPECT_EQ(pdf.exitCode, 1) << pdf.err;
+  EXPECT_EQ(pdf.exitCode, batch::kExitSomeFailed) << pdf.err;
   const auto lines = JsonByDrawing(pdf.out);
   EXPECT_EQ(JsonField(lines.at("d/a.dxf"), "page"), "1");
   EXPECT_EQ(JsonField(lines.at("d/b.dxf"), "error"), "11");
@@ -350,9 +352,11 @@ TEST(BatchPrint, OnePdfPagePerDrawingThatPrintedAndPrinterBytesInTheOrderNamed) 
   // The printer bytes of the drawings that printed, one job after the other, as --to=DIR has
   // them one by one; a second run appends.
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=all.prn", "d"}).exitCode, 1);
+    EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=all.prn", "d"}).exitCode,
+              batch::kExitSomeFailed);
   }
-  EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=each/", "--format=prn", "d"}).exitCode, 1);
+  EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=each/", "--format=prn", "d"}).exitCode,
+            batch::kExitSomeFailed);
   const std::string a = test::ReadFile(s.dir() / "each/a.prn");
   const std::string c = test::ReadFile(s.dir() / "each/c.prn");
   EXPECT_EQ(Names(s.dir() / "each"), (std::set<std::string>{"a.prn", "c.prn"}));
@@ -403,7 +407,7 @@ TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
     const auto before = Tree(s.dir());
     const auto paths = Everything(s.dir());
     const test::BatchRun run = test::RunBatchIn(s.dir(), c.args);
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, batch::kExitUsage);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Tree(s.dir()), before);

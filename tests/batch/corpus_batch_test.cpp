@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/error_handler.hpp"
+#include "batch/runner.hpp"
 #include "platform/dump.hpp"
 #include "tests/batch/batch_run.hpp"
 #include "tests/support/support.hpp"
@@ -88,7 +89,8 @@ TEST_P(BatchAgainstMenus, SameOutputsForEveryCorpusDrawing) {
   args.insert(args.end(), job.options.begin(), job.options.end());
   args.push_back("plans");
   const test::BatchRun run = test::RunBatchIn(batch.dir(), args);
-  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << ": " << run.err;
+  ASSERT_TRUE(run.exitCode == batch::kExitAllDone || run.exitCode == batch::kExitSomeFailed)
+      << run.exitCode << ": " << run.err;
   std::map<std::string, std::string> lines;  // by drawing
   for (const std::string& line : test::SplitLines(run.out)) {
     lines[JsonField(line, "drawing")] = line;
@@ -144,7 +146,7 @@ TEST_P(BatchAgainstMenus, SameOutputsForEveryCorpusDrawing) {
       EXPECT_FALSE(fs::exists(batch.dir() / "planes" / (stem + ".png")));
     }
   }
-  EXPECT_EQ(run.exitCode, anyFailed ? 1 : 0);
+  EXPECT_EQ(run.exitCode, anyFailed ? batch::kExitSomeFailed : batch::kExitAllDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, BatchAgainstMenus, testing::ValuesIn(kJobs),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/console/file_selector_rig.hpp"
 #include "tests/support/support.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ToUtf8;
-
-constexpr int kScriptUsedUp = 3;
 
 class SelectorRun {
  public:
@@ -31,7 +30,7 @@ class SelectorRun {
   }
   // Rows 1 to 22 of the screen at the end of the script against the expected Shift JIS rows.
   void ExpectList(const test::RunResult& r, const std::vector<std::string>& rows) {
-    ASSERT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+    ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     std::vector<std::string> screen = r.ScreenLines();
     ASSERT_GE(screen.size(), 22u) << r.screen;
     for (int row = 1; row <= 22; ++row) {
@@ -96,7 +95,7 @@ TEST(SelectorRun, ChoosingAFileRunsTheJobOnIt) {
   run.s.Write("DXF/SUB/S1.DXF",
               "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
   test::RunResult r = run.s.Run("2 ENTER DOWN ENTER DOWN DOWN ENTER ENTER");
-  EXPECT_EQ(r.exitCode, kScriptUsedUp) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(run.s.Exists("OUT/S1.HED")) << r.screen;
 }
 

@@ -140,7 +140,7 @@ TEST_F(SelectorTest, PointerShownWhileWaitingAndHiddenOnReturn) {
   Select(directory, {"DOWN", "ESC"});
   EXPECT_EQ(frontEnd->visibleAtWaits, (std::vector<bool>{true, true}));
   EXPECT_FALSE(machine.pointer.Visible());
-  EXPECT_EQ(flags.visible, 0);
+  EXPECT_FALSE(flags.visible);
 }
 
 TEST_F(SelectorTest, WorksWithKeysWithoutPointingDevice) {
@@ -242,12 +242,7 @@ TEST_F(SelectorTest, StatusLineHoldsA56ByteDirectory) {
 TEST_F(SelectorTest, DirectoryLongerThan56BytesIsInvalidArgument) {
   std::string directory = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\";
   ASSERT_EQ(directory.size(), 57u);
-  try {
-    Select(directory, {"ESC"});
-    FAIL() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, err::kInvalidArgument);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { Select(directory, {"ESC"}); }), err::kInvalidArgument);
 }
 
 TEST_F(SelectorTest, MoreThan200LinesIsIndexError) {
@@ -480,12 +475,8 @@ TEST(SelectorDisplayLines, Limits) {
       {{}, {{"ABCDEFGHIJKLMNOPQR", "92/ 5/ 7"}}, err::kInvalidArgument},
   };
   for (const auto& c : kCases) {
-    try {
-      selector::DisplayLines(drives, c.directories, c.files);
-      ADD_FAILURE() << "no error " << c.error;
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, c.error);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { selector::DisplayLines(drives, c.directories, c.files); }),
+              c.error);
   }
 }
 

@@ -160,12 +160,12 @@ TEST(WaitKeyOrClick, KeysLeaveThePositionAloneAndWaitingIdles) {
 TEST(PointerPresent, CachesOnlyAFoundDevice) {
   Rig rig;
   rig.machine.pointer.SetPresent(false);
-  EXPECT_EQ(PointerPresent(rig.console, rig.flags), 0);
-  EXPECT_EQ(rig.flags.detected, 0);
+  EXPECT_FALSE(PointerPresent(rig.console, rig.flags));
+  EXPECT_FALSE(rig.flags.detected);
   rig.machine.pointer.SetPresent(true);  // asked again: now found
-  EXPECT_EQ(PointerPresent(rig.console, rig.flags), -1);
+  EXPECT_TRUE(PointerPresent(rig.console, rig.flags));
   rig.machine.pointer.SetPresent(false);  // cached: the driver is not asked
-  EXPECT_EQ(PointerPresent(rig.console, rig.flags), -1);
+  EXPECT_TRUE(PointerPresent(rig.console, rig.flags));
 }
 
 TEST(PointerOperations, WithoutADeviceRaiseError68) {
@@ -179,12 +179,7 @@ TEST(PointerOperations, WithoutADeviceRaiseError68) {
   for (Operation op : kOperations) {
     Rig rig;
     rig.machine.pointer.SetPresent(false);
-    try {
-      op(rig.console, rig.flags);
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, err::kDeviceUnavailable);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { op(rig.console, rig.flags); }), err::kDeviceUnavailable);
   }
 }
 
@@ -192,22 +187,22 @@ TEST(PointerOperations, ShowAndHideAskTheDriverOnlyWhenTheStateChanges) {
   Rig rig;
   ShowPointer(rig.console, rig.flags);
   ShowPointer(rig.console, rig.flags);
-  EXPECT_EQ(rig.flags.visible, -1);
+  EXPECT_TRUE(rig.flags.visible);
   EXPECT_TRUE(rig.machine.pointer.Visible());
   EXPECT_EQ(rig.frontEnd.visibilityChanges, 1);
   HidePointer(rig.console, rig.flags);
   HidePointer(rig.console, rig.flags);
-  EXPECT_EQ(rig.flags.visible, 0);
+  EXPECT_FALSE(rig.flags.visible);
   EXPECT_FALSE(rig.machine.pointer.Visible());
   EXPECT_EQ(rig.frontEnd.visibilityChanges, 2);
 }
 
 TEST(InitPointer, ShowsTheDeviceConfinedToTheScreen) {
   Rig rig;
-  int16_t present = 0;
+  bool present = false;
   InitPointer(rig.console, rig.flags, present);
-  EXPECT_EQ(present, -1);
-  EXPECT_EQ(rig.flags.visible, -1);
+  EXPECT_TRUE(present);
+  EXPECT_TRUE(rig.flags.visible);
   EXPECT_TRUE(rig.machine.pointer.Visible());
   // Confined to x 1..640, y 1..400.
   rig.machine.pointer.PressLeft(-50, 1000);
@@ -220,10 +215,10 @@ TEST(InitPointer, ShowsTheDeviceConfinedToTheScreen) {
 TEST(InitPointer, WithoutADeviceDoesNothing) {
   Rig rig;
   rig.machine.pointer.SetPresent(false);
-  int16_t present = 5;
+  bool present = true;
   InitPointer(rig.console, rig.flags, present);
-  EXPECT_EQ(present, 0);
-  EXPECT_EQ(rig.flags.visible, 0);
+  EXPECT_FALSE(present);
+  EXPECT_FALSE(rig.flags.visible);
   EXPECT_EQ(rig.frontEnd.visibilityChanges, 0);
 }
 

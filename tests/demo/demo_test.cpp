@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dump.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/screen.hpp"
 #include "tests/support/support.hpp"
 
@@ -30,7 +31,8 @@ TEST(Demo, ScriptPrintsAPageSavesThePlaneAndWritesTheReport) {
   const fs::path page = s.dir() / "hardcopy.pdf";
   s.options.push_back("--printer=plot:" + page.string());
   const test::RunResult r = s.Run(s.Read("DEMO.KEY"));
-  EXPECT_EQ(r.exitCode, 3) << r.err;  // the script is used up at the report's last prompt
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp)
+      << r.err;  // the script is used up at the report's last prompt
   EXPECT_EQ(r.err, "");
 
   EXPECT_NE(s.Read("hardcopy.txt").find(test::ToUtf8("終了しました。何かキーを押して下さい。")),

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dxf/text.hpp"
 #include "platform/dos.hpp"
 #include "platform/errors.hpp"
 #include "tests/support/support.hpp"
@@ -55,18 +58,67 @@ TEST(NormaliseCode, RightAlignsInThreePlacesKeepsFourCutsLongerToTheLastThree) {
   }
 }
 
+// Odd code lines: fractions, exponents, signs, numbers beyond 32 bits, texts that are no number,
+// blanks of both kinds; and lines whose number does not fit a double.
+TEST(CodeOfLine, EveryTestAgainstAWholeNumberAnswersAsOnDxfNumber) {
+  const std::string kLines[] = {
+      "  0",         " 10",      "1000",       "9999",
+      "000",         "-1",       "-999",       "-0",
+      "0.0",         "1.5",      "10.5",       "19.5",
+      "9.99",        ".5",       "-.5",        "-0.5",
+      "99.5",        "1E1",      "1E-9",       "9E99",
+      "-9E9",        "1e+9",     "1E9",        "2E9",
+      "3E9",         "-2E9",     "-1E9",       "1D2",
+      "+5",          "abcd",     "   ",        "",
+      "1 0",         "10ab",     "\t0",        " 7 ",
+      "0x10",        "12345",    "2147483647", "2147483648",
+      "-2147483649", "4.9E-324", "1E308",      std::string(300, '9') + ".5",
+      "\x81@10",     "10\x81@",  "\x81@-3.25"};
+  const int kNumbers[] = {INT32_MIN, -1000000000, -2,  -1,  0,    1,    2,          9,
+                          10,        11,          13,  19,  20,   29,   30,         40,
+                          50,        99,          100, 999, 1000, 9999, 1000000000, INT32_MAX};
+  for (const std::string& line : kLines) {
+    const double v = DxfNumber(line);
+    const GroupCode code = CodeOfLine(line);
+    for (int n : kNumbers) {
+      const std::string tests = std::string(code == n ? "=" : "") + (code < n ? "<" : "") +
+                                (code <= n ? "<=" : "") + (code > n ? ">" : "") +
+                                (code >= n ? ">=" : "");
+      const std::string expected = std::string(v == n ? "=" : "") + (v < n ? "<" : "") +
+                                   (v <= n ? "<=" : "") + (v > n ? ">" : "") + (v >= n ? ">=" : "");
+      EXPECT_EQ(tests, expected) << '"' << Hex(line) << "\" against " << n;
+    }
+    EXPECT_EQ(code.IsWhole(), v == std::floor(v)) << '"' << Hex(line) << '"';
+    if (code.IsWhole() && std::fabs(v) < 2147483648.0) {
+      EXPECT_EQ(code.Whole(), static_cast<int>(v)) << '"' << Hex(line) << '"';
+    }
+    EXPECT_EQ(code, GroupCode::OfNumber(v)) << '"' << Hex(line) << '"';
+  }
+  // DxfNumber of these is error 6; so is every test of their code, and none before.
+  for (const std::string& line :
+       {std::string("1E999"), std::string(" -1D400 "), "1" + std::string(400, '0')}) {
+    EXPECT_EQ(test::ErrorOf([&] { DxfNumber(line); }), err::kOverflow) << line;
+    const GroupCode code = CodeOfLine(line);
+    EXPECT_EQ(code, GroupCode::Unreadable()) << line;
+    EXPECT_EQ(test::ErrorOf([&] { (void)(code == 0); }), err::kOverflow) << line;
+    EXPECT_EQ(test::ErrorOf([&] { (void)(code >= 10); }), err::kOverflow) << line;
+    EXPECT_EQ(test::ErrorOf([&] { (void)code.IsWhole(); }), err::kOverflow) << line;
+  }
+}
+
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { dos.MapDrive('D', test::TestDataPath("dxf")); }
 
-  // Every group of the file as "[code][value]" lines, and "END" once the input is at its end.
+  // Every group of the file as "[code line][value]" lines, and "END" once the input is at its
+  // end.
   std::string Transcript(std::string_view path) {
     DrawingInput input(dos, path);
-    GroupPair group;
+    GroupView group;
     std::string out;
     while (!input.AtEnd()) {
-      ReadGroupPair(input, group);
-      out += "[" + group.code + "][" + group.value + "]\n";
+      ReadGroupView(input, group);
+      out += "[" + std::string(group.codeLine) + "][" + std::string(group.value) + "]\n";
     }
     return out + "END";
   }
@@ -104,24 +156,14 @@ TEST_F(ReaderTest, AReadWhenNothingIsLeftIsInputPastEnd) {
     DrawingInput input(dos, "D:\\EMPTY.DXF");
     EXPECT_TRUE(AtEndOfInput(input));
     GroupPair group;
-    try {
-      ReadGroupPair(input, group);
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, 62);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { ReadGroupPair(input, group); }), 62);
   }
   DrawingInput input(dos, "D:\\CTRLZ.DXF");
   GroupPair group;
   for (int i = 0; i < 3; ++i) ReadGroupPair(input, group);
   ASSERT_TRUE(AtEndOfInput(input));
   std::string line;
-  try {
-    input.ReadLine(line);
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 62);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { input.ReadLine(line); }), 62);
 }
 
 TEST_F(ReaderTest, TheInputIsClosedWhenItGoesOutOfScope) {
@@ -138,19 +180,14 @@ TEST_F(ReaderTest, TheInputIsClosedWhenItGoesOutOfScope) {
 }
 
 TEST_F(ReaderTest, AMissingFileIsNotFound) {
-  try {
-    DrawingInput input(dos, "D:\\NOSUCH.DXF");
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 53);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { DrawingInput input(dos, "D:\\NOSUCH.DXF"); }), 53);
 }
 
 TEST_F(ReaderTest, SkipToValueStopsAtTheKeywordOrTheEnd) {
   DrawingInput input(dos, "D:\\CRLF.DXF");
   GroupPair group;
   SkipToValue(input, group, "LINE");
-  EXPECT_EQ(group.code, "  0");
+  EXPECT_EQ(group.code, GroupCode(0));
   EXPECT_EQ(group.value, "LINE");
   ReadGroupPair(input, group);
   EXPECT_EQ(group.value, "LAYER");
@@ -165,11 +202,13 @@ TEST_F(ReaderTest, SkipToValueStopsAtTheKeywordOrTheEnd) {
 std::string RandomDrawing(uint32_t seed) {
   std::mt19937 random(seed);
   // "\x81@" is the wide blank 81h 40h.
-  static const char* const kPieces[] = {
-      "  0",    " 10",       " 20",        "  8",   "999",   "1000",          "10",
-      "0",      "  10",      " 0 ",        "",      " ",     "   ",           "\x81@0",
-      "0\x81@", "\t0",       "LINE",       "-0.25", "12345", "123456.789012", "  1.5  ",
-      "a\rb",   "\x88\x81@", "\x81@X\x81@"};
+  static const char* const kPieces[] = {"  0",     " 10",    " 20",       "  8",
+                                        "999",     "1000",   "10",        "0",
+                                        "  10",    " 0 ",    "",          " ",
+                                        "   ",     "\x81@0", "0\x81@",    "\t0",
+                                        "LINE",    "-0.25",  "12345",     "123456.789012",
+                                        "  1.5  ", "a\rb",   "\x88\x81@", "\x81@X\x81@",
+                                        "1.5",     "9E99",   "-5",        "1E999"};
   static const char* const kEnds[] = {"\r\n", "\n", "\r\n", "\n", "\r\n", "\r"};
   std::string text;
   const size_t size = (Dos::kReadBufferBytes * 5) / 2 + random() % 100000;
@@ -186,8 +225,8 @@ std::string RandomDrawing(uint32_t seed) {
   return text;
 }
 
-// Everything a reader of groups shows, group by group: code, value, position and the end, and
-// the error of the read after the end.
+// Everything a reader of groups shows, group by group: code line (when the reader gives it),
+// code, value, position and the end, and the error of the read after the end.
 template <typename Read>
 std::vector<std::string> GroupTranscript(Dos& dos, std::string_view path, Read read) {
   DrawingInput input(dos, path);
@@ -196,15 +235,31 @@ std::vector<std::string> GroupTranscript(Dos& dos, std::string_view path, Read r
     for (;;) {
       const bool end = input.AtEnd();
       std::string code, value;
-      read(input, code, value);
+      GroupCode number;
+      read(input, code, value, number);
       out.push_back("[" + Hex(code.substr(0, 40)) + "][" + Hex(value.substr(0, 40)) + "] " +
-                    std::to_string(code.size()) + " " + std::to_string(value.size()) + " " +
+                    std::to_string(code.size()) + " " + std::to_string(value.size()) + " code " +
+                    std::to_string(number.OrderKey()) + " at " +
                     std::to_string(input.Position128()) + (end ? " after the end" : ""));
     }
   } catch (const ProgramError& e) {
     out.push_back("error " + std::to_string(e.number));
   }
   return out;
+}
+
+// A group read line by line as the reader is defined: the code line normalised unless it is the
+// file's last line (then the value is empty), its code that of the line, the value trimmed.
+void ReadGroupByLines(DrawingInput& in, std::string& code, std::string& value, GroupCode& number) {
+  in.ReadLine(code);
+  if (in.AtEnd()) {
+    value.clear();
+  } else {
+    NormaliseCode(code);
+    in.ReadLine(value);
+    TrimBlanks(value);
+  }
+  number = CodeOfLine(code);
 }
 
 // The first difference of two transcripts, or "" when they are equal.
@@ -216,7 +271,7 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
   return "";
 }
 
-TEST_F(ReaderTest, GroupViewsReadAsGroupPairs) {
+TEST_F(ReaderTest, GroupViewsAndGroupPairsReadAsTheLinesAre) {
   TempDir dir;
   dos.MapDrive('E', dir.path());
   std::vector<std::string> paths = {"D:\\CRLF.DXF",     "D:\\LONELF.DXF",   "D:\\CTRLZ.DXF",
@@ -232,19 +287,27 @@ TEST_F(ReaderTest, GroupViewsReadAsGroupPairs) {
                   "  0\r\nLINE\r\n  1\r\n" + std::string(Dos::kMaxLineBytes + 1, 'x') + "\r\n");
   paths.push_back("E:\\LONG.DXF");
   for (const std::string& path : paths) {
-    GroupPair pair;
-    const auto byPairs =
-        GroupTranscript(dos, path, [&](DrawingInput& in, std::string& code, std::string& value) {
-          ReadGroupPair(in, pair);
-          code = pair.code, value = pair.value;
+    const auto byLines = GroupTranscript(dos, path, ReadGroupByLines);
+    // GroupPair has no code line: the lines' transcript without it.
+    const auto byLinesNoCodeLine = GroupTranscript(
+        dos, path, [](DrawingInput& in, std::string& code, std::string& value, GroupCode& number) {
+          ReadGroupByLines(in, code, value, number);
+          code.clear();
         });
     GroupView view;
-    const auto byViews =
-        GroupTranscript(dos, path, [&](DrawingInput& in, std::string& code, std::string& value) {
+    const auto byViews = GroupTranscript(
+        dos, path, [&](DrawingInput& in, std::string& code, std::string& value, GroupCode& number) {
           ReadGroupView(in, view);
-          code = view.code, value = view.value;
+          code = view.codeLine, value = view.value, number = view.code;
         });
-    EXPECT_EQ(FirstDifference(byViews, byPairs), "") << path;
+    GroupPair pair;
+    const auto byPairs = GroupTranscript(
+        dos, path, [&](DrawingInput& in, std::string&, std::string& value, GroupCode& number) {
+          ReadGroupPair(in, pair);
+          value = pair.value, number = pair.code;
+        });
+    EXPECT_EQ(FirstDifference(byViews, byLines), "") << path;
+    EXPECT_EQ(FirstDifference(byPairs, byLinesNoCodeLine), "") << path;
     EXPECT_EQ(byPairs.back().substr(0, 5), "error") << path;
   }
 }
@@ -256,26 +319,13 @@ TEST_F(ReaderTest, LineViewsReadAsLines) {
     test::WriteFile(dir.path() / "R.DXF", RandomDrawing(seed));
     const auto byLines = GroupTranscript(
         dos, "E:\\R.DXF",
-        [](DrawingInput& in, std::string& code, std::string&) { in.ReadLine(code); });
+        [](DrawingInput& in, std::string& code, std::string&, GroupCode&) { in.ReadLine(code); });
     std::string held;
     const auto byViews = GroupTranscript(
-        dos, "E:\\R.DXF",
-        [&](DrawingInput& in, std::string& code, std::string&) { code = in.ReadLineView(held); });
+        dos, "E:\\R.DXF", [&](DrawingInput& in, std::string& code, std::string&, GroupCode&) {
+          code = in.ReadLineView(held);
+        });
     EXPECT_EQ(FirstDifference(byViews, byLines), "") << "seed " << seed;
-  }
-}
-
-TEST(FindLineFeed, FindsTheFirstLineFeedAsMemchr) {
-  std::mt19937 random(7);
-  std::string text(200, 'x');
-  for (int round = 0; round < 20000; ++round) {
-    for (char& c : text) c = "ab\n\r\x0a\x8a\xff\x0b"[random() % 8 == 0 ? random() % 8 : 0];
-    const size_t begin = random() % 100;
-    const size_t end = begin + random() % 100;
-    const char* expected =
-        static_cast<const char*>(std::memchr(text.data() + begin, '\n', end - begin));
-    EXPECT_EQ(FindLineFeed(text.data() + begin, text.data() + end), expected)
-        << Hex(text.substr(begin, end - begin));
   }
 }
 

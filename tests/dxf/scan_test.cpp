@@ -276,12 +276,7 @@ TEST_F(ScanTest, ReadFailures) {
        Drawing({"  0", "CIRCLE", " 10", "1.7E308", " 40", "1.7E308", "  0", "EOF"}), 6},
   };
   for (const auto& c : kCases) {
-    try {
-      Scan(c.drawing);
-      ADD_FAILURE() << "no error: " << c.name;
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, c.error) << c.name;
-    }
+    EXPECT_EQ(test::ErrorOf([&] { Scan(c.drawing); }), c.error) << c.name;
   }
   // The failed scans closed their input: the file can be replaced and read again.
   Scan(Drawing({"  0", "LINE", " 10", "1", " 20", "2", "  0", "EOF"}));

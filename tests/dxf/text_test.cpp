@@ -222,12 +222,7 @@ TEST(DxfNumber, BeyondTheDoubleRangeIsOverflow) {
   const char* kTexts[] = {"1E999",   "-1E999",    "1D400",
                           "1.8E308", "0.001E312", "1000000000000000000000000000000E300"};
   for (const char* text : kTexts) {
-    try {
-      DxfNumber(text);
-      ADD_FAILURE() << "no error for " << text;
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, 6) << text;
-    }
+    EXPECT_EQ(test::ErrorOf([&] { DxfNumber(text); }), 6) << text;
   }
 }
 
@@ -300,12 +295,7 @@ TEST(NumberText, NonFiniteValuesAreOverflow) {
                             std::numeric_limits<double>::quiet_NaN()};
   for (double v : kValues) {
     for (int precision : {16, 7}) {
-      try {
-        NumberText(v, precision);
-        ADD_FAILURE() << "no error for " << v;
-      } catch (const ProgramError& e) {
-        EXPECT_EQ(e.number, 6);
-      }
+      EXPECT_EQ(test::ErrorOf([&] { NumberText(v, precision); }), 6);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "entity/geometry.hpp"
 #include "platform/dump.hpp"
+#include "platform/exit_codes.hpp"
 #include "plotter/plot_stream.hpp"
 #include "tests/entities_all/all_run.hpp"
 #include "tests/entity/entity_rig.hpp"
@@ -131,7 +132,7 @@ TEST(EntitiesAll, NothingAfterEof) {
 TEST(EntitiesAll, EscInTheDataCheckPrintsNothing) {
   AllRun run("NEC", Drawing("", "", kFrame));
   const test::RunResult r = run.HardCopy("+ESC");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_EQ(r.screen.find(kFinished), std::string::npos);
   EXPECT_EQ(run.Printed(), "");
 }
@@ -193,7 +194,7 @@ TEST(EntitiesAll, TheAreaCorrectionWritesTheExtentsOfWhatIsDrawn) {
               "0 ARC|10 100|20 50|40 10|50 350|51 20|0 INSERT|2 C|10 200|20 0|41 2|42 2");
   AllRun run("NUL", drawing);
   const test::RunResult r = run.s.Run("3 ENTER 2 ENTER DOWN DOWN ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   const std::string fixed = run.s.Read("OUT/A.DXF");
   const std::string area =
       test::Lines({"  9", "$EXTMIN", " 10", " 109.3969262078591", " 20", "-2", "  9", "$EXTMAX",
@@ -210,7 +211,7 @@ TEST(EntitiesAll, TheEntityCorrectionIsTheSameWithAll) {
     for (int all = 0; all < 2; ++all) {
       AllRun run("NUL", test::ReadFile(test::CorpusPath(name)), all ? "ENTITIES=ALL" : "");
       const test::RunResult r = run.s.Run("3 ENTER 1 ENTER DOWN DOWN ENTER");
-      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
       outputs[all] = run.s.Read("OUT/A.DXF");
     }
     EXPECT_FALSE(outputs[0].empty()) << name;

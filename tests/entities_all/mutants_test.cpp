@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/program.hpp"
 #include "console/console.hpp"
 #include "hardcopy/hardcopy_all.hpp"
 #include "platform/errors.hpp"
 #include "platform/machine.hpp"
 #include "plotter/plot_stream.hpp"
+#include "program/program.hpp"
 #include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 

@@ -17,15 +17,16 @@ namespace {
 
 using test::ErrorOf;
 
-TEST(GroupCodeOf, TheNormalisedCodesAsIntegers) {
+TEST(GroupCodeOf, TheCodesOfNormalisedCodeLinesAsIntegers) {
   const struct {
     const char* code;
     int number;
   } kCases[] = {
-      {"  0", 0}, {"  8", 8},       {" 10", 10}, {"100", 100}, {"1000", 1000}, {"   ", 0},
-      {"ABC", 0}, {"1.5", kNoCode}, {"  7 ", 7}, {"1E1", 10},  {"-1", -1},
+      {"  0", 0}, {"  8", 8},       {" 10", 10},          {"100", 100},      {"1000", 1000},
+      {"   ", 0}, {"ABC", 0},       {"1.5", kNoCode},     {"  7 ", 7},       {"1E1", 10},
+      {"-1", -1}, {"1E9", kNoCode}, {"-9E8", -900000000}, {"9E99", kNoCode},
   };
-  for (const auto& c : kCases) EXPECT_EQ(GroupCodeOf(c.code), c.number) << c.code;
+  for (const auto& c : kCases) EXPECT_EQ(GroupCodeOf(CodeOfLine(c.code)), c.number) << c.code;
 }
 
 // The records of every section read group by group with ReadGroupPair, as the reader should

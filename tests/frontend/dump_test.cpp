@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/headless/headless_front_end.hpp"
 #include "platform/machine.hpp"
 #include "platform/sjis_unicode.hpp"
@@ -186,7 +187,7 @@ TEST(HeadlessFrontEnd, DeliversOneGroupPerIdleSnapsOnTheWayAndEndsWithThree) {
     machine.Idle();
     ADD_FAILURE() << "no end";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 3);
+    EXPECT_EQ(end.exitCode, kExitScriptUsedUp);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/sdl/sdl_probe.hpp"
 #include "tests/frontend/silent_display.hpp"
 #include "tests/support/support.hpp"
@@ -180,13 +181,13 @@ TEST(SdlProbe, ProgramEndsInsteadOfWaitingForADisplay) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.options.empty() ? "automatic" : c.options[0]);
     const Ran ran = RunProgram(c.options, c.display);
-    EXPECT_EQ(ran.exitCode, 2) << ran.err;
+    EXPECT_EQ(ran.exitCode, kExitBadOptions) << ran.err;
     EXPECT_EQ(ran.err, c.err);
     EXPECT_LT(ran.seconds, 1.0 + 4.0);
   }
   // Without any display the explicit choice names that too.
   const Ran ran = RunProgram({"--frontend=sdl"}, "");
-  EXPECT_EQ(ran.exitCode, 2) << ran.err;
+  EXPECT_EQ(ran.exitCode, kExitBadOptions) << ran.err;
   EXPECT_NE(ran.err.find("mizaro: the SDL front end could not start: no window on no display"),
             std::string::npos)
       << ran.err;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/sdl/frame.hpp"
 #include "platform/frontend/sdl/sdl_front_end.hpp"
 #include "platform/frontend/sdl/sdl_input.hpp"
@@ -283,7 +284,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgram) {
       }
       FAIL() << "the program did not end";
     } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode, 0);
+      EXPECT_EQ(end.exitCode, kExitNormal);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/frontend/silent_display.hpp"
 #include "tests/support/support.hpp"
 
@@ -199,10 +200,9 @@ class TtyTmux : public ::testing::Test {
   }
   // The program has ended: its exit code, the terminal modes as before, the alternate screen
   // left, the cursor shown and mouse reporting off; its error output when err is given.
-  static void ExpectTerminalRestored(const TmuxRun& run, const char* exitCode,
-                                     const char* err = "") {
+  static void ExpectTerminalRestored(const TmuxRun& run, int exitCode, const char* err = "") {
     ASSERT_TRUE(run.WaitForFile("after.txt")) << run.Screen();
-    EXPECT_EQ(run.files().Read("rc.txt"), std::string(exitCode) + "\n");
+    EXPECT_EQ(run.files().Read("rc.txt"), std::to_string(exitCode) + "\n");
     EXPECT_EQ(run.files().Read("after.txt"), run.files().Read("before.txt"));
     if (err) {
       EXPECT_EQ(run.files().Read("err.txt"), err);
@@ -230,7 +230,7 @@ TEST_F(TtyTmux, MainMenuWithKeysAndAClick) {
   run.Keys("9");
   EXPECT_TRUE(run.WaitFor(colours, MainMenuColours(4), seen)) << seen;
   run.Keys("Enter");
-  ExpectTerminalRestored(run, "0");
+  ExpectTerminalRestored(run, kExitNormal);
   EXPECT_EQ(run.Screen(), "") << "the shell's screen is back";
 }
 
@@ -251,7 +251,7 @@ TEST_F(TtyTmux, SmallTerminalAsksToBeEnlargedAndIgnoresKeysMeanwhile) {
       << seen;
   EXPECT_FALSE(run.files().Exists("rc.txt"));
   run.Keys("9 Enter");
-  ExpectTerminalRestored(run, "0");
+  ExpectTerminalRestored(run, kExitNormal);
 }
 
 // Four lines round the drawing's extents: its plane picture reaches the top and bottom rows.
@@ -308,14 +308,14 @@ TEST_F(TtyTmux, DisplayThatDoesNotAnswerLeavesTheTerminal) {
   std::string seen;
   ASSERT_TRUE(run.WaitFor([&] { return run.Screen(); }, MainMenuText(), seen)) << seen;
   run.Keys("9 Enter");
-  ExpectTerminalRestored(run, "0", nullptr);
+  ExpectTerminalRestored(run, kExitNormal, nullptr);
 }
 
 TEST_F(TtyTmux, SignalsLeaveTheTerminalAsItWas) {
   struct {
     int signal;
-    const char* exitCode;  // as the shell reports a child ended by the signal
-  } kCases[] = {{SIGTERM, "143"}, {SIGHUP, "129"}, {SIGINT, "130"}, {SIGABRT, "134"}};
+    int exitCode;  // as the shell reports a child ended by the signal
+  } kCases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGABRT, 134}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.signal);
     TmuxRun run(80, 25);
@@ -337,7 +337,7 @@ TEST_F(TtyTmux, CtrlZDoesNotSuspend) {
   EXPECT_TRUE(run.WaitFor([&] { return run.ScreenWithColours(); }, MainMenuColours(4), seen))
       << seen;
   run.Keys("Enter");
-  ExpectTerminalRestored(run, "0");
+  ExpectTerminalRestored(run, kExitNormal);
 }
 
 TEST_F(TtyTmux, EscAloneIsAKeyOnceTheDelayIsOver) {
@@ -353,7 +353,7 @@ TEST_F(TtyTmux, EscAloneIsAKeyOnceTheDelayIsOver) {
   for (int i = 0; i < 200 && run.Screen().find(message) == std::string::npos; ++i) SleepMs(50);
   ASSERT_NE(run.Screen().find(message), std::string::npos) << run.Screen();
   run.Keys("Escape");  // nothing follows it
-  ExpectTerminalRestored(run, "0");
+  ExpectTerminalRestored(run, kExitNormal);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/program.hpp"
 #include "dxf/scan.hpp"
 #include "hardcopy/section_walk.hpp"
+#include "program/program.hpp"
 #include "tests/render/render_rig.hpp"
 
 namespace mz::test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dump.hpp"
+#include "platform/exit_codes.hpp"
 #include "tests/hardcopy/streams.hpp"
 #include "tests/support/support.hpp"
 
@@ -59,7 +60,7 @@ TEST(HardCopyScenario, ExactStreamsOnNecAndLips) {
   for (const auto& c : kCases) {
     HardCopyScenario run(c.printer, Fixture("all_entities.dxf"));
     test::RunResult r = run.Run();
-    EXPECT_EQ(r.exitCode, 3) << c.printer << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.printer << r.err;
     EXPECT_TRUE(ShowsFinished(r)) << c.printer << "\n" << r.screen;
     EXPECT_EQ(Hex(run.Printed()), Hex(c.stream)) << c.printer;
   }
@@ -68,7 +69,7 @@ TEST(HardCopyScenario, ExactStreamsOnNecAndLips) {
 TEST(HardCopyScenario, AKeyAfterTheEndReturnsToTheMenu) {
   HardCopyScenario run("NEC", Fixture("all_entities.dxf"));
   test::RunResult r = run.Run("ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_FALSE(ShowsFinished(r));
   EXPECT_NE(r.screen.find(test::ToUtf8("1.  図面のハードコピー")), std::string::npos) << r.screen;
   EXPECT_EQ(run.Printed(), kNecStart + kAllEntitiesNec + kNecEnd);
@@ -77,7 +78,7 @@ TEST(HardCopyScenario, AKeyAfterTheEndReturnsToTheMenu) {
 TEST(HardCopyScenario, PlanePixelsOfPatternFillAndArc) {
   HardCopyScenario run("NUL", Fixture("plane_checks.dxf"));
   test::RunResult r = run.Run();
-  ASSERT_EQ(r.exitCode, 3) << r.err;
+  ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(ShowsFinished(r)) << r.screen;
   EXPECT_EQ(run.Printed(), "");
   std::vector<uint8_t> plane = ReadPlanePng(r.planePng);
@@ -110,7 +111,7 @@ TEST(HardCopyScenario, EscTypedAheadDuringTheWalkStillEndsTheJob) {
   // The data check polls six times on this drawing (five LINEs and ENDSEC) and takes the six
   // "a"; the walk's first poll, after the first LINE, takes the ESC.
   test::RunResult r = run.Run("+a +a +a +a +a +a +ESC");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(ShowsFinished(r)) << r.screen;
   EXPECT_EQ(run.Printed(), kNecStart + "PU0,0;PD;PA35000,0;" + kNecEnd);
 }
@@ -118,7 +119,7 @@ TEST(HardCopyScenario, EscTypedAheadDuringTheWalkStillEndsTheJob) {
 TEST(HardCopyScenario, EscDuringTheDataCheckPrintsNothing) {
   HardCopyScenario run("NEC", Fixture("five_lines.dxf"));
   test::RunResult r = run.Run("+a +ESC");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_FALSE(ShowsFinished(r));
   EXPECT_NE(r.screen.find(test::ToUtf8("1.  図面のハードコピー")), std::string::npos) << r.screen;
   EXPECT_EQ(run.Printed(), "");
@@ -127,7 +128,7 @@ TEST(HardCopyScenario, EscDuringTheDataCheckPrintsNothing) {
 TEST(HardCopyScenario, OnlyInsertsDrawNothing) {
   HardCopyScenario run("NEC", Fixture("only_inserts.dxf"));
   test::RunResult r = run.Run();
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_TRUE(ShowsFinished(r)) << r.screen;
   EXPECT_EQ(run.Printed(), kNecStart + kNecEnd);
   std::vector<uint8_t> plane = ReadPlanePng(r.planePng);
@@ -139,7 +140,7 @@ TEST(HardCopyScenario, EveryCorpusDrawingWithTheNecSink) {
     SCOPED_TRACE(drawing.filename().string());
     HardCopyScenario run("NEC", test::ReadFile(drawing));
     test::RunResult r = run.Run();
-    ASSERT_EQ(r.exitCode, 3) << r.err << r.screen;
+    ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
     const std::string printed = run.Printed();
     if (ShowsFinished(r)) {
       ASSERT_GE(printed.size(), kNecStart.size() + kNecEnd.size());

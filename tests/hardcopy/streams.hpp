@@ -1,32 +1,18 @@
-// The printer byte streams that the hard-copy tests expect: job start and end of both printer
-// kinds on A3, and the commands of tests/data/hardcopy/all_entities.dxf (scale 2, offsets 0).
+// The printer byte streams that the hard-copy tests expect: the commands of
+// tests/data/hardcopy/all_entities.dxf (scale 2, offsets 0), between the job starts and ends of
+// tests/support/printer_bytes.hpp.
 #pragma once
 #include <cmath>
 #include <string>
 
 #include "printer/printer.hpp"
+#include "tests/support/printer_bytes.hpp"
 
 namespace mz::test {
 
-// The LIPS digits of a number, most significant first.
-inline std::string Lips(double value) {
-  LipsDigits digits;
-  EncodeLipsNumber(value, digits);
-  std::string out;
-  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
-  return out;
-}
 inline std::string LipsLine(double x1, double y1, double x2, double y2) {
   return kLipsLine + Lips(x1) + Lips(y1) + Lips(x2 - x1) + Lips(y2 - y1) + kLipsCommandEnd;
 }
-
-// The job starts on A3 (35000 x 27500) and the job ends, as the printer layer sends them.
-inline const std::string kNecStart =
-    std::string(kNecJobStart) + std::string(kNecPlotArea) + "35000,0,0,27500;";
-inline const std::string kNecEnd(kNecJobEnd);
-inline const std::string kLipsStart = std::string(kLipsJobStart) + std::string(kLipsPlotArea) +
-                                      Lips(35000) + Lips(27500) + kLipsCommandEnd;
-inline const std::string kLipsEnd(kLipsJobEnd);
 
 inline const std::string kAllEntitiesNec =
     "PU0,0;PD;PA35000,27500;"                  // LINE

@@ -209,12 +209,7 @@ TEST(HardCopy, EveryCorpusDrawingRunsThrough) {
   for (const auto& path : test::CorpusDrawings()) {
     HardCopyRig rig(PrinterKind::kNec);
     rig.PutFixture("CORPUS", path);
-    int error = 0;
-    try {
-      rig.Run();
-    } catch (const ProgramError& e) {
-      error = e.number;
-    }
+    const int error = test::ErrorOf([&] { rig.Run(); });
     SCOPED_TRACE(path.filename().string() + " error " + std::to_string(error));
     if (error == 0) {
       ASSERT_GE(rig.bytes.size(), kNecStart.size() + kNecEnd.size());

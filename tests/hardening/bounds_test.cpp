@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/hardening/child_run.hpp"
 #include "tests/support/support.hpp"
 
@@ -85,7 +86,7 @@ TEST(LineBounds, ALineBeyondOneMebibyteIsErrorFourteenInEveryJob) {
       fs::create_directories(s.dir() / "OUT");
       s.options = {"--printer=" + (s.dir() / "printer.bin").string()};
       test::RunResult r = s.Run(job.keys);
-      EXPECT_EQ(r.exitCode, 3) << name << "\n" << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << name << "\n" << r.err;
       EXPECT_TRUE(ShowsError(r, "文字領域が足りません")) << name << "\n" << r.screen;
       EXPECT_EQ(Names(s.dir() / "DXF"), std::set<std::string>{"A.DXF"}) << name;
       EXPECT_TRUE(s.Read("DXF/A.DXF") == d.drawing) << name;
@@ -106,7 +107,7 @@ TEST(LineBounds, ALineOfExactlyOneMebibyteIsRead) {
   s.Write("DXF/A.DXF", drawing);
   fs::create_directories(s.dir() / "OUT");
   test::RunResult r = s.Run("2 ENTER DOWN DOWN ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::vector<std::string> rows = Trimmed(r);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[22], ToUtf8(" 何かキーを押して下さい。")) << r.screen;
@@ -148,8 +149,8 @@ TEST(StreamBounds, MillionsOfTinyEntitiesTakeTheMemoryOfAFew) {
   for (const Job& job : kJobs) {
     Measure a = measure(small, job);
     Measure b = measure(large, job);
-    EXPECT_EQ(a.exitCode, 3) << job.name;
-    EXPECT_EQ(b.exitCode, 3) << job.name;
+    EXPECT_EQ(a.exitCode, kExitScriptUsedUp) << job.name;
+    EXPECT_EQ(b.exitCode, kExitScriptUsedUp) << job.name;
     // The drawing is 54 MiB; a job that held it would stand above that. The bound is absolute
     // (the sanitizer build runs in about 25 MiB, a plain one in 12) because the samples are
     // taken from outside every millisecond and a loaded machine can miss a short run's peak.
@@ -281,7 +282,7 @@ TEST(PathBounds, NothingOutsideTheDriveIsReadOrWritten) {
   for (auto& c : kCases) {
     OutsideRun run;
     test::RunResult r = run.Run(c.drawingPath, c.outPath, c.keys);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     if (c.message) {
       EXPECT_TRUE(ShowsError(r, c.message)) << c.name << "\n" << r.screen;
     }
@@ -298,10 +299,10 @@ TEST(PathBounds, HostPathsInTheSettingsReachNothing) {
   const std::string host = run.secret().string() + "/";
   for (const char* keys : {"2 ENTER", "3 ENTER 1 ENTER", "1 ENTER"}) {
     test::RunResult r = run.Run("C:\\DXF\\", host, keys);
-    EXPECT_EQ(r.exitCode, 3) << keys << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << keys << "\n" << r.err;
     run.ExpectNothingOutside(keys);
     r = run.Run(host, "C:\\OUT\\", keys);
-    EXPECT_EQ(r.exitCode, 3) << keys << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << keys << "\n" << r.err;
     EXPECT_EQ(r.screen.find("SECRET"), std::string::npos) << r.screen;
     run.ExpectNothingOutside(keys);
   }
@@ -323,7 +324,7 @@ TEST(PathBounds, ADrawingNamedLikeItsBackupIsNeverLost) {
       s.Write("DXF/A.ORG", drawing);
       fs::create_directories(s.dir() / "OUT");
       test::RunResult r = s.Run("3 ENTER " + std::to_string(mode) + " ENTER DOWN DOWN ENTER");
-      EXPECT_EQ(r.exitCode, 3) << name << "\n" << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << name << "\n" << r.err;
       EXPECT_TRUE(ShowsError(r, "既にファイルが存在します")) << name << "\n" << r.screen;
       EXPECT_EQ(Names(s.dir() / "DXF"), std::set<std::string>{"A.ORG"}) << name;
       EXPECT_EQ(s.Read("DXF/A.ORG"), drawing) << name;

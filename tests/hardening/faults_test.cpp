@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -127,12 +128,12 @@ TEST(DiskFaults, HeaderReport) {
     FaultRun run(c.outPath, c.options);
     const std::string keys = c.beforeSelector ? "2 ENTER" : "2 ENTER" + std::string(kChooseA);
     test::RunResult r = run.s.Run(keys);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_GE(ErrorFrameRow(r, c.message), 0) << c.name << "\n" << r.screen;
     run.ExpectDrawingAsItWas(c.name, c.outputs);
     // Any key but ESC goes back to the main menu.
     r = run.s.Run(keys + " ENTER");
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_NE(r.screen.find(ToUtf8("ヘッダー変数他出力")), std::string::npos) << c.name << "\n"
                                                                               << r.screen;
   }
@@ -174,7 +175,7 @@ TEST(DiskFaults, BothCorrections) {
       std::string keys = "3 ENTER " + std::to_string(mode) + " ENTER";
       if (!c.beforeSelector) keys += kChooseA;
       test::RunResult r = run.s.Run(keys);
-      EXPECT_EQ(r.exitCode, 3) << name << "\n" << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << name << "\n" << r.err;
       EXPECT_GE(ErrorFrameRow(r, c.message), 0) << name << "\n" << r.screen;
       run.ExpectDrawingAsItWas(name);
     }
@@ -188,7 +189,7 @@ TEST(DiskFaults, ExistingBackupWithTheOutputOnAnotherDrive) {
     run.s.Write("DXF/A.ORG", "older backup\r\n");
     test::RunResult r =
         run.s.Run("3 ENTER " + std::to_string(mode) + " ENTER" + std::string(kChooseA));
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     EXPECT_GE(ErrorFrameRow(r, "既にファイルが存在します"), 0) << r.screen;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.DXF", "A.ORG", "B.TXT"}));
     EXPECT_EQ(run.s.Read("DXF/A.DXF"), kDrawing);
@@ -203,7 +204,7 @@ TEST(DiskFaults, WithoutFaultsTheCorrectionsSucceed) {
     FaultRun run("D:\\OUT\\", {});
     test::RunResult r =
         run.s.Run("3 ENTER " + std::to_string(mode) + " ENTER" + std::string(kChooseA));
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     EXPECT_EQ(run.Names("DXF"), (std::set<std::string>{"A.ORG", "B.TXT"})) << r.screen;
     EXPECT_EQ(run.s.Read("DXF/A.ORG"), kDrawing);
     EXPECT_EQ(run.Names("D/OUT"), std::set<std::string>{"A.DXF"});
@@ -213,7 +214,7 @@ TEST(DiskFaults, WithoutFaultsTheCorrectionsSucceed) {
 TEST(DiskFaults, HardCopyFromAVanishedDrive) {
   FaultRun run("C:\\OUT\\", {"--inject=vanish:D"}, "NUL", "D:\\DXF\\");
   test::RunResult r = run.s.Run("1 ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_GE(ErrorFrameRow(r, kNotReady), 0) << r.screen;
   run.ExpectDrawingAsItWas("vanished");
 }
@@ -243,12 +244,12 @@ TEST(PrinterFaults, AReaderThatExitsBringsThePromptAndEscEnds) {
     run.s.Write("DXF/A.DXF", ManyLines(20000));
     // The prompt; a key retries the byte, which is still not taken: the prompt again.
     test::RunResult r = run.s.Run("1 ENTER" + std::string(kChooseA) + " ENTER");
-    EXPECT_EQ(r.exitCode, 3) << printer << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << printer << "\n" << r.err;
     EXPECT_EQ(Row23(r), prompt) << printer << "\n" << r.screen;
     // ESC at the prompt ends the program normally; standard error says what became of the
     // printer.
     r = run.s.Run("1 ENTER" + std::string(kChooseA) + " ESC");
-    EXPECT_EQ(r.exitCode, 0) << printer << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitNormal) << printer << "\n" << r.err;
     EXPECT_EQ(r.err,
               "mizaro: printer '|head -c 10 >/dev/null': the command no longer reads its input "
               "(Broken pipe)\n")
@@ -275,7 +276,7 @@ TEST(PrinterFaults, RefusedBytesTakenOnRetryFinishTheJob) {
     FaultRun run("C:\\OUT\\", {c.option}, "NEC");
     run.s.options.push_back("--printer=" + (run.s.dir() / file).string());
     test::RunResult r = run.s.Run(c.keys);
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err;
     EXPECT_EQ(Row23(r), done) << c.name << "\n" << r.screen;
   }
 }

@@ -10,8 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/program.hpp"
-#include "app/settings.hpp"
 #include "autofix/autofix.hpp"
 #include "console/console.hpp"
 #include "dxf/reader.hpp"
@@ -22,6 +20,8 @@
 #include "platform/input.hpp"
 #include "platform/machine.hpp"
 #include "platform/printer_port.hpp"
+#include "program/program.hpp"
+#include "program/settings.hpp"
 #include "report/header_report.hpp"
 #include "tests/support/support.hpp"
 
@@ -85,7 +85,6 @@ struct JobRig {
     machine.frontEnd = &frontEnd;
     machine.pointer.SetPresent(false);
     machine.printer.SetSink(std::make_unique<CountingSink>(&printed));
-    program.loadSettings = &LoadSettings;
   }
   // Keys for the selector (drive line, parent line, the drawing) and the prompts after it.
   void ChooseTheDrawing() {
@@ -138,13 +137,17 @@ void ReaderTarget(const Workspace& w, std::string_view input) {
   dos.MapDrive('C', w.drive());
   try {
     DrawingInput in(dos, "C:\\E.DXF");
-    GroupPair group;
-    std::string code;
+    GroupView group;
+    std::string code, value;
     while (!in.AtEnd()) {
-      ReadGroupPair(in, group);
-      code = group.code;
+      ReadGroupView(in, group);
+      code = group.codeLine;
+      value = group.value;
+      if (!(group.code == CodeOfLine(code))) {
+        throw Finding{"code", "a group's code is not that of its code line"};
+      }
       NormaliseCode(code);
-      for (const std::string* text : {&group.code, &group.value}) {
+      for (const std::string* text : {&code, &value}) {
         double v = 0;
         try {
           v = DxfNumber(*text);
@@ -251,7 +254,7 @@ void AutoFixTarget(const Workspace& w, std::string_view input, int16_t mode) {
   const Workspace::Files before = w.Snapshot();
   JobRig rig(w);
   rig.ChooseTheDrawing();
-  rig.Run([&] { AutoFix(rig.program, mode); });
+  rig.Run([&] { AutoFix(rig.program, static_cast<FixMode>(mode)); });
   const std::string m = " (mode " + std::to_string(mode) + (beside ? ", beside" : "") + ")";
   if (Exists(backup)) {
     if (test::ReadFile(backup) != input) {

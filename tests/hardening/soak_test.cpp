@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/hardening/child_run.hpp"
 #include "tests/support/support.hpp"
 
@@ -67,7 +68,7 @@ TEST(Soak, EveryJobRoundAfterRoundWithFlatDescriptorsAndMemory) {
   }
   test::ChildResult run = test::RunWatched(dir.path(), keys, {"--printer=/dev/null"}, 0.02, 600,
                                            {"ASAN_OPTIONS=quarantine_size_mb=0"});
-  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_EQ(run.exitCode, kExitScriptUsedUp) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string screen = test::ReadFile(dir.path() / ".screen.txt");
   EXPECT_TRUE(ShowsMainMenu(screen)) << screen;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -71,7 +72,7 @@ std::string Corrected(int n, int mode) {
   s.Write("DXF/A.DXF", Drawing(n));
   fs::create_directories(s.dir() / "OUT");
   test::RunResult r = s.Run("3 ENTER " + std::to_string(mode) + " ENTER DOWN DOWN ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   return s.Read("OUT/A.DXF");
 }
 
@@ -194,7 +195,7 @@ TEST(UserFiles, ACorrectionTouchesOnlyItsOwnDrawing) {
     for (const HostFile& f : c.files) s.Write("DXF/" + f.name, Drawing(f.drawing));
     s.options = c.options;
     test::RunResult r = s.Run("3 ENTER " + std::to_string(c.mode) + " ENTER" + Choose(c.pick));
-    EXPECT_EQ(r.exitCode, 3) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.what << "\n" << r.err;
     const auto expand = [&](const Folder& f) {
       Folder bytes;
       for (const auto& [name, what] : f) {
@@ -236,7 +237,7 @@ TEST(UserFiles, AReportNeverReplacesTheDrawingItReads) {
     WriteSettings(s, "*.HED", c.outPath);
     s.Write("DXF/" + c.host, drawing);
     test::RunResult r = s.Run("2 ENTER" + Choose(1));
-    EXPECT_EQ(r.exitCode, 3) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.what << "\n" << r.err;
     EXPECT_TRUE(ShowsError(r, "既にOPENされています")) << c.what << "\n" << r.screen;
     EXPECT_TRUE(Snapshot(s.dir() / "DXF") == (Folder{{c.host, drawing}})) << c.what;
   }
@@ -260,7 +261,7 @@ TEST(UserFiles, AHardCopyNeverPrintsIntoTheDrawingItReads) {
       s.options.push_back("--printer=" + printer.string());
       test::RunResult r = s.Run("1 ENTER" + Choose(1));
       SCOPED_TRACE(std::string(entities) + (viaLink ? " through a link" : ""));
-      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
       EXPECT_TRUE(ShowsError(r, "既にOPENされています")) << r.screen;
       EXPECT_EQ(s.Read("DXF/Plan.dxf"), drawing);
     }
@@ -275,7 +276,7 @@ TEST(UserFiles, ShiftJisAndUndecodableNamesAreListedAndReported) {
   s.Write("DXF/\x90\x7D\x96\xCA.DXF", Drawing(1));
   s.Write("DXF/\xFF\xFE.dxf", Drawing(2));
   test::RunResult r = s.Run("2 ENTER" + Choose(2));
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   const auto rowsOf = [](const test::RunResult& run) {
     std::vector<std::string> rows = run.ScreenLines();
     for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
@@ -324,7 +325,7 @@ TEST(Kill, ACorrectionKilledAtAnyStepLeavesTheDrawingWhole) {
       return std::make_pair(std::move(s), r);
     };
     auto [reference, done] = run({});
-    ASSERT_EQ(done.exitCode, 3) << done.err;
+    ASSERT_EQ(done.exitCode, kExitScriptUsedUp) << done.err;
     const std::string corrected = reference->Read(beside ? "DXF/A.DXF" : "OUT/A.DXF");
     ASSERT_GT(corrected.size(), size_t{300000});
     const Folder untouched = {{"A.DXF", drawing}};
@@ -373,7 +374,7 @@ TEST(Kill, ACorrectionKilledAtAnyStepLeavesTheDrawingWhole) {
       })) << what;
       // The next job's start: the report's selector, left at once.
       r = s->Run("2 ENTER");
-      EXPECT_EQ(r.exitCode, 3) << what << "\n" << r.err;
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << what << "\n" << r.err;
       drawings = Snapshot(s->dir() / "DXF");
       out = Snapshot(s->dir() / "OUT");
       EXPECT_TRUE(drawings == (k.completes ? finished : untouched)) << what << ":\n"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -20,17 +21,8 @@
 namespace mz {
 namespace {
 namespace fs = std::filesystem;
+using test::ErrorOf;
 using test::ToUtf8;
-
-template <typename F>
-int ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ProgramError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 std::string Describe(const DirEntry& e) {
   char b[96];
@@ -1018,6 +1010,20 @@ TEST_F(DosTest, FreeSpace) {
   EXPECT_LE(uint64_t{info.freeClusters} * info.sectorsPerCluster * info.bytesPerSector,
             2147483647u);
   EXPECT_FALSE(dos.DiskFree(17, info)) << "Q: is not mapped";
+}
+
+TEST(FindLineFeed, FindsTheFirstLineFeedAsMemchr) {
+  std::mt19937 random(7);
+  std::string text(200, 'x');
+  for (int round = 0; round < 20000; ++round) {
+    for (char& c : text) c = "ab\n\r\x0a\x8a\xff\x0b"[random() % 8 == 0 ? random() % 8 : 0];
+    const size_t begin = random() % 100;
+    const size_t end = begin + random() % 100;
+    const char* expected =
+        static_cast<const char*>(std::memchr(text.data() + begin, '\n', end - begin));
+    EXPECT_EQ(FindLineFeed(text.data() + begin, text.data() + end), expected)
+        << test::Hex(text.substr(begin, end - begin));
+  }
 }
 
 }  // namespace

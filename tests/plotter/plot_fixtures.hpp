@@ -7,28 +7,11 @@
 
 #include "plotter/plot_stream.hpp"
 #include "printer/printer_codes.hpp"
+#include "tests/support/printer_bytes.hpp"
 
 namespace mz::test {
 
 inline const std::string kNecPrefix(kNecJobStart);
-inline const std::string kNecA3Start = kNecPrefix + std::string(kNecPlotArea) + "35000,0,0,27500;";
-inline const std::string kNecEnd(kNecJobEnd);
-inline const std::string kLipsFixedStart = std::string(kLipsJobStart) + std::string(kLipsPlotArea);
-inline const std::string kLipsEnd(kLipsJobEnd);
-
-// The compact number of floor(value), most significant digit first.
-inline std::string Lips(double value) {
-  LipsDigits digits;
-  EncodeLipsNumber(value, digits);
-  std::string out;
-  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
-  return out;
-}
-
-inline std::string LipsStart(double width, double height) {
-  return kLipsFixedStart + Lips(width) + Lips(height) + kLipsCommandEnd;
-}
-inline const std::string kLipsA3Start = LipsStart(35000, 27500);
 
 inline std::string Num(double v) {
   char text[40];

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "plotter/plot_raster.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_sink.hpp"
@@ -23,13 +24,12 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
-using test::kLipsA3Start;
 using test::kLipsEnd;
-using test::kNecA3Start;
+using test::kLipsStart;
 using test::kNecEnd;
+using test::kNecStart;
 
-const std::string kNecJob =
-    kNecA3Start + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
+const std::string kNecJob = kNecStart + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
 const std::string kLipsA4Job = test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) +
                                test::Lips(0) + test::Lips(27500) + test::Lips(0) + "\x1e" +
                                kLipsEnd;
@@ -96,7 +96,7 @@ TEST(PlotOutput, PaperPointsLandWhereTheSheetPutsThem) {
   // A3 at 100 dpi: the sheet is 420 x 297 mm, the area 350 x 275 mm centred on it, so paper
   // (0, 0) is 35 mm from the left and 11 mm from the bottom.
   const std::string stream =
-      kLipsA3Start + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(35000) + test::Lips(0) +
+      kLipsStart + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(35000) + test::Lips(0) +
       "\x1e" + "\x31" + test::Lips(0) + test::Lips(0) + test::Lips(0) + test::Lips(27500) + "\x1e" +
       "\x35" + test::Lips(17500) + test::Lips(13750) + test::Lips(5000) + "\x1e" + "\x7d\x36\x30" +
       test::Lips(17500) + test::Lips(13750) + test::Lips(10000) + test::Lips(-10) + test::Lips(20) +
@@ -209,7 +209,7 @@ TEST(PlotOutput, TheCommandMakesAPageOrAFilePerJob) {
 TEST(PlotOutput, TheCommandReportsBadStreamsAndArguments) {
   test::TempDir dir;
   const fs::path cut = dir.path() / "cut.prn";
-  test::WriteFile(cut, kNecA3Start + "PU0,0;PD;PA100,100;PU5,5;PD;PA20");
+  test::WriteFile(cut, kNecStart + "PU0,0;PD;PA100,100;PU5,5;PD;PA20");
   const fs::path empty = dir.path() / "empty.prn";
   test::WriteFile(empty, "no job here");
   const std::string out = " -o '" + dir.path().string() + "/x.pdf'";
@@ -277,19 +277,18 @@ TEST(PlotOutput, ThePlotSinkNumbersSvgAndPngFilesAndDrawsAnOpenJobAtClose) {
     EXPECT_TRUE(fs::exists(out));
     EXPECT_TRUE(fs::exists(dir.path() / (std::string("hc-2.") + ext)));
     // A job the user broke off at the not-ready prompt: no job end ever comes.
-    Feed(*sink, kNecA3Start + "PU0,0;PD;PA100,100;");
+    Feed(*sink, kNecStart + "PU0,0;PD;PA100,100;");
     sink->Flush();
     EXPECT_FALSE(fs::exists(dir.path() / (std::string("hc-3.") + ext)));
     testing::internal::CaptureStderr();
     sink->Close();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::exists(dir.path() / (std::string("hc-3.") + ext)));
-    EXPECT_NE(
-        err.find("hc." + std::string(ext) + ".prn: offset " +
-                 std::to_string(kNecJob.size() + kLipsA4Job.size() + kNecA3Start.size() + 19) +
-                 ": the stream ends inside the job that starts at offset " +
-                 std::to_string(kNecJob.size() + kLipsA4Job.size())),
-        std::string::npos)
+    EXPECT_NE(err.find("hc." + std::string(ext) + ".prn: offset " +
+                       std::to_string(kNecJob.size() + kLipsA4Job.size() + kNecStart.size() + 19) +
+                       ": the stream ends inside the job that starts at offset " +
+                       std::to_string(kNecJob.size() + kLipsA4Job.size())),
+              std::string::npos)
         << err;
   }
 }
@@ -315,7 +314,7 @@ TEST(PlotOutput, AHardCopyToThePlotSinkGivesThePage) {
     s.Write("DXF/A.DXF", test::ReadFile(test::TestDataPath("plotter/shapes.dxf")));
     s.options.push_back("--printer=plot:" + (s.dir() / "HC.pdf").string());
     const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER");
-    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
     ASSERT_TRUE(s.Exists("HC.pdf.prn")) << "no plot sink behind --printer=plot:\n" << r.screen;
     EXPECT_EQ(PdfPages(s.dir() / "HC.pdf"), 1);
     const ParsedPlot plot = ParsePlot(s.Read("HC.pdf.prn"));

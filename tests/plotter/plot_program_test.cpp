@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.hpp"
 #include "plotter/plot_stream.hpp"
 #include "tests/plotter/plot_fixtures.hpp"
 #include "tests/support/support.hpp"
@@ -33,7 +34,7 @@ std::string PrintedBy(const std::string& printer, const std::string& drawing,
   s.Write("DXF/A.DXF", drawing);
   s.options.push_back("--printer=" + (s.dir() / "PRINTER.OUT").string());
   const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER");
-  EXPECT_EQ(r.exitCode, 3) << printer << r.err << r.screen;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << printer << r.err << r.screen;
   return s.Exists("PRINTER.OUT") ? s.Read("PRINTER.OUT") : "";
 }
 
@@ -302,7 +303,7 @@ TEST(PlotProgram, EveryCorpusDrawingReadsCleanlyInBothLanguages) {
       s.Write("DXF/A.DXF", test::ReadFile(drawing));
       s.options.push_back("--printer=" + (s.dir() / "PRINTER.OUT").string());
       const test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER");
-      ASSERT_EQ(r.exitCode, 3) << r.err;
+      ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
       const ParsedPlot plot = ParsePlot(s.Exists("PRINTER.OUT") ? s.Read("PRINTER.OUT") : "");
       if (r.screen.find(finished) != std::string::npos) {
         EXPECT_TRUE(plot.problems.empty()) << test::Describe(plot);

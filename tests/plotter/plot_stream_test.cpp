@@ -15,11 +15,11 @@
 namespace mz {
 namespace {
 
-using test::kLipsA3Start;
 using test::kLipsEnd;
-using test::kNecA3Start;
+using test::kLipsStart;
 using test::kNecEnd;
 using test::kNecPrefix;
+using test::kNecStart;
 
 TEST(PlotStream, CommandsOfBothLanguages) {
   const struct {
@@ -28,14 +28,14 @@ TEST(PlotStream, CommandsOfBothLanguages) {
     std::string expected;
   } kCases[] = {
       {"NEC line, circle, arc",
-       kNecA3Start + "PU100,200;PD;PA350,150;PU1000,2000;PD;CI500;PU1500,1000;PD;AA1000,1000,90;" +
+       kNecStart + "PU100,200;PD;PA350,150;PU1000,2000;PD;CI500;PU1500,1000;PD;AA1000,1000,90;" +
            kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-122 ended\n"
        "segment 100,200 350,150\n"
        "circle 1000,2000 r 500\n"
        "arc 1000,1000 r 500 from 0 through 90\n"},
       {"LIPS line, circle, arcs (the printer layer's own examples)",
-       kLipsA3Start + "\x31\x46\x34\x4c\x38\x4f\x3a\x43\x22\x1e" +
+       kLipsStart + "\x31\x46\x34\x4c\x38\x4f\x3a\x43\x22\x1e" +
            "\x35\x7e\x38\x41\x7d\x30\x5f\x34\x1e" +
            "\x7d\x36\x30\x7e\x38\x7e\x38\x5f\x34\x30\x45\x3a\x1e" +
            "\x7d\x36\x30\x7e\x38\x7e\x38\x5f\x34\x41\x2e\x42\x3d\x1e" + kLipsEnd,
@@ -45,7 +45,7 @@ TEST(PlotStream, CommandsOfBothLanguages) {
        "arc 1000,1000 r 500 from 0 through 90\n"
        "arc 1000,1000 r 500 from -30 through 45\n"},
       {"NEC numbers with fractions and D exponents",
-       kNecA3Start +
+       kNecStart +
            "PU1000.057803,1499.99;PD;PA1D+3,-2.5D-1;PA.5,-12.5;PU1000,1500;PD;"
            "AA1000,1000,-90;" +
            kNecEnd,
@@ -54,7 +54,7 @@ TEST(PlotStream, CommandsOfBothLanguages) {
        "segment 1000,-0.25 0.5,-12.5\n"
        "arc 1000,1000 r 500 from 90 through -90\n"},
       {"NEC pen moves: PA with the pen up draws nothing, pairs run on",
-       kNecA3Start + "PU0,0;PA10,10;PD;PA20,20,30,10;PU;PA0,0;PD10,0;CI5;" + kNecEnd,
+       kNecStart + "PU0,0;PA10,10;PD;PA20,20,30,10;PU;PA0,0;PD10,0;CI5;" + kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-99 ended\n"
        "segment 10,10 20,20\n"
        "segment 20,20 30,10\n"
@@ -67,7 +67,7 @@ TEST(PlotStream, CommandsOfBothLanguages) {
        "segment 0,0 30000,23000\n"
        "job 2 LIPS 27500 x 17500 at 0,0 offsets 71-114 ended\n"
        "circle 0,0 r 10\n"},
-      {"a job that draws nothing", kLipsA3Start + kLipsEnd,
+      {"a job that draws nothing", kLipsStart + kLipsEnd,
        "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-38 ended\n"},
       {"nothing at all", "", ""},
   };
@@ -77,7 +77,7 @@ TEST(PlotStream, CommandsOfBothLanguages) {
 }
 
 TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
-  const std::string necLine = kNecA3Start + "PU0,0;PD;PA100,100;";
+  const std::string necLine = kNecStart + "PU0,0;PD;PA100,100;";
   const struct {
     const char* name;
     std::string bytes;
@@ -88,7 +88,7 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "segment 0,0 100,100\n"
        "problem offset 69: the HP-GL command is cut short; not drawn\n"
        "problem offset 73: the stream ends inside the job that starts at offset 0 (no job end)\n"},
-      {"cut short inside a LIPS command", kLipsA3Start + "\x35\x30\x30\x3a\x1e\x31\x46\x34",
+      {"cut short inside a LIPS command", kLipsStart + "\x35\x30\x30\x3a\x1e\x31\x46\x34",
        "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-39 open\n"
        "circle 0,0 r 10\n"
        "problem offset 36: the LIPS command 31h is cut short (no 1Eh)\n"
@@ -97,21 +97,21 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-63 open\n"
        "segment 0,0 100,100\n"
        "problem offset 60: the NEC job end is cut short\n"},
-      {"a job start without an end, then another job", necLine + kLipsA3Start + kLipsEnd,
+      {"a job start without an end, then another job", necLine + kLipsStart + kLipsEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-60 open\n"
        "segment 0,0 100,100\n"
        "job 2 LIPS 35000 x 27500 at 0,0 offsets 60-98 ended\n"
        "problem offset 60: a new job starts inside the NEC job that starts at offset 0 (no job "
        "end)\n"},
       {"bytes before the first job and between jobs",
-       "hello\r\n" + necLine + kNecEnd + "\x1b\x41zz" + kLipsA3Start + kLipsEnd,
+       "hello\r\n" + necLine + kNecEnd + "\x1b\x41zz" + kLipsStart + kLipsEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 7-74 ended\n"
        "segment 0,0 100,100\n"
        "job 2 LIPS 35000 x 27500 at 0,0 offsets 78-116 ended\n"
        "problem offset 0: byte 68h outside a job; skipped to the next job start\n"
        "problem offset 74: ESC at offset 74 begins no known job start; skipped to the next one\n"},
       {"unknown and unreadable LIPS commands",
-       kLipsA3Start + "\x40\x41\x1e" + "\x31\x46\x34\x1e" + "\x7d\x37\x30\x30\x1e" +
+       kLipsStart + "\x40\x41\x1e" + "\x31\x46\x34\x1e" + "\x7d\x37\x30\x30\x1e" +
            "\x35\x30\x30\x3a\x1e" + kLipsEnd,
        "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-55 ended\n"
        "circle 0,0 r 10\n"
@@ -119,7 +119,7 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "problem offset 34: the LIPS command 31h is not readable; skipped\n"
        "problem offset 38: the LIPS command 7Dh is not readable; skipped\n"},
       {"HP-GL outside the subset, bad numbers, wrong counts",
-       kNecA3Start + "XX5;PA1,2,3;PA1e;CI;PU1,1;PD;PA2,2;" + kNecEnd,
+       kNecStart + "XX5;PA1,2,3;PA1e;CI;PU1,1;PD;PA2,2;" + kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-83 ended\n"
        "segment 1,1 2,2\n"
        "problem offset 41: the HP-GL command XX is not in the plotter's subset; skipped\n"
@@ -131,7 +131,7 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "segment 0,0 5,5\n"
        "problem offset 0: the NEC job has no SC before its first drawing command; the plot area "
        "is taken as A3 (35000 x 27500)\n"},
-      {"a LIPS job start cut short", kLipsA3Start.substr(0, 27),
+      {"a LIPS job start cut short", kLipsStart.substr(0, 27),
        "problem offset 0: the LIPS job start is cut short\n"},
       {"a LIPS plot area of zero", test::LipsStart(0, 27500) + kLipsEnd,
        "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-36 ended\n"
@@ -146,8 +146,8 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
 
 // Two jobs as the program writes them, one of each language.
 std::string TwoJobs() {
-  return kNecA3Start + "PU100,200;PD;PA350,150;PU1000,2000;PD;CI500;PU1500,1000;PD;" +
-         "AA1000,1000,90;PU1000.057803,1499.99;PD;AA1000,1000,45;" + kNecEnd + kLipsA3Start +
+  return kNecStart + "PU100,200;PD;PA350,150;PU1000,2000;PD;CI500;PU1500,1000;PD;" +
+         "AA1000,1000,90;PU1000.057803,1499.99;PD;AA1000,1000,45;" + kNecEnd + kLipsStart +
          "\x31\x46\x34\x4c\x38\x4f\x3a\x43\x22\x1e" + "\x35\x7e\x38\x41\x7d\x30\x5f\x34\x1e" +
          "\x7d\x36\x30\x7e\x38\x7e\x38\x5f\x34\x30\x45\x3a\x1e" + kLipsEnd;
 }
@@ -180,7 +180,7 @@ std::string DescribeInPieces(std::string_view bytes, size_t size) {
 }
 
 TEST(PlotStream, PiecesOfAnySizeReadTheSame) {
-  const std::string stream = "junk" + TwoJobs() + "\x1b\x63" + kNecA3Start + "PU1,1;PD;PA2";
+  const std::string stream = "junk" + TwoJobs() + "\x1b\x63" + kNecStart + "PU1,1;PD;PA2";
   const std::string whole = test::Describe(ParsePlot(stream));
   for (size_t size : {1, 2, 3, 7, 64, 1000}) {
     EXPECT_EQ(DescribeInPieces(stream, size), whole) << "pieces of " << size;
@@ -199,7 +199,7 @@ TEST(PlotStream, GarbageAndDamagedStreamsAreReadAndDrawnWithoutHarm) {
   const std::string good = TwoJobs();
   const std::string alphabet =
       std::string("\x1b\x1c\x1e\x0c\x0d;,.-+DE0123456789PUDACIASCIN ", 34) + kNecPrefix +
-      kLipsA3Start + "\x31\x35\x7d\x36\x30\x7f\x40\x20\x3f";
+      kLipsStart + "\x31\x35\x7d\x36\x30\x7f\x40\x20\x3f";
   uint64_t seed = 0x2545F4914F6CDD1Dull;
   test::TempDir dir;
   for (int round = 0; round < 300; ++round) {
@@ -248,10 +248,10 @@ TEST(PlotStream, HugeAndExtremeNumbersAreDrawnWithoutHarm) {
   // The largest LIPS numbers, HP-GL numbers far beyond the sheet, sweeps of many turns.
   const std::string big = "\x7f\x7f\x7f\x7f\x3f";
   const std::string bigNegative = "\x7f\x7f\x7f\x7f\x2f";
-  const std::string lips = kLipsA3Start + "\x31" + bigNegative + bigNegative + big + big + "\x1e" +
+  const std::string lips = kLipsStart + "\x31" + bigNegative + bigNegative + big + big + "\x1e" +
                            "\x35\x30\x30" + big + "\x1e" + "\x7d\x36\x30" + big + "\x30" + big +
                            "\x30" + big + "\x1e" + kLipsEnd;
-  const std::string nec = kNecA3Start +
+  const std::string nec = kNecStart +
                           "PU1D+300,-1D+300;PD;PA-1D+300,1D+300;CI1D+16;PU17500,-1D+15;PD;"
                           "AA17500,1D+15,1D+16;PU0,0;PD;AA0,0,1D+16;CI1D+300;" +
                           kNecEnd;

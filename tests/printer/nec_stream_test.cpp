@@ -102,12 +102,7 @@ TEST(NecStream, NonFiniteCoordinateIsOverflowWithNothingSent) {
   for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
     std::string bytes;
     NecRig rig(std::make_unique<test::CaptureSink>(&bytes));
-    try {
-      rig.Line(1, 2, 3, v);
-      ADD_FAILURE() << "no error for " << v;
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, 6) << v;
-    }
+    EXPECT_EQ(test::ErrorOf([&] { rig.Line(1, 2, 3, v); }), 6) << v;
     EXPECT_EQ(bytes, "") << v;
   }
 }

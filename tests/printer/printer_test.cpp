@@ -98,12 +98,7 @@ TEST(EncodeLipsNumber, FloorBeyond32BitsIsOverflow) {
   for (double v :
        {2147483648.0, -2147483648.5, -2147483649.0, 1e300, double(INFINITY), double(NAN)}) {
     LipsDigits digits;
-    try {
-      EncodeLipsNumber(v, digits);
-      ADD_FAILURE() << "no error for " << v;
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, 6) << v;
-    }
+    EXPECT_EQ(test::ErrorOf([&] { EncodeLipsNumber(v, digits); }), 6) << v;
   }
   LipsDigits digits;
   EncodeLipsNumber(2147483647.9, digits);  // floor fits
@@ -315,12 +310,7 @@ TEST(CharacterCount, ShiftJisCharactersCountOnce) {
       {std::string("A\x82"), 1},  // a lead byte at the very end is not counted
   };
   for (const auto& c : kCases) EXPECT_EQ(CharacterCount(c.text), c.count) << test::ToUtf8(c.text);
-  try {
-    CharacterCount(std::string(32768, 'A'));
-    ADD_FAILURE() << "no overflow";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 6);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { CharacterCount(std::string(32768, 'A')); }), 6);
 }
 
 TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {

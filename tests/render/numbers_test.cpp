@@ -1,12 +1,9 @@
+// The layer colours and line styles of the renderers.
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "platform/errors.hpp"
-#include "render/checked_math.hpp"
 #include "render/render.hpp"
 #include "tests/support/support.hpp"
 
@@ -71,41 +68,6 @@ TEST(LineStyleOf, FirstEqualNameElseUnchanged) {
     int16_t style = c.before;
     LineStyleOf(table, c.name, style);
     EXPECT_EQ(style, c.after) << c.name;
-  }
-}
-
-TEST(CheckedMath, RoundingHalfToEven) {
-  const struct {
-    double value;
-    int32_t expected;
-  } kCases[] = {{2.5, 2},
-                {3.5, 4},
-                {-2.5, -2},
-                {-3.5, -4},
-                {0.49999999999999994, 0},
-                {1.5000000001, 2},
-                {-0.5, 0},
-                {2147483646.5, 2147483646}};
-  for (const auto& c : kCases) EXPECT_EQ(RoundToInt32(c.value), c.expected) << c.value;
-  EXPECT_EQ(RoundToInt16(32767.4), 32767);
-  EXPECT_EQ(RoundToInt16(-32768.5), -32768);
-  for (double v : {32767.5, -32768.6, std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(ErrorOf([&] { RoundToInt16(v); }), err::kOverflow) << v;
-  }
-}
-
-TEST(CheckedMath, QuotientAndSinglePrecision) {
-  EXPECT_EQ(Quotient(1, 4), 0.25);
-  EXPECT_EQ(ErrorOf([] { Quotient(1, 0); }), err::kDivisionByZero);
-  EXPECT_EQ(ErrorOf([] { Quotient(0, -0.0); }), err::kDivisionByZero);
-  EXPECT_EQ(ErrorOf([] { Quotient(1e300, 1e-300); }), err::kOverflow);
-  EXPECT_EQ(ToSingle(FLT_MAX), FLT_MAX);
-  EXPECT_EQ(ToSingle(-FLT_MAX), -FLT_MAX);
-  EXPECT_EQ(ToSingle(0.1), 0.1f);
-  for (double v : {1e39, -3.5e38, std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(ErrorOf([&] { ToSingle(v); }), err::kOverflow) << v;
   }
 }
 

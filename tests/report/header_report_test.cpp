@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/exit_codes.hpp"
 #include "report/header_report_internal.hpp"
 #include "tests/support/support.hpp"
 
@@ -73,12 +74,7 @@ TEST(ScaleDenominators, QuotientBeyond16BitsIsOverflow) {
       {"width overflowing to infinity", {-1.7e308, 0, 1.7e308, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : kCases) {
-    try {
-      report::ScaleDenominators(c.area);
-      ADD_FAILURE() << c.name << ": no error";
-    } catch (const ProgramError& e) {
-      EXPECT_EQ(e.number, err::kOverflow) << c.name;
-    }
+    EXPECT_EQ(test::ErrorOf([&] { report::ScaleDenominators(c.area); }), err::kOverflow) << c.name;
   }
 }
 
@@ -153,7 +149,7 @@ TEST(HeaderReportRun, ReportFiles) {
   for (const auto& c : kCases) {
     ReportScenario run(kHeaderStart + c.header + kHeaderEnd);
     test::RunResult r = run.Run();
-    EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << "\n" << r.err << r.screen;
     ASSERT_TRUE(run.s.Exists("OUT/A.HED")) << c.name << "\n" << r.screen;
     std::string report = run.s.Read("OUT/A.HED");
     EXPECT_EQ(ToUtf8(report), ToUtf8(c.report)) << c.name;
@@ -180,7 +176,7 @@ TEST(HeaderReportRun, ScreenShowsTheLinesInRowsOneToTwentyTwoAndWaitsForAKey) {
                             "420", " 20", "297", "  9", "$TEXTSIZE", " 40", "2.5"}) +
                      kHeaderEnd);
   test::RunResult r = run.Run("");  // the script ends at the final wait
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::vector<std::string> expected = Utf8Rows({
       "C:\\DXF\\A.DXF のヘッダー部分の出力",
       "",
@@ -205,7 +201,7 @@ TEST(HeaderReportRun, LongReportScrollsInsideRowsOneToTwentyTwo) {
   for (int i = 0; i < 18; ++i) header += Lines({"  9", "$DIMTXT", " 40", "2"});
   ReportScenario run(kHeaderStart + header + kHeaderEnd);
   test::RunResult r = run.Run("");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   // 2 title rows + 18 lines + 4 table lines, each with its line end, in 22 rows: the title, its
   // empty line and the first line have scrolled away; the message line stays.
   std::vector<std::string> expected(17, ToUtf8("デフォルトの寸法文字高さ : 2"));
@@ -221,7 +217,7 @@ TEST(HeaderReportRun, LongReportScrollsInsideRowsOneToTwentyTwo) {
 TEST(HeaderReportRun, NoHeaderShowsTheWarningAndLeavesAnEmptyReport) {
   ReportScenario plain(Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
   test::RunResult r = plain.Run("");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::vector<std::string> expected(25);
   expected[4] = ToUtf8("    【警告】");
   expected[6] = ToUtf8("       この図面にはヘッダーセクションが存在しないので、");
@@ -234,7 +230,7 @@ TEST(HeaderReportRun, NoHeaderShowsTheWarningAndLeavesAnEmptyReport) {
 
   // A key ends the warning and the main menu comes back.
   r = plain.Run("ENTER");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_NE(r.screen.find(ToUtf8("ヘッダー変数他出力")), std::string::npos) << r.screen;
 }
 
@@ -242,7 +238,7 @@ TEST(HeaderReportRun, HeaderAsTheLastGroupIsNoHeader) {
   // The end of the input is tested before the value.
   ReportScenario run(Lines({"  0", "SECTION", "  2", "HEADER"}));
   test::RunResult r = run.Run("");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_NE(r.screen.find(ToUtf8("【警告】")), std::string::npos) << r.screen;
   EXPECT_EQ(run.s.Read("OUT/A.HED"), "");
 }
@@ -250,7 +246,7 @@ TEST(HeaderReportRun, HeaderAsTheLastGroupIsNoHeader) {
 TEST(HeaderReportRun, CancellingTheSelectorWritesNoReport) {
   ReportScenario run(kHeaderStart + kHeaderEnd);
   test::RunResult r = run.s.Run("2 ENTER ESC");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_FALSE(run.s.Exists("OUT/A.HED"));
   EXPECT_NE(r.screen.find(ToUtf8("ヘッダー変数他出力")), std::string::npos) << r.screen;
 }
@@ -260,7 +256,7 @@ TEST(HeaderReportRun, ExistingReportIsReplaced) {
                      kHeaderEnd);
   run.s.Write("OUT/A.HED", std::string(5000, 'x'));
   test::RunResult r = run.Run();
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_EQ(run.s.Read("OUT/A.HED"),
             Lines({"図形範囲の右上Ｘ座標 : 420", "図形範囲の右上Ｙ座標 : 297"}) + kTableHead +
                 Lines({"縮  尺 :   1/  1   1/  1   1/  1   1/  1   1/  1"}));
@@ -281,7 +277,7 @@ TEST(HeaderReportRun, FailuresGoToTheErrorHandler) {
   for (const auto& c : kCases) {
     ReportScenario run(c.drawing);
     test::RunResult r = run.Run("");
-    EXPECT_EQ(r.exitCode, 3) << c.name << r.err;
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.name << r.err;
     EXPECT_NE(r.screen.find(ToUtf8(c.message)), std::string::npos) << c.name << "\n" << r.screen;
   }
 }
@@ -291,7 +287,7 @@ TEST(HeaderReportRun, EveryCorpusDrawingGivesAReportOrTheWarning) {
     SCOPED_TRACE(drawing.filename().string());
     ReportScenario run(test::ReadFile(drawing));
     test::RunResult r = run.Run("");
-    ASSERT_EQ(r.exitCode, 3) << r.err << r.screen;
+    ASSERT_EQ(r.exitCode, kExitScriptUsedUp) << r.err << r.screen;
     ASSERT_TRUE(run.s.Exists("OUT/A.HED"));
     std::string report = run.s.Read("OUT/A.HED");
     bool warned = r.screen.find(ToUtf8("【警告】")) != std::string::npos;

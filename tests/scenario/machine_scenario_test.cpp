@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dump.hpp"
+#include "platform/exit_codes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -49,7 +50,7 @@ class MachineScenario : public ::testing::Test {
 
 TEST_F(MachineScenario, StartsAtTheMainMenuAndEndsWithThreeWhenTheScriptIsUsedUp) {
   test::RunResult r = s.Run("# nothing to type\n");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.ScreenLines().size(), 25u);
   const std::string stars = "        " + std::string(63, '*');
@@ -70,7 +71,7 @@ TEST_F(MachineScenario, StartsAtTheMainMenuAndEndsWithThreeWhenTheScriptIsUsedUp
 
 TEST_F(MachineScenario, SnapshotsShowTheScreenOfTheMomentAndTypedKeysArrive) {
   test::RunResult r = s.Run("snap:before 9 snap:after\n");
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << r.err;
   std::string before = s.Read("before.attrs"), after = s.Read("after.attrs");
   EXPECT_EQ(Line(before, 7), std::string(27, '7') + std::string(24, 'C') + std::string(29, '7'));
   EXPECT_EQ(Line(before, 13), std::string(80, '7'));
@@ -91,19 +92,27 @@ TEST_F(MachineScenario, ExitCodesAndOptionErrors) {
     const char* err;  // expected in stderr ("" : stderr empty)
     bool dumps;       // the dumps are written
   } kCases[] = {
-      {{}, "9 ENTER", 0, "", true},
-      {{"--no-mouse"}, "9 ENTER", 0, "", true},
-      {{"--bogus"}, "", 2, "unknown option '--bogus'", false},
-      {{"--drive=D:no-such-folder"}, "", 2, "--drive=D:no-such-folder: no such folder", false},
-      {{"--inject=free:C"}, "", 2, "expected free:L:BYTES", false},
-      {{}, "ENTER\n\"open", 2, "line 2: text without its closing quote", false},
-      {{"--keys=no-such-script"}, "", 2, "cannot read the key script", false},
+      {{}, "9 ENTER", kExitNormal, "", true},
+      {{"--no-mouse"}, "9 ENTER", kExitNormal, "", true},
+      {{"--bogus"}, "", kExitBadOptions, "unknown option '--bogus'", false},
+      {{"--drive=D:no-such-folder"},
+       "",
+       kExitBadOptions,
+       "--drive=D:no-such-folder: no such folder",
+       false},
+      {{"--inject=free:C"}, "", kExitBadOptions, "expected free:L:BYTES", false},
+      {{}, "ENTER\n\"open", kExitBadOptions, "line 2: text without its closing quote", false},
+      {{"--keys=no-such-script"}, "", kExitBadOptions, "cannot read the key script", false},
       // A script is read as a stream, up to its limit.
-      {{"--keys=/dev/zero"}, "", 2, "the key script /dev/zero is larger than 16 MiB", false},
-      {{"--frontend=sdl"}, "", 2, "--keys is for the headless front end", false},
-      {{"--dump-screen=no-such-folder/s.txt"}, "9 ENTER", 1, "cannot write", false},
+      {{"--keys=/dev/zero"},
+       "",
+       kExitBadOptions,
+       "the key script /dev/zero is larger than 16 MiB",
+       false},
+      {{"--frontend=sdl"}, "", kExitBadOptions, "--keys is for the headless front end", false},
+      {{"--dump-screen=no-such-folder/s.txt"}, "9 ENTER", kExitFailure, "cannot write", false},
       // A failure outside the program's own error table ends it with 1, dumps still written.
-      {{}, "snap:no-such-folder/x", 1, "cannot write no-such-folder/x.txt", true},
+      {{}, "snap:no-such-folder/x", kExitFailure, "cannot write no-such-folder/x.txt", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message()
@@ -126,11 +135,11 @@ TEST_F(MachineScenario, ExitCodesAndOptionErrors) {
 TEST_F(MachineScenario, HelpAndVersion) {
   s.options = {"--version"};
   test::RunResult r = s.Run("");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, kExitNormal);
   EXPECT_EQ(r.out.rfind("mizaro 1.04\nfront ends: headless", 0), 0u) << r.out;
   s.options = {"--help"};
   r = s.Run("");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, kExitNormal);
   EXPECT_NE(r.out.find("--printer=|COMMAND"), std::string::npos) << r.out;
 }
 
@@ -153,7 +162,7 @@ TEST_F(MachineScenario, PrinterCommandThatGoesAwayBringsThePromptNotTheEndOfTheP
   // The command reads nothing and ends: every byte after the pipe's buffer is refused.
   s.options = {"--printer=|exec 0<&-; exit 0"};
   test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER snap:prompt ESC");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, kExitNormal) << r.err;
   std::string prompt = s.Read("prompt.txt");
   EXPECT_EQ(Line(prompt, 23), Row(" プリンターの準備が出来ていません。確認して ANY KEY "))
       << prompt;
@@ -170,7 +179,7 @@ TEST_F(MachineScenario, PrinterCommandThatNeverReadsBringsThePromptAndEscEnds) {
   s.Write("DXF/TINY.DXF", ManyLines(20000));
   s.options = {"--printer=|sleep 1000"};
   test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER snap:prompt ESC", 30);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, kExitNormal) << r.err;
   EXPECT_EQ(Line(s.Read("prompt.txt"), 23),
             Row(" プリンターの準備が出来ていません。確認して ANY KEY "));
   EXPECT_EQ(r.err,
@@ -221,7 +230,7 @@ TEST_F(MachineScenario, PrinterFailuresAndPrintersWithoutAJobAreExplainedOnStand
     s.options.clear();
     if (!c.option.empty()) s.options.push_back("--printer=" + c.option);
     test::RunResult r = s.Run(c.keys);
-    EXPECT_EQ(r.exitCode, 0) << r.err << r.screen;
+    EXPECT_EQ(r.exitCode, kExitNormal) << r.err << r.screen;
     if (!c.row1.empty()) {
       EXPECT_EQ(Line(r.screen, 1), c.row1) << r.screen;
     }
@@ -236,7 +245,7 @@ TEST_F(MachineScenario, EndingTheProgramWaitsForThePrinterCommandOnlyAFewSeconds
   s.WriteSettings(settings);
   s.options = {"--printer=|cat >/dev/null; sleep 25"};
   test::RunResult r = s.Run("1 ENTER DOWN DOWN ENTER ENTER 9 ENTER", 20);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, kExitNormal) << r.err;
   EXPECT_EQ(r.err,
             "mizaro: printer '|cat >/dev/null; sleep 25': the command had not ended 3 s after "
             "its input was closed; ended with SIGTERM\n");

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "platform/exit_codes.hpp"
 #include "platform/frontend/headless/key_script.hpp"
 #include "platform/machine.hpp"
 
 namespace mz {
-
-inline constexpr int kExitScriptUsedUp = 3;
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
@@ -24,7 +23,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   void Pump() override {}
   // Delivers the next group (keys into the keyboard, presses into the pointer; snapshots are
-  // written on the way). Throws ProgramEnd{3} when nothing is left to deliver.
+  // written on the way). Throws ProgramEnd{kExitScriptUsedUp} when nothing is left to deliver.
   void Idle() override;
 
   size_t Remaining() const { return script_.Remaining(); }

@@ -1,14 +1,15 @@
 // The program-wide state, owned by the entry point and handed to the jobs. It gathers the
-// records of the folders (each declared in a header of the standard library only).
+// records of the folders below the jobs (each declared in a header of the standard library
+// only); the jobs and the entry point above include it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/settings_record.hpp"
 #include "console/pointer_flags.hpp"
 #include "dxf/measures.hpp"
+#include "program/settings_record.hpp"
 #include "render/line_types.hpp"
 #include "render/plot_transform.hpp"
 
@@ -21,7 +22,7 @@ struct Program {
 
   Settings settings{};
   std::string versionText{};
-  int16_t pointerAvailable = 0;  // PointerAvailable
+  bool pointerAvailable = false;  // PointerAvailable
   PointerFlags pointer{};
   int16_t mainSelection = 1;
   int16_t autoFixSelection = 1;
@@ -36,11 +37,6 @@ struct Program {
   // Settings keys a caller sets in place of the file's entries (name in upper case, value taken
   // as given); the file is read as always for every other key.
   std::vector<std::pair<std::string, std::string>> settingOverrides{};
-
-  // LoadSettings of the shell, which the jobs call first (set by the entry point, so that the
-  // jobs below the shell do not depend on it).
-  void (*loadSettings)(Program& program, int16_t checkOutputDirectory) = nullptr;
-  void LoadSettings(int16_t checkOutputDirectory) { loadSettings(*this, checkOutputDirectory); }
 };
 
 }  // namespace mz

@@ -1,6 +1,7 @@
-#include "render/checked_math.hpp"
+#include "dxf/checked_math.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/errors.hpp"
 
@@ -34,6 +35,17 @@ int16_t RoundToInt16(double value) {
   double r = RoundHalfEven(value);
   if (r < -32768.0 || r > 32767.0) ThrowOverflow();
   return static_cast<int16_t>(r);
+}
+
+int16_t FloorToInt16(double value) {
+  const double f = std::floor(value);
+  if (!(f >= -32768.0 && f <= 32767.0)) ThrowOverflow();
+  return static_cast<int16_t>(f);
+}
+
+int32_t ToInt32(int64_t value) {
+  if (value < INT32_MIN || value > INT32_MAX) ThrowOverflow();
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace mz

@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "program/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,7 +45,6 @@ class SettingsRig {
     test::WriteFile(dir_.path() / "DXF" / "A.DXF", "  0\r\nEOF\r\n");
     machine_.dos.MapDrive('C', dir_.path());
     machine_.frontEnd = &frontEnd_;
-    program_.loadSettings = &LoadSettings;
   }
 
   void WriteSettings(const std::vector<std::string>& lines) const {
@@ -59,10 +58,11 @@ class SettingsRig {
 
   // LoadSettings with a key waiting for the settings message: 0 when it passes, the error
   // number it raises, or -1 when it ends the program.
-  int Load(int16_t checkOutputDirectory) {
+  int Load(int testOutputDirectory) {
     machine_.keyboard.Push("\r");
     try {
-      LoadSettings(program_, checkOutputDirectory);
+      LoadSettings(program_, testOutputDirectory == 1 ? OutputDirectory::kTested
+                                                      : OutputDirectory::kNotTested);
       return 0;
     } catch (const ProgramError& e) {
       return e.number;
@@ -130,7 +130,7 @@ TEST(LoadSettings, TableOfFiles) {
   struct {
     const char* name;
     std::vector<std::string> lines;
-    int16_t check;
+    int check;    // 1: the output directory tested
     int outcome;  // 0 passes, an error number, -1 the settings message and the end
     Settings settings;
   } kCases[] = {
@@ -306,12 +306,7 @@ TEST(ReadSettingsFile, NamesAndValuesAsCharacters) {
 TEST(ReadSettingsFile, MissingFileIsError53) {
   SettingsRig rig;
   std::vector<std::string> keys = {"DXFPATH"};
-  try {
-    ReadSettingsFile(rig.machine().dos, keys);
-    ADD_FAILURE() << "no error";
-  } catch (const ProgramError& e) {
-    EXPECT_EQ(e.number, 53);
-  }
+  EXPECT_EQ(test::ErrorOf([&] { ReadSettingsFile(rig.machine().dos, keys); }), 53);
 }
 
 TEST(ListingPattern, WalksTheDirectoryAsShiftJis) {

@@ -1,6 +1,6 @@
-// Checked arithmetic of the drawing code: quotients (division by zero is error 11), results
-// that must stay finite (overflow is error 6), roundings half to even into 16 and 32 bits, and
-// the single-precision hand-over to the graphics plane.
+// Checked arithmetic of the jobs: quotients (division by zero is error 11), results that must
+// stay finite (overflow is error 6), conversions into 16 and 32 bits that raise error 6 beyond
+// the type, and the single-precision hand-over to the graphics plane.
 #pragma once
 #include <cfloat>
 #include <cmath>
@@ -25,6 +25,10 @@ inline double Quotient(double a, double b) {
 // Nearest integer, halves to the even one; error 6 when outside the type (or not finite).
 int32_t RoundToInt32(double value);
 int16_t RoundToInt16(double value);
+// floor(value) in 16 bits; error 6 outside the type (or not finite).
+int16_t FloorToInt16(double value);
+// value in 32 bits; error 6 outside the type.
+int32_t ToInt32(int64_t value);
 // The value in single precision; error 6 beyond the float range (and for NaN, which only an
 // overflow before can produce).
 inline float ToSingle(double value) {

@@ -1,9 +1,9 @@
-#include "app/settings.hpp"
-
-#include <cmath>
+#include "program/settings.hpp"
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -27,15 +27,9 @@ constexpr PaperSize kPaperSizes[] = {
     {"B5", 23000, 15000},
 };
 
-// Byte length of the Shift JIS character at text[i] (a lead byte takes the byte after it).
-size_t CharLength(std::string_view text, size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
-
 bool IsBlankAt(std::string_view text, size_t i, size_t length) {
   if (length == 1) return text[i] == ' ';
-  return static_cast<unsigned char>(text[i]) == 0x81 &&
-         static_cast<unsigned char>(text[i + 1]) == 0x40;
+  return IsWideBlank(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]));
 }
 
 // Byte offset of the first character equal to the single byte c, or npos.
@@ -118,11 +112,7 @@ std::string ListingPattern(std::string_view directory) {
   return std::string(directory);
 }
 
-int16_t SettingsNumber(std::string_view text) {
-  double v = std::nearbyint(DxfNumber(text));  // the default rounding: half to even
-  if (!(v >= -32768.0 && v <= 32767.0)) throw ProgramError{err::kOverflow};
-  return static_cast<int16_t>(v);
-}
+int16_t SettingsNumber(std::string_view text) { return RoundToInt16(DxfNumber(text)); }
 
 void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys) {
   std::vector<std::string> names, values;
@@ -151,7 +141,7 @@ void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys) {
   }
 }
 
-void LoadSettings(Program& program, int16_t checkOutputDirectory) {
+void LoadSettings(Program& program, OutputDirectory outputDirectory) {
   Console& console = program.console;
   Dos& dos = console.dos();
   Settings& s = program.settings;
@@ -174,14 +164,12 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
   s.outputDirectory = outputPath;
 
   CheckListing(console, ListingPattern(s.drawingDirectory), kListingRow);
-  if (checkOutputDirectory == 1)
+  if (outputDirectory == OutputDirectory::kTested)
     CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
   s.drawingExtension =
       drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
 
-  s.printer = printer == "LIPS"  ? PrinterKind::kLips
-              : printer == "NEC" ? PrinterKind::kNec
-                                 : PrinterKind::kNul;
+  s.printer = PrinterKindOf(printer);
 
   s.paperOriginX = 0;
   s.paperOriginY = 0;
@@ -198,7 +186,7 @@ void LoadSettings(Program& program, int16_t checkOutputDirectory) {
 
   if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
       s.paperWidth == 0) {
-    ShowMessageLine(console, 4, kSettingsMessage);
+    ShowMessageLine(console, colour::kError, kSettingsMessage);
     console.WaitKey();
     throw ProgramEnd{0};
   }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.hpp"
 #include "platform/dos.hpp"
+#include "program/program.hpp"
 
 namespace mz {
 
@@ -21,10 +21,14 @@ inline constexpr int kMaxSettingsEntries = 100;
 // A missing file is error 53.
 void ReadSettingsFile(Dos& dos, std::vector<std::string>& keys);
 
+// Whether LoadSettings tests the output directory as it tests the drawing directory: the jobs
+// that write into it do.
+enum class OutputDirectory : uint8_t { kNotTested, kTested };
+
 // Fills program.settings from the file (created empty when missing), tests that the drawing
-// directory (and with checkOutputDirectory 1 the output directory) lists something, error 53
-// when not, and ends the program with the settings message when a required value is missing.
-void LoadSettings(Program& program, int16_t checkOutputDirectory);
+// directory (and the output directory when kTested) lists something, error 53 when not, and
+// ends the program with the settings message when a required value is missing.
+void LoadSettings(Program& program, OutputDirectory outputDirectory);
 
 // Pieces of the reader, for its tests.
 // Trims ASCII and full-width blanks at both ends and upper-cases ASCII and full-width letters,
