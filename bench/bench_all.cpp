@@ -6,53 +6,33 @@
 //
 // DRAWING needs an 8.3 name. Prints one line per run:
 //   data check ALL: SECONDS s, BYTES bytes, max (X, Y) min (X, Y), BLOCKS blocks, HELD bytes held
-#include <time.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "bench/bench_clock.hpp"
-#include "console/console.hpp"
-#include "dxf/measures.hpp"
+#include "bench/time_data_check.hpp"
 #include "entity/scene.hpp"
 #include "measure/scan_all.hpp"
-#include "platform/errors.hpp"
-#include "platform/machine.hpp"
 
-using mz::bench::Now;
+namespace {
+
+struct DataCheckAll {
+  mz::DrawingModel model;
+  void Run(mz::Console& console, const std::string& path, mz::DrawingMeasures& measures,
+           std::string& lastKey) {
+    mz::ScanDrawingExtentsAll(console, path, measures, lastKey, model);
+  }
+  void Print(double seconds, unsigned long long bytes, const mz::DrawingMeasures& measures) {
+    const mz::Extents& e = measures.drawingExtents;
+    std::printf(
+        "data check ALL: %.3f s, %llu bytes, max (%.17g, %.17g) min (%.17g, %.17g), %d blocks, "
+        "%zu bytes held\n",
+        seconds, bytes, e.maxX, e.maxY, e.minX, e.minY, model.blocks.Count(),
+        model.blocks.BytesHeld());
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_all DRAWING [REPEAT]\n");
-    return 2;
-  }
-  const std::filesystem::path drawing = std::filesystem::absolute(argv[1]);
-  const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
-  const std::string dosPath = "C:\\" + drawing.filename().string();
-  const auto bytes = std::filesystem::file_size(drawing);
-  try {
-    for (int i = 0; i < repeat; ++i) {
-      mz::Machine machine;
-      machine.dos.MapDrive('C', drawing.parent_path());
-      mz::Console console(machine);
-      mz::DrawingMeasures measures;
-      mz::DrawingModel model;
-      std::string lastKey;
-      const double start = Now();
-      mz::ScanDrawingExtentsAll(console, dosPath, measures, lastKey, model);
-      const double seconds = Now() - start;
-      const mz::Extents& e = measures.drawingExtents;
-      std::printf(
-          "data check ALL: %.3f s, %llu bytes, max (%.17g, %.17g) min (%.17g, %.17g), %d blocks, "
-          "%zu bytes held\n",
-          seconds, static_cast<unsigned long long>(bytes), e.maxX, e.maxY, e.minX, e.minY,
-          model.blocks.Count(), model.blocks.BytesHeld());
-    }
-  } catch (const mz::ProgramError& e) {
-    std::fprintf(stderr, "bench_all: error %d\n", e.number);
-    return 1;
-  }
-  return 0;
+  return mz::bench::TimeDataCheck<DataCheckAll>(argc, argv, "bench_all");
 }

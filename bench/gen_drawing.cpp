@@ -16,26 +16,15 @@
 #include <string>
 #include <string_view>
 
+#include "bench/gen_common.hpp"
+
 namespace {
 
-// xorshift64*: small, fast and the same everywhere.
-class Random {
+// The shared generator, with whole numbers below n taken from all of its bits.
+class Random : public mz::bench::Random {
  public:
-  explicit Random(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-  uint64_t Next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1Dull;
-  }
-  // Uniform in [lo, hi).
-  double Uniform(double lo, double hi) {
-    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
-  }
+  using mz::bench::Random::Random;
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-
- private:
-  uint64_t state_;
 };
 
 class Writer {

@@ -12,50 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "bench/gen_common.hpp"
+
 namespace {
 
-// xorshift64*: small, fast and the same everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-  double Uniform(double lo, double hi) {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    const uint64_t r = state_ * 0x2545F4914F6CDD1Dull;
-    return lo + (hi - lo) * static_cast<double>(r >> 11) * (1.0 / 9007199254740992.0);
-  }
-
- private:
-  uint64_t state_;
-};
-
-class Writer {
- public:
-  explicit Writer(std::FILE* file) : file_(file) {}
-  ~Writer() { Flush(); }
-  void Group(std::string_view code, std::string_view value) {
-    buffer_.append(code).append("\r\n").append(value).append("\r\n");
-    if (buffer_.size() >= (1u << 20)) Flush();
-  }
-  void Number(std::string_view code, double value) {
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    Group(code, std::string_view(text, r.ptr - text));
-  }
-  void Flush() {
-    if (!buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-      std::perror("gen_inserts: write");
-      std::exit(1);
-    }
-    buffer_.clear();
-  }
-
- private:
-  std::FILE* file_;
-  std::string buffer_;
-};
+using mz::bench::Random;
+using Writer = mz::bench::GroupWriter;
 
 void Leaf(Writer& w) {
   w.Group("  0", "BLOCK");
@@ -157,7 +119,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   {
-    Writer w(file);
+    Writer w(file, "gen_inserts");
     Random r(seed);
     w.Group("  0", "SECTION");
     w.Group("  2", "TABLES");

@@ -13,53 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/gen_common.hpp"
+
 namespace {
 
-// xorshift64*: small, fast and the same everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-  uint64_t Next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1Dull;
-  }
-  double Uniform(double lo, double hi) {
-    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
-  }
-  size_t Below(size_t n) { return static_cast<size_t>((Next() >> 11) % n); }
+using mz::bench::Random;
+using Writer = mz::bench::GroupWriter;
 
- private:
-  uint64_t state_;
-};
-
-class Writer {
- public:
-  explicit Writer(std::FILE* file) : file_(file) {}
-  ~Writer() { Flush(); }
-  void Group(std::string_view code, std::string_view value) {
-    buffer_.append(code).append("\r\n").append(value).append("\r\n");
-    if (buffer_.size() >= (1u << 20)) Flush();
-  }
-  void Number(std::string_view code, double value) {
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    Group(code, std::string_view(text, r.ptr - text));
-  }
-  void Flush() {
-    if (!buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-      std::perror("gen_texts: write");
-      std::exit(1);
-    }
-    buffer_.clear();
-  }
-
- private:
-  std::FILE* file_;
-  std::string buffer_;
-};
+// A whole number below n.
+size_t Below(Random& r, size_t n) { return static_cast<size_t>((r.Next() >> 11) % n); }
 
 constexpr double kWidth = 400.0, kHeight = 280.0;
 
@@ -104,7 +66,7 @@ int main(int argc, char** argv) {
   static const char* const kHeights[] = {"2.5", "3.5", "5"};
   Random r(seed);
   {
-    Writer w(file);
+    Writer w(file, "gen_texts");
     w.Group("  0", "SECTION");
     w.Group("  2", "HEADER");
     w.Group("  9", "$ACADVER");
@@ -120,10 +82,10 @@ int main(int argc, char** argv) {
     for (long i = 0; i < count; ++i) {
       text.clear();
       for (int c = 0; c < 10; ++c) {
-        if (r.Below(2) == 0) {
-          text += ascii[r.Below(ascii.size())];
+        if (Below(r, 2) == 0) {
+          text += ascii[Below(r, ascii.size())];
         } else {
-          text += kanji[r.Below(kanji.size())];
+          text += kanji[Below(r, kanji.size())];
         }
       }
       w.Group("  0", "TEXT");

@@ -59,34 +59,20 @@ bool HardCopyAll(Program& program) {
   DrawingInput input(console.dos(), path);
   GroupPair group;
   int64_t placeholders = 0;
-  while (!AtEndOfInput(input)) {
-    ReadGroupPair(input, group);
-    if (group.value == "SECTION") {
-      ReadGroupPair(input, group);
-      if (AtEndOfInput(input)) break;
-      const std::string& name = group.value;
-      if (name == "TABLES") {
-        ReadTables(input, group, program.lineTypeTable);
-      } else if (name == "BLOCKS") {
-        SkipToValue(input, group, "ENDSEC");
-      } else if (name == "ENTITIES") {
-        RecordReader reader(input);
-        SectionSource source(reader);
-        PaperSink sink(console, printer, program.plotTransform, program.lineTypeTable,
-                       program.measures.defaultTextHeight);
-        Scene scene(model, sink, program.measures.defaultTextHeight);
-        while (scene.DrawNext(source)) {
-          lastKey = console.ReadKey();
-          if (lastKey == key::kEsc) break;
-        }
-        placeholders += sink.Placeholders();
-        program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
-        if (lastKey == key::kEsc || EndOf(reader) == SectionEnd::kEof) break;
-      }
-    } else if (group.value == "EOF") {
-      break;
+  WalkSections(input, group, program.lineTypeTable, [&] {
+    RecordReader reader(input);
+    SectionSource source(reader);
+    PaperSink sink(console, printer, program.plotTransform, program.lineTypeTable,
+                   program.measures.defaultTextHeight);
+    Scene scene(model, sink, program.measures.defaultTextHeight);
+    while (scene.DrawNext(source)) {
+      lastKey = console.ReadKey();
+      if (lastKey == key::kEsc) break;
     }
-  }
+    placeholders += sink.Placeholders();
+    program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
+    return lastKey != key::kEsc && EndOf(reader) != SectionEnd::kEof;
+  });
   input.Close();
   if (printing) PrinterEndJob(printer);
   if (placeholders > 0)

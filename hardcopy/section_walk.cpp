@@ -109,24 +109,10 @@ void HardCopy(Program& program, std::string& lastKey) {
                         printer,
                         program.measures.defaultTextHeight,
                         LastLayerColour{}};
-  while (!AtEndOfInput(input)) {
-    ReadGroupPair(input, group);
-    if (group.value == "SECTION") {
-      ReadGroupPair(input, group);
-      if (AtEndOfInput(input)) break;
-      const std::string& name = group.value;
-      if (name == "TABLES") {
-        ReadTables(input, group, program.lineTypeTable);
-      } else if (name == "BLOCKS") {
-        SkipToValue(input, group, "ENDSEC");
-      } else if (name == "ENTITIES") {
-        WalkEntities(context, lastKey, program.measures.drawingExtents);
-        if (lastKey == key::kEsc) break;
-      }
-    } else if (group.value == "EOF") {
-      break;
-    }
-  }
+  WalkSections(input, group, program.lineTypeTable, [&] {
+    WalkEntities(context, lastKey, program.measures.drawingExtents);
+    return lastKey != key::kEsc;
+  });
   input.Close();
   if (s.printer != PrinterKind::kNul) PrinterEndJob(printer);
 }

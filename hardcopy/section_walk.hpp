@@ -24,6 +24,31 @@ void SetUpPreview(Program& program);
 // Walks the TABLES section from just after its name to "ENDSEC" or the end of the input.
 void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes);
 
+// Walks the drawing's sections from the current position to "EOF" or the end of the input:
+// TABLES into the line-type table, BLOCKS passed over, and at each ENTITIES (just after its
+// name) entities(), which returns false to end the walk.
+template <class Entities>
+void WalkSections(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes,
+                  Entities&& entities) {
+  while (!AtEndOfInput(input)) {
+    ReadGroupPair(input, group);
+    if (group.value == "SECTION") {
+      ReadGroupPair(input, group);
+      if (AtEndOfInput(input)) break;
+      const std::string& name = group.value;
+      if (name == "TABLES") {
+        ReadTables(input, group, lineTypes);
+      } else if (name == "BLOCKS") {
+        SkipToValue(input, group, "ENDSEC");
+      } else if (name == "ENTITIES") {
+        if (!entities()) break;
+      }
+    } else if (group.value == "EOF") {
+      break;
+    }
+  }
+}
+
 // Walks the ENTITIES section from just after its name, polling the keyboard between entities
 // into lastKey (ESC ends the walk); then sets the drawing extents to 0.0.
 void WalkEntities(RenderContext& context, std::string& lastKey, Extents& drawingExtents);
