@@ -29,7 +29,10 @@ std::string OneOf(std::string_view value, std::initializer_list<std::string_view
     if (v == w) return v;
   }
   std::string list;
-  for (std::string_view w : words) list += (list.empty() ? "" : "|") + std::string(w);
+  for (std::string_view w : words) {
+    if (!list.empty()) list += '|';
+    list += w;
+  }
   Fail("bad " + option + " '" + std::string(value) + "': expected " + list);
 }
 

@@ -63,19 +63,19 @@ std::string TextLine(const DrawingReport& r) {
   switch (r.outcome) {
     case Outcome::kOk:
       line += "ok";
-      if (!r.written.empty()) line += ": wrote " + Written(r);
+      if (!r.written.empty()) line.append(": wrote ").append(Written(r));
       return line;
     case Outcome::kError: {
       line += "error";
-      if (r.error != 0) line += " " + std::to_string(r.error);
+      if (r.error != 0) line.append(" ").append(std::to_string(r.error));
       line += ": ";
       if (!r.message.empty()) {
         line += r.message;
-        if (!r.gloss.empty()) line += " (" + r.gloss + ")";
+        if (!r.gloss.empty()) line.append(" (").append(r.gloss).append(")");
       } else {
         line += r.gloss;
       }
-      if (!r.written.empty()) line += "; wrote " + Written(r);
+      if (!r.written.empty()) line.append("; wrote ").append(Written(r));
       return line;
     }
     case Outcome::kInterrupted:
@@ -91,7 +91,10 @@ std::string JsonLine(const DrawingReport& r) {
                   "\",\"error\":" + (r.error != 0 ? std::to_string(r.error) : "null") +
                   ",\"message\":" + OrNull(r.message) + ",\"gloss\":" + OrNull(r.gloss) +
                   ",\"written\":[";
-  for (size_t i = 0; i < r.written.size(); ++i) s += (i ? "," : "") + Quoted(r.written[i]);
+  for (size_t i = 0; i < r.written.size(); ++i) {
+    if (i > 0) s += ',';
+    s += Quoted(r.written[i]);
+  }
   s += "],\"page\":" + (r.page > 0 ? std::to_string(r.page) : std::string("null")) + "}";
   return s;
 }

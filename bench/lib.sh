@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers for the benchmark and its case scripts (source "$BENCH_LIB").
 #
 #   bench_measure LABEL COMMAND...   runs COMMAND BENCH_RUNS times (default 3) under
@@ -40,8 +41,8 @@ bench_measure() {
     if [ "${kb:-0}" -gt "$peak" ]; then peak=$kb; fi
   done
   rm -f "$times"
-  BENCH_SECONDS=$best
-  BENCH_PEAK_KB=$peak
+  # shellcheck disable=SC2034 # results for the case scripts that source this file
+  BENCH_SECONDS=$best BENCH_PEAK_KB=$peak
   awk -v l="$label" -v s="$best" -v k="$peak" -v n="$BENCH_RUNS" \
     'BEGIN { printf "%s: %.3f s (best of %d), peak %.1f MB\n", l, s, n, k / 1024 }'
 }

@@ -63,5 +63,5 @@ for t in "${targets[@]}"; do
   grep -h "^fuzz $t:" "$out/$t.log" || echo "fuzz $t: no summary (see $out/$t.log)"
   grep -h "Failure\|hardening/\|saved as" "$out/$t.log" | head -20 || true
 done
-ls "$out" | grep -v '\.log$' || true
+find "$out" -mindepth 1 -maxdepth 1 ! -name '*.log' -printf '%f\n'
 exit $status

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: installs Debian packages that are missing (apt-get, as root or
 # through sudo). Nothing is installed when every package is there already.
 ensure_packages() {
@@ -35,8 +36,9 @@ build_packages() {
 }
 
 # What the tests need besides the build: GoogleTest, tmux (the terminal front end's end-to-end
-# tests), hp2xx (the plotter's HP-GL comparison), clang-format (the sources' style) and
-# dpkg-dev (the Debian package's dependencies).
+# tests), hp2xx (the plotter's HP-GL comparison), clang-format (the sources' style), shellcheck
+# (the scripts'), dpkg-dev (the Debian package's dependencies), faketime and tzdata (the tests
+# run again at other dates and in other time zones).
 test_packages() {
-  echo libgtest-dev tmux hp2xx clang-format dpkg-dev
+  echo libgtest-dev tmux hp2xx clang-format shellcheck dpkg-dev faketime tzdata
 }

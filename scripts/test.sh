@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, checks that the sources keep the repository's
-# clang-format style, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings are errors) in build-test/, and runs all the tests.
+# clang-format style and that shellcheck finds nothing in the scripts, builds the programs as
+# users build them (Release, in build-release/) and everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-test/ (warnings are errors in both), runs all the tests,
+# then runs them again at two other dates in two other time zones: no test may depend on the
+# clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -21,7 +24,35 @@ if ! sources | xargs -0 clang-format --dry-run -Werror; then
   exit 1
 fi
 
+if ! git ls-files -z '*.sh' .ci/run 2>/dev/null | xargs -0 shellcheck -x; then
+  echo "shellcheck finds the faults above in the scripts" >&2
+  exit 1
+fi
+
+cmake -S . -B build-release -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DMIZARO_WERROR=ON >/dev/null
+ninja -C build-release
+
 cmake -S . -B build-test -G Ninja -DMIZARO_SANITIZE=ON -DMIZARO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+
+# The same tests at a far date in Tokyo and on the last day before 2000 in Los Angeles (a year
+# the old machine's file dates still show). The fixtures have fixed file times; the host's own
+# file times stay as they are (NO_FAKE_STAT), and the sanitizer runtime need not be first in a
+# preloaded process. Left out: the install tests, which run the programs from prefixes of their
+# own, and the soak test, which counts the program's descriptors (the preload holds its own).
+at_date() {
+  local when=$1 zone=$2 log
+  log=build-test/tests-at-$(echo "$when" | tr -c '0-9\n' -).log
+  echo "the tests again at $when in $zone"
+  if ! NO_FAKE_STAT=1 ASAN_OPTIONS=verify_asan_link_order=0 TZ=$zone faketime "$when" \
+    ctest --test-dir build-test --output-on-failure -j"$(nproc)" -E '^(Install|Soak)\.' >"$log"; then
+    cat "$log"
+    exit 1
+  fi
+  tail -n 3 "$log" | head -n 1
+}
+at_date '2031-07-15 23:30:00' Asia/Tokyo
+at_date '1999-12-31 23:59:30' America/Los_Angeles

@@ -49,7 +49,7 @@ check() {
     if [ ! -f "$d/DXF/A.ORG" ] || [ ! -f "$d/OUT/A.DXF" ] ||
       [ "$(stat -c %s "$d/OUT/A.DXF")" -lt $((size / 2)) ]; then
       echo "$label: no corrected drawing in $d"
-      ls -lR "$d" | head -20
+      find "$d" -maxdepth 2 -printf '%M %10s %p\n' | head -20
       return 1
     fi
   done

@@ -30,7 +30,9 @@ missed=0
 small=$work/small.dxf
 {
   printf '  0\r\nSECTION\r\n  2\r\nHEADER\r\n'
+  # shellcheck disable=SC2016 # $EXTMIN and the others are the header's variable names
   printf '  9\r\n$EXTMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$EXTMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
+  # shellcheck disable=SC2016 # $LIMMIN and $LIMMAX are the header's variable names
   printf '  9\r\n$LIMMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
   printf '  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n'
   for i in $(seq 1 40); do
@@ -47,12 +49,13 @@ echo "batch: $count small drawings of $(stat -c %s "$small") bytes"
 for i in $(seq -w 1 "$count"); do
   mkdir -p "$work/runs/$i/DXF" "$work/runs/$i/OUT"
   cp "$small" "$work/runs/$i/DXF/A.DXF"
-  printf "$settings" >"$work/runs/$i/MIZARO.SET"
+  printf '%b' "$settings" >"$work/runs/$i/MIZARO.SET"
 done
-printf "$settings" >"$work/MIZARO.SET"
+printf '%b' "$settings" >"$work/MIZARO.SET"
 echo '2 ENTER DOWN DOWN ENTER' >"$work/report.key"
 
 # The program once per drawing: the script ends at the report's request for a key (exit 3).
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 BENCH_RUNS=1 bench_measure "report, mizaro once per drawing" bash -c '
   for d in "$1"/runs/*/; do
     (cd "$d" && "$2" --keys="$1/report.key" >/dev/null 2>&1)
@@ -60,6 +63,7 @@ BENCH_RUNS=1 bench_measure "report, mizaro once per drawing" bash -c '
   done' _ "$work" "$mizaro" || exit 2
 program_seconds=$BENCH_SECONDS
 
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 bench_measure "report, mizaro-batch (the same drawings)" bash -c '
   cd "$1" && exec "$2" report --quiet runs/*/DXF/A.DXF' _ "$work" "$batch" || exit 2
 batch_seconds=$BENCH_SECONDS
@@ -78,6 +82,7 @@ awk -v p="$program_seconds" -v b="$batch_seconds" 'BEGIN {
 # The same drawings in one folder (no target: every job lists the folder it reads).
 mkdir -p "$work/one"
 for i in $(seq -w 1 "$count"); do cp "$small" "$work/one/D$i.DXF"; done
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 bench_measure "report, mizaro-batch (one folder of them)" bash -c '
   cd "$1" && exec "$2" report --quiet one' _ "$work" "$batch" || exit 2
 
@@ -89,10 +94,12 @@ fi
 mkdir -p "$work/corpus"
 cp "$corpus"/*.dxf "$work/corpus/" && chmod u+w "$work/corpus"/*.dxf || exit 2
 printf 'PAPER=A3\r\nPRINTER=NEC\r\n' >"$work/print.set"
-echo "batch: $(ls "$work/corpus" | wc -l) corpus drawings"
+drawings=("$work"/corpus/*.dxf)
+echo "batch: ${#drawings[@]} corpus drawings"
 # Drawings the hard copy itself refuses (as the menus do) make the status 1.
 declare -A seconds
 for jobs in 1 8; do
+  # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
   bench_measure "print --to=DIR, -j $jobs" bash -c '
     cd "$1" && rm -rf "pages$3" && "$2" print -j "$3" --settings=print.set --to="pages$3/" \
       --quiet corpus >/dev/null

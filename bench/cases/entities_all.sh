@@ -35,6 +35,7 @@ settings() {  # PRINTER ENTITIES
   printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=%s\r\nENTITIES=%s\r\n' \
     "$1" "$2" >"$work/MIZARO.SET"
 }
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
 
 # ratio LABEL SECONDS BASE_SECONDS LIMIT

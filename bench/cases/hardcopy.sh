@@ -26,6 +26,7 @@ settings() {
 }
 
 # One run: the printer file of the run before is removed first (the sink appends).
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
 
 missed=0

@@ -25,9 +25,11 @@ printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nP
 
 missed=0
 # The main menu takes the keys one by one; the used-up script ends the run with 3.
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 bench_measure "16 MiB key script" bash -c 'cd "$1" && "$2" --keys=big.key; [ $? -eq 3 ]' _ \
   "$work" "$mizaro" || exit 2
 bench_peak "16 MiB key script" "$BENCH_PEAK_KB" 160 || missed=1
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 bench_measure "endless key script" bash -c \
   'cd "$1" && "$2" --keys=/dev/zero 2>err.txt; [ $? -eq 2 ] && grep -q "larger than 16 MiB" err.txt' \
   _ "$work" "$mizaro" || exit 2

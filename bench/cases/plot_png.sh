@@ -35,6 +35,7 @@ for ((i = 0; i < 20000; i++)); do
 done >"$work/many.prn"
 
 # mizaro-plot ends with 1 when it has a message (the budget, the page limit): that is a result.
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_plot='"$0" "$@"; [ $? -le 1 ]'
 missed=0
 bench_measure "PDF, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.pdf" || exit 2

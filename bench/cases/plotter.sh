@@ -32,9 +32,11 @@ for kind in NEC LIPS; do
   printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=%s\r\n' \
     "$kind" >"$work/MIZARO.SET"
   # Every run starts without the files of the one before.
+  # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
   bench_measure "hard copy to a file ($kind)" bash -c \
     'cd "$1" && rm -f out.prn && exec "$2" --frontend=headless --keys=keys.txt --printer=out.prn' \
     _ "$work" "$mizaro" || exit 2
+  # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
   bench_measure "hard copy to PDF ($kind)" bash -c \
     'cd "$1" && rm -f out.pdf out.pdf.prn && exec "$2" --frontend=headless --keys=keys.txt --printer=plot:out.pdf' \
     _ "$work" "$mizaro" || exit 2

@@ -22,6 +22,7 @@ ln "$BENCH_DRAWING" "$work/DXF/A.DXF" 2>/dev/null || cp "$BENCH_DRAWING" "$work/
 # Item 2; in the selector drive C:, "親", the drawing; the key after the report; then the end item.
 echo '2 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
 
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 bench_measure "header report" bash -c 'cd "$1" && exec "$2" --frontend=headless --keys=keys.txt' \
   _ "$work" "$mizaro" || exit 2
 seconds=$BENCH_SECONDS

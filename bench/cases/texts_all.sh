@@ -28,6 +28,7 @@ awk -v b="$(stat -c %s "$work/DXF/A.DXF")" -v n="$texts" \
   'BEGIN { printf "text drawing: %d texts, %.1f MB\n", n, b / 1e6 }'
 # Item 1; in the selector drive C:, "親", the drawing; the key after the drawing; the end item.
 echo '1 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
 
 missed=0

@@ -26,7 +26,7 @@ class SelectorRun {
   }
   void Drawing(const std::string& relative, int year, int month, int day) {
     s.Write(relative, "  0\r\nEOF\r\n");
-    test::SetFileDate(s.dir() / relative, year, month, day);
+    test::SetFileTime(s.dir() / relative, {year, month, day});
   }
   // Rows 1 to 22 of the screen at the end of the script against the expected Shift JIS rows.
   void ExpectList(const test::RunResult& r, const std::vector<std::string>& rows) {

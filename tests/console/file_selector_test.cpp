@@ -73,7 +73,7 @@ class SelectorTest : public ::testing::Test {
     fs::path p = drive.path() / relative;
     fs::create_directories(p.parent_path());
     test::WriteFile(p, "0\r\nEOF\r\n");
-    test::SetFileDate(p, year, month, day);
+    test::SetFileTime(p, {year, month, day});
   }
   void MakeDir(const std::string& relative) { fs::create_directories(drive.path() / relative); }
 

@@ -53,16 +53,23 @@ ChildResult RunWatched(const fs::path& dir, const std::string& keyScript,
                                    "--keys=" + (dir / ".keys").string(),
                                    "--dump-screen=" + (dir / ".screen.txt").string()};
   args.insert(args.end(), options.begin(), options.end());
-  // The environment of this process; the given entries replace those of the same name.
+  // The environment of this process; the given entries replace those of the same name, but
+  // sanitizer options are added to the ones already set (a run under another preload sets its
+  // own).
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& given : environment) replaced = replaced || given.starts_with(name);
-    if (!replaced) env.push_back(entry);
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string& given : environment) {
+    const std::string name = given.substr(0, given.find('=') + 1);
+    const auto same = std::find_if(env.begin(), env.end(),
+                                   [&](const std::string& e) { return e.starts_with(name); });
+    if (same == env.end()) {
+      env.push_back(given);
+    } else if (name.ends_with("SAN_OPTIONS=") && same->size() > name.size()) {
+      *same += ":" + given.substr(name.size());
+    } else {
+      *same = given;
+    }
   }
-  env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

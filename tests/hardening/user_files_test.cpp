@@ -372,7 +372,9 @@ TEST(Kill, ACorrectionKilledAtAnyStepLeavesTheDrawingWhole) {
       EXPECT_TRUE(std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
         return corrected.starts_with(h);
       })) << what;
-      // The next job's start: the report's selector, left at once.
+      // The next job's start: the report's selector, left at once. It lists what the killed
+      // run wrote, which has today's time: the fixture time keeps the screen's dates fixed.
+      for (const auto& e : fs::directory_iterator(s->dir() / "DXF")) test::SetFileTime(e.path());
       r = s->Run("2 ENTER");
       EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << what << "\n" << r.err;
       drawings = Snapshot(s->dir() / "DXF");

@@ -8,10 +8,10 @@ set -euo pipefail
 build=$1 source=$2
 shift 2
 programs=("$@")
-command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null || {
+if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
   echo "dpkg-deb and dpkg-shlibdeps (dpkg-dev) are needed"
   exit 77
-}
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() {

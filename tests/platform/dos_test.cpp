@@ -31,19 +31,6 @@ std::string Describe(const DirEntry& e) {
   return b;
 }
 
-void SetMtime(const fs::path& p, int year, int month, int day, int hour, int minute, int second) {
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  struct timespec times[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
-}
-
 class DosTest : public ::testing::Test {
  protected:
   DosTest() { dos.MapDrive('C', dir.path()); }
@@ -508,7 +495,7 @@ TEST_F(DosTest, AttributesMasksAndTheDotEntries) {
   Put(".hidden", "h");
   Put(".hiddendir/x.txt", "h");
   for (const char* p : {"rw.txt", "ro.txt", "Sub", "Sub/f.txt"}) {
-    SetMtime(dir.path() / p, 1992, 5, 7, 13, 45, 58);
+    test::SetFileTime(dir.path() / p, {1992, 5, 7, 13, 45, 58});
   }
   const std::string d = " 18A7 6DBD";  // 1992-05-07, 13:45:58
   EXPECT_EQ(Search("C:\\*.*", 0x3F),
@@ -551,7 +538,7 @@ TEST_F(DosTest, DatesAreLocalTimeClampedToTheDosRange) {
   };
   for (const auto& c : kCases) {
     Put("d.txt", "");
-    SetMtime(dir.path() / "d.txt", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    test::SetFileTime(dir.path() / "d.txt", {c.year, c.month, c.day, c.hour, c.minute, c.second});
     DirSearch s;
     DirEntry e;
     ASSERT_TRUE(dos.FindFirst("C:\\D.TXT", 0, s, e));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,16 @@ std::string Convert(std::string_view in, const char* to, const char* from,
   return out;
 }
 
+// Today's date as the file selector lists it ("27/ 1/ 1").
+std::string TodayAsListed() {
+  const time_t t = time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%2d/%2d", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday);
+  return text;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view sjis) {
@@ -79,6 +90,24 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.close();
+  SetFileTime(path);
+}
+
+void SetFileTime(const fs::path& path, const FileTime& when) {
+  std::tm tm{};
+  tm.tm_year = when.year - 1900;
+  tm.tm_mon = when.month - 1;
+  tm.tm_mday = when.day;
+  tm.tm_hour = when.hour;
+  tm.tm_min = when.minute;
+  tm.tm_sec = when.second;
+  tm.tm_isdst = -1;
+  const time_t t = std::mktime(&tm);
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path.string());
+  }
 }
 
 fs::path CorpusDir() {
@@ -215,6 +244,13 @@ RunResult Scenario::Run(std::string_view keyScript, int timeoutSeconds) const {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (fs::exists(screen)) result.screen = ReadFile(screen);
+  // Fixtures carry the fixture time; a file the program itself wrote carries today's, and a
+  // screen that lists it would hold the day the test ran.
+  if (result.screen.find(TodayAsListed()) != std::string::npos) {
+    ADD_FAILURE() << "the screen lists a file of today (" << TodayAsListed()
+                  << "): give it the fixture time (test::SetFileTime)\n"
+                  << result.screen;
+  }
   if (fs::exists(attrs)) result.attrs = ReadFile(attrs);
   result.out = ReadFile(out);
   result.err = ReadFile(err);

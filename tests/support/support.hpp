@@ -34,7 +34,16 @@ std::string FromUtf8(std::string_view utf8);  // for writing fixtures
 std::string Hex(std::string_view bytes);  // "1B 63 31"
 
 std::string ReadFile(const std::filesystem::path& path);
+// Writes the file and gives it the fixture time (SetFileTime's default): a test's outcome never
+// depends on the day it runs, since screens, listings and digests can show a file's date.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A file's local date and time, as the DOS services report it in any time zone. The default is
+// the fixture time every written fixture has; the recorded golden screens show its date.
+struct FileTime {
+  int year = 2026, month = 12, day = 21, hour = 12, minute = 0, second = 0;
+};
+void SetFileTime(const std::filesystem::path& path, const FileTime& when = {});
 
 // The corpus of real drawings: the folder MIZARO_CORPUS names, else ../shared/corpus beside
 // the repository.

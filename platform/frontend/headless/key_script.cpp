@@ -122,7 +122,7 @@ class Parser {
       }
     }
     if (t == "SPACE") {
-      a.key = " ";
+      a.key.assign(1, ' ');
       return a;
     }
     if (t == "rclick") {
