@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "entity/tables.hpp"
+#include "printer_language/printer_codes.hpp"
 #include "render/group_loop.hpp"
 
 namespace mz {
@@ -115,7 +116,8 @@ void PaperSink::Conic(const ConicArc& arc, const Pen& pen) {
 }
 
 // The printer's arcs run over whole degrees (both kinds floor the sweep; LIPS the start as
-// well): the whole-degree part goes as the arc, the rest of the angle at its ends as lines.
+// well, LipsArcPartOf): the whole-degree part goes as the arc, the rest of the angle at its ends
+// as lines.
 void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep, int16_t style) {
   const auto flatten = [&](double from, double to) {
     const ConicArc piece{centre, {radius, 0.0}, {0.0, radius}, from, to - from};
@@ -126,18 +128,15 @@ void PaperSink::PrintArc(Vec2 centre, double radius, double start, double sweep,
   const double first = start * kDegreesPerRadianTrue;
   const double last = first + sweep * kDegreesPerRadianTrue;
   if (lips_) {
-    const double from = std::ceil(first - kSlack), to = std::floor(last + kSlack);
-    if (to - from < 1.0) {
+    const LipsArcPart part = LipsArcPartOf(first, last, kSlack);
+    if (part.Empty()) {
       flatten(start, start + sweep);
       return;
     }
-    if (from > first + kSlack) flatten(start, from / kDegreesPerRadianTrue);
-    double startDegrees = std::fmod(from, 360.0);
-    if (startDegrees > 180.0) startDegrees -= 360.0;
-    if (startDegrees <= -180.0) startDegrees += 360.0;
-    PlotPoints p{0.0, centre.x, centre.y, radius, startDegrees, to - from};
+    if (part.from > first + kSlack) flatten(start, part.from / kDegreesPerRadianTrue);
+    PlotPoints p{0.0, centre.x, centre.y, radius, part.Start(), part.Sweep()};
     PrinterCommand(printer_, PrimitiveKind::kArc, p, style, kNoText);
-    if (last > to + kSlack) flatten(to / kDegreesPerRadianTrue, start + sweep);
+    if (last > part.to + kSlack) flatten(part.to / kDegreesPerRadianTrue, start + sweep);
     return;
   }
   // NEC: the pen starts at the start point, whose angle the command forms as the start angle

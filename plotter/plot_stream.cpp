@@ -5,21 +5,24 @@
 #include <cstdio>
 #include <numbers>
 
+#include "printer_language/printer_codes.hpp"
+
 namespace mz {
 namespace {
 
-// The fixed parts of the job starts and the job ends, as the printer layer sends them.
-constexpr std::string_view kLipsStart =
-    "\x1b\x63\x1b\x3c\x1b\x5b\x26\x7d\x20\x40\x21\x1e\x23\x1e\x21\x30\x22\x31\x1e\x24\x1e\x28\x30"
-    "\x30";
-constexpr std::string_view kNecStart =
-    "\x1b\x63\x31\x1c\x64\x32\x34\x30\x2e\x1c\x66\x4c\x43\x30\x2e\x1c\x59";
-constexpr std::string_view kLipsEnd = "\x25\x1e\x7d\x70\x1e\x0c\x0d";
-constexpr std::string_view kNecEnd = "\x1c\x5a\x0c\x0d\x1b\x63\x31";
+// A LIPS job start as the stream carries it up to the plot area's numbers.
+const std::string& LipsStart() {
+  static const std::string start = std::string(kLipsJobStart).append(kLipsPlotArea);
+  return start;
+}
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kFs = 0x1C;
-constexpr uint8_t kRs = 0x1E;
+constexpr char kEsc = kJobStartLead;
+constexpr char kFs = kNecJobEnd[0];  // begins the NEC job end
+constexpr char kRs = kLipsCommandEnd;
+// Where a LIPS command that is not read ends: after its RS, or before the next job start.
+constexpr char kLipsSkipTo[] = {kRs, kEsc, '\0'};
+// What ends an HP-GL command: its ';', the NEC job end or the next job start.
+constexpr char kHpglEnd[] = {';', kFs, kEsc, '\0'};
 
 // The plot area taken when a job does not give one: A3.
 constexpr double kDefaultWidth = 35000;
@@ -50,32 +53,6 @@ std::string Number(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", v);
   return text;
-}
-
-enum class Read { kOk, kShort, kBad };
-
-// One compact number: up to four high digits 40h-7Fh, then the low digit with the sign,
-// 30h-3Fh for zero and above, 20h-2Fh below zero.
-Read ReadLipsNumber(std::string_view s, size_t& pos, double& value) {
-  int64_t m = 0;
-  int high = 0;
-  while (pos < s.size()) {
-    const auto b = static_cast<uint8_t>(s[pos]);
-    if (b >= 0x40 && b <= 0x7F) {
-      if (++high > 4) return Read::kBad;
-      m = m * 64 + (b - 0x40);
-      ++pos;
-      continue;
-    }
-    if (b >= 0x20 && b <= 0x3F) {
-      m = m * 16 + (b & 0x0F);
-      value = b < 0x30 ? -static_cast<double>(m) : static_cast<double>(m);
-      ++pos;
-      return Read::kOk;
-    }
-    return Read::kBad;
-  }
-  return Read::kShort;
 }
 
 // A number as the program writes it into HP-GL: "-12", ".5", "1000.057", "1D+16" (D or E).
@@ -238,48 +215,49 @@ void PlotParser::Emit(PlotPrimitive p) {
 PlotParser::Step PlotParser::StepIdle() {
   const std::string_view avail = std::string_view(pending_).substr(head_);
   if (avail.empty()) return Step::kNeedMore;
-  if (static_cast<uint8_t>(avail[0]) != kEsc) {
-    const size_t esc = avail.find(static_cast<char>(kEsc));
+  if (avail[0] != kEsc) {
+    const size_t esc = avail.find(kEsc);
     Skip(esc == std::string_view::npos ? avail.size() : esc,
          "byte " + HexByte(static_cast<uint8_t>(avail[0])) +
              " outside a job; skipped to the next job start");
     return Step::kDone;
   }
-  const Match lips = MatchPrefix(avail, kLipsStart);
-  const Match nec = MatchPrefix(avail, kNecStart);
+  const std::string_view lipsStart = LipsStart();
+  const Match lips = MatchPrefix(avail, lipsStart);
+  const Match nec = MatchPrefix(avail, kNecJobStart);
   if (lips == Match::kFull) {
-    size_t pos = kLipsStart.size();
+    size_t pos = lipsStart.size();
     double w = 0, h = 0;
-    Read r = ReadLipsNumber(avail, pos, w);
-    if (r == Read::kOk) r = ReadLipsNumber(avail, pos, h);
-    if (r == Read::kOk && pos >= avail.size()) r = Read::kShort;
-    if (r == Read::kOk && static_cast<uint8_t>(avail[pos]) != kRs) r = Read::kBad;
-    if (r == Read::kShort && !finishing_) return Step::kNeedMore;
+    LipsRead r = DecodeLipsNumber(avail, pos, w);
+    if (r == LipsRead::kOk) r = DecodeLipsNumber(avail, pos, h);
+    if (r == LipsRead::kOk && pos >= avail.size()) r = LipsRead::kShort;
+    if (r == LipsRead::kOk && avail[pos] != kRs) r = LipsRead::kBad;
+    if (r == LipsRead::kShort && !finishing_) return Step::kNeedMore;
     const uint64_t start = offset_;
-    if (r == Read::kShort) {
+    if (r == LipsRead::kShort) {
       Report(start, "the LIPS job start is cut short");
       Consume(avail.size());
       return Step::kDone;
     }
-    if (r == Read::kOk && w > 0 && h > 0 && w <= kMaxArea && h <= kMaxArea) {
+    if (r == LipsRead::kOk && w > 0 && h > 0 && w <= kMaxArea && h <= kMaxArea) {
       Consume(pos + 1);
       StartJob(PlotLanguage::kLips, w, h, start);
     } else {
-      Report(start + kLipsStart.size(),
+      Report(start + lipsStart.size(),
              "the LIPS job start has no usable plot area; it is taken as A3 (35000 x 27500)");
-      Consume(kLipsStart.size());
+      Consume(lipsStart.size());
       StartJob(PlotLanguage::kLips, kDefaultWidth, kDefaultHeight, start);
     }
     return Step::kDone;
   }
   if (nec == Match::kFull) {
     const uint64_t start = offset_;
-    Consume(kNecStart.size());
+    Consume(kNecJobStart.size());
     StartJob(PlotLanguage::kNec, 0, 0, start);
     return Step::kDone;
   }
   if ((lips == Match::kPartial || nec == Match::kPartial) && !finishing_) return Step::kNeedMore;
-  const size_t esc = avail.find(static_cast<char>(kEsc), 1);
+  const size_t esc = avail.find(kEsc, 1);
   Skip(esc == std::string_view::npos ? avail.size() : esc,
        avail.size() < 3 ? std::string("the stream ends inside a job start")
                         : "ESC at offset " + std::to_string(offset_) +
@@ -291,16 +269,16 @@ PlotParser::Step PlotParser::StepLips() {
   const std::string_view avail = std::string_view(pending_).substr(head_);
   if (avail.empty()) return Step::kNeedMore;
   const auto b = static_cast<uint8_t>(avail[0]);
-  if (b == kEsc) {
+  if (avail[0] == kEsc) {
     Report(offset_, "a new job starts inside the LIPS job that starts at offset " +
                         std::to_string(job_.startOffset) + " (no job end)");
     EndJob(false, offset_);
     return Step::kDone;
   }
-  if (b == 0x25) {
-    const Match m = MatchPrefix(avail, kLipsEnd);
+  if (avail[0] == kLipsJobEnd[0]) {
+    const Match m = MatchPrefix(avail, kLipsJobEnd);
     if (m == Match::kFull) {
-      Consume(kLipsEnd.size());
+      Consume(kLipsJobEnd.size());
       EndJob(true, offset_);
       return Step::kDone;
     }
@@ -312,8 +290,9 @@ PlotParser::Step PlotParser::StepLips() {
       return Step::kDone;
     }
   }
-  if (b == 0x31 || b == 0x35 || b == 0x7D) {
-    const size_t rs = avail.substr(0, kMaxLipsCommand).find(static_cast<char>(kRs));
+  const char command = avail[0];
+  if (command == kLipsLine || command == kLipsCircle || command == kLipsArc[0]) {
+    const size_t rs = avail.substr(0, kMaxLipsCommand).find(kRs);
     if (rs == std::string_view::npos) {
       if (avail.size() < kMaxLipsCommand && !finishing_) return Step::kNeedMore;
       if (avail.size() < kMaxLipsCommand) {
@@ -326,14 +305,16 @@ PlotParser::Step PlotParser::StepLips() {
     }
     const std::string_view body = avail.substr(0, rs);
     size_t pos = 1;
-    int count = b == 0x31 ? 4 : b == 0x35 ? 3 : 5;
+    int count = command == kLipsLine ? 4 : command == kLipsCircle ? 3 : 5;
     bool ok = true;
-    if (b == 0x7D) {
-      ok = body.size() >= 3 && body[1] == '\x36' && body[2] == '\x30';
-      pos = 3;
+    if (command == kLipsArc[0]) {
+      ok = body.starts_with(kLipsArc);
+      pos = kLipsArc.size();
     }
     double v[5] = {};
-    for (int k = 0; ok && k < count; ++k) ok = ReadLipsNumber(body, pos, v[k]) == Read::kOk;
+    for (int k = 0; ok && k < count; ++k) {
+      ok = DecodeLipsNumber(body, pos, v[k]) == LipsRead::kOk;
+    }
     ok = ok && pos == body.size();
     const uint64_t at = offset_;
     if (!ok) {
@@ -345,14 +326,14 @@ PlotParser::Step PlotParser::StepLips() {
     skipping_ = false;
     PlotPrimitive p;
     p.offset = at;
-    if (b == 0x31) {
+    if (command == kLipsLine) {
       p.kind = PlotPrimitive::Kind::kSegment;
       p.x1 = v[0];
       p.y1 = v[1];
       p.x2 = v[0] + v[2];
       p.y2 = v[1] + v[3];
     } else {
-      p.kind = b == 0x35 ? PlotPrimitive::Kind::kCircle : PlotPrimitive::Kind::kArc;
+      p.kind = command == kLipsCircle ? PlotPrimitive::Kind::kCircle : PlotPrimitive::Kind::kArc;
       p.cx = v[0];
       p.cy = v[1];
       p.radius = v[2];
@@ -363,9 +344,9 @@ PlotParser::Step PlotParser::StepLips() {
     return Step::kDone;
   }
   // Anything else: skip to the end of the command it may belong to.
-  const size_t rs = avail.find_first_of("\x1e\x1b");
+  const size_t rs = avail.find_first_of(kLipsSkipTo);
   size_t n = avail.size();
-  if (rs != std::string_view::npos) n = static_cast<uint8_t>(avail[rs]) == kRs ? rs + 1 : rs;
+  if (rs != std::string_view::npos) n = avail[rs] == kRs ? rs + 1 : rs;
   Skip(n, "byte " + HexByte(b) + " begins no LIPS command; skipped");
   return Step::kDone;
 }
@@ -378,16 +359,16 @@ PlotParser::Step PlotParser::StepNec() {
     Consume(1);
     return Step::kDone;
   }
-  if (b == kEsc) {
+  if (avail[0] == kEsc) {
     Report(offset_, "a new job starts inside the NEC job that starts at offset " +
                         std::to_string(job_.startOffset) + " (no job end)");
     EndJob(false, offset_);
     return Step::kDone;
   }
-  if (b == kFs) {
-    const Match m = MatchPrefix(avail, kNecEnd);
+  if (avail[0] == kFs) {
+    const Match m = MatchPrefix(avail, kNecJobEnd);
     if (m == Match::kFull) {
-      Consume(kNecEnd.size());
+      Consume(kNecJobEnd.size());
       EndJob(true, offset_);
       return Step::kDone;
     }
@@ -402,7 +383,7 @@ PlotParser::Step PlotParser::StepNec() {
     return Step::kDone;
   }
   if (IsLetter(b)) {
-    const size_t end = avail.substr(0, kMaxNecCommand).find_first_of(";\x1c\x1b");
+    const size_t end = avail.substr(0, kMaxNecCommand).find_first_of(kHpglEnd);
     const uint64_t at = offset_;
     if (end == std::string_view::npos) {
       if (avail.size() < kMaxNecCommand && !finishing_) return Step::kNeedMore;
@@ -421,8 +402,8 @@ PlotParser::Step PlotParser::StepNec() {
     return Step::kDone;
   }
   size_t n = 1;
-  while (n < avail.size() && !IsLetter(static_cast<uint8_t>(avail[n])) &&
-         static_cast<uint8_t>(avail[n]) != kFs && static_cast<uint8_t>(avail[n]) != kEsc) {
+  while (n < avail.size() && !IsLetter(static_cast<uint8_t>(avail[n])) && avail[n] != kFs &&
+         avail[n] != kEsc) {
     ++n;
   }
   Skip(n, "byte " + HexByte(b) + " begins no HP-GL command; skipped");

@@ -9,6 +9,7 @@
 
 #include "console/helpers.hpp"
 #include "console/text_colours.hpp"
+#include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -152,7 +153,7 @@ void SendBytes(Printer& printer, std::string_view bytes) {
 
 void SendLipsNumber(Printer& printer, double value) {
   LipsDigits digits;
-  EncodeLipsNumber(value, digits);
+  if (!EncodeLipsNumber(value, digits)) throw ProgramError{err::kOverflow};
   for (int k = digits.count; k >= 1; --k) PrinterSendByte(printer, digits.digit[k]);
 }
 
@@ -229,19 +230,13 @@ void SendNec(Printer& printer, PrimitiveKind kind, const PlotPoints& p) {
 
 // A text reaches the paper as the four sides of its outline box, one square cell a character.
 void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const std::string& text) {
-  const double theta = p[4] / kDegreesPerRadian;
-  const double h = p[3];
-  const double n = CharacterCount(text);
-  const double x1 = p[1], y1 = p[2];
-  const double x3 = (std::cos(theta + kQuarterTurn) * h) + p[1];
-  const double y3 = (std::sin(theta + kQuarterTurn) * h) + p[2];
-  const double x5 = ((std::cos(theta) * h) * n) + x3;
-  const double y5 = ((std::sin(theta) * h) * n) + y3;
-  const double x7 = ((std::cos(theta) * h) * n) + x1;
-  const double y7 = ((std::sin(theta) * h) * n) + y1;
+  const TextOutline box =
+      TextOutlineOf(p[1], p[2], p[3], p[4], CharacterCount(text), TextOutlineFor::kPrinter);
   const std::string empty;
-  const double sides[4][4] = {
-      {x1, y1, x3, y3}, {x3, y3, x5, y5}, {x5, y5, x7, y7}, {x1, y1, x7, y7}};
+  const double sides[4][4] = {{box.x1, box.y1, box.x3, box.y3},
+                              {box.x3, box.y3, box.x5, box.y5},
+                              {box.x5, box.y5, box.x7, box.y7},
+                              {box.x1, box.y1, box.x7, box.y7}};
   for (const auto& s : sides) {
     PlotPoints side{0.0, s[0], s[1], s[2], s[3], 0.0};
     PrinterCommand(printer, PrimitiveKind::kLine, side, style, empty);
@@ -368,6 +363,29 @@ int16_t CharacterCount(std::string_view text) {
   }
   if (count > 32767) throw ProgramError{err::kOverflow};
   return static_cast<int16_t>(count);
+}
+
+TextOutline TextOutlineOf(double x, double y, double height, double rotation, int16_t count,
+                          TextOutlineFor use) {
+  const double theta = rotation / kDegreesPerRadian;
+  const double n = count;
+  const bool plane = use == TextOutlineFor::kPlane;
+  // The base line's run, its products in the order of the one it is worked out for.
+  const double runX = plane ? std::cos(theta) * n * height : std::cos(theta) * height * n;
+  const double runY = plane ? std::sin(theta) * n * height : std::sin(theta) * height * n;
+  TextOutline box;
+  box.x1 = x;
+  box.y1 = y;
+  box.x3 = std::cos(theta + kQuarterTurn) * height + x;
+  box.y3 = std::sin(theta + kQuarterTurn) * height + y;
+  box.x5 = runX + box.x3;
+  box.y5 = runY + box.y3;
+  box.x7 = runX + box.x1;
+  box.y7 = runY + box.y1;
+  if (plane) {
+    for (double corner : {box.x3, box.y3, box.x5, box.y5, box.x7, box.y7}) Finite(corner);
+  }
+  return box;
 }
 
 }  // namespace mz

@@ -1,6 +1,6 @@
 // Printer output: single bytes through the printer port with the not-ready dialogue, the job
-// start and end of each printer kind, the compact number encoding of LIPS, and the
-// translation of primitives (line, circle, arc, text box) into LIPS or HP-GL commands.
+// start and end of each printer kind, and the primitives (line, circle, arc, text box) as LIPS
+// or HP-GL commands in the bytes of printer_language/; the outline box of a text.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 #include "console/console.hpp"
 #include "console/pointer_flags.hpp"
-#include "printer/printer_codes.hpp"
 #include "printer/printer_kind.hpp"
+#include "printer_language/printer_codes.hpp"
 
 namespace mz {
 
@@ -48,5 +48,21 @@ void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, in
 // PrinterCommand's line primitive for each, each point's text formed once.
 void PrinterPolyline(Printer& printer, std::span<const double> xy);
 int16_t CharacterCount(std::string_view text);
+
+// The outline box of a text, paper units: (x1, y1) the insertion point, (x3, y3) upper left,
+// (x5, y5) upper right, (x7, y7) lower right. As high as the text, as wide as the height times
+// the number of characters (count), turned by the rotation (degrees).
+struct TextOutline {
+  double x1 = 0, y1 = 0, x3 = 0, y3 = 0, x5 = 0, y5 = 0, x7 = 0, y7 = 0;
+};
+// Whom the box is worked out for. The two form the width's product in their own order, which
+// can decide a last unit:
+//   kPlane    (cos(angle) * count) * height; a corner that is not finite is error 6, before
+//             anything is drawn
+//   kPrinter  (cos(angle) * height) * count; the corners are not checked here: each side's
+//             line command checks the numbers it sends, so the sides before a bad one go out
+enum class TextOutlineFor : uint8_t { kPlane, kPrinter };
+TextOutline TextOutlineOf(double x, double y, double height, double rotation, int16_t count,
+                          TextOutlineFor use);
 
 }  // namespace mz

@@ -48,12 +48,4 @@ void RenderText(RenderContext& context, std::string& value);
 int16_t LayerColour(std::string_view layerName);  // error 6 beyond 32 bits
 void LineStyleOf(const LineTypeTable& table, std::string_view name, int16_t& style);
 
-// The outline box of a text on the screen, paper units: (x1, y1) the insertion point, (x3, y3)
-// upper left, (x5, y5) upper right, (x7, y7) lower right. rotation in degrees; count is the
-// number of characters.
-struct TextOutline {
-  double x1 = 0, y1 = 0, x3 = 0, y3 = 0, x5 = 0, y5 = 0, x7 = 0, y7 = 0;
-};
-TextOutline TextOutlineOf(double x, double y, double height, double rotation, int16_t count);
-
 }  // namespace mz

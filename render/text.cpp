@@ -1,26 +1,9 @@
 // TEXT: the outline box of the text (as high as the text, as wide as the height times the
 // number of characters, turned by the rotation) on the plane, and the kind "字" to the printer.
-#include <cmath>
-
 #include "render/group_loop.hpp"
 #include "render/render.hpp"
 
 namespace mz {
-
-TextOutline TextOutlineOf(double x, double y, double height, double rotation, int16_t count) {
-  double theta = rotation / kDegreesPerRadian;
-  double n = count;
-  TextOutline box;
-  box.x1 = x;
-  box.y1 = y;
-  box.x3 = Finite(std::cos(theta + kQuarterTurn) * height + x);
-  box.y3 = Finite(std::sin(theta + kQuarterTurn) * height + y);
-  box.x5 = Finite(std::cos(theta) * n * height + box.x3);
-  box.y5 = Finite(std::sin(theta) * n * height + box.y3);
-  box.x7 = Finite(std::cos(theta) * n * height + box.x1);
-  box.y7 = Finite(std::sin(theta) * n * height + box.y1);
-  return box;
-}
 
 void RenderText(RenderContext& context, std::string& value) {
   const PlotTransform& t = context.transform;
@@ -50,7 +33,8 @@ void RenderText(RenderContext& context, std::string& value) {
   });
   (void)widthFactor;
   if (height == 0) height = Quotient(context.defaultTextHeight, t.scale);
-  TextOutline box = TextOutlineOf(x, y, height, rotation, CharacterCount(text));
+  const TextOutline box =
+      TextOutlineOf(x, y, height, rotation, CharacterCount(text), TextOutlineFor::kPlane);
   PlotPoints points{};
   points[1] = x;
   points[2] = y;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plotter/plot_stream.hpp"
-#include "printer/printer_codes.hpp"
+#include "printer_language/printer_codes.hpp"
 #include "tests/support/printer_bytes.hpp"
 
 namespace mz::test {

@@ -58,53 +58,6 @@ const char* Name(PrimitiveKind kind) {
   return "?";
 }
 
-std::string Encoded(double value) {
-  LipsDigits digits;
-  EncodeLipsNumber(value, digits);
-  std::string out;
-  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
-  return Hex(out);
-}
-
-TEST(EncodeLipsNumber, DigitsAndSigns) {
-  const struct {
-    double value;
-    const char* hex;
-  } kCases[] = {
-      {0, "30"},
-      {5, "35"},
-      {-5, "25"},
-      {16, "41 30"},
-      {-16, "41 20"},
-      {1000, "7E 38"},
-      {-1000, "7E 28"},
-      {1024, "41 40 30"},
-      {35000, "62 4B 38"},
-      {27500, "5A 76 3C"},
-      {30000, "5D 53 30"},
-      {23000, "56 5D 38"},
-      {17500, "51 45 3C"},
-      {0.5, "30"},
-      {-0.5, "21"},
-      {-2.5, "23"},
-      {268435455, "7F 7F 7F 7F 3F"},
-      {268435456, "30"},  // only the low 28 bits are kept
-      {-0.0, "30"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(Encoded(c.value), c.hex) << c.value;
-}
-
-TEST(EncodeLipsNumber, FloorBeyond32BitsIsOverflow) {
-  for (double v :
-       {2147483648.0, -2147483648.5, -2147483649.0, 1e300, double(INFINITY), double(NAN)}) {
-    LipsDigits digits;
-    EXPECT_EQ(test::ErrorOf([&] { EncodeLipsNumber(v, digits); }), 6) << v;
-  }
-  LipsDigits digits;
-  EncodeLipsNumber(2147483647.9, digits);  // floor fits
-  EncodeLipsNumber(-2147483647.0, digits);
-}
-
 TEST(StatusWord, TakenAndUsable) {
   const struct {
     int word;
@@ -171,6 +124,16 @@ TEST(PrinterCommand, LipsBytes) {
   }
 }
 
+// A number without a LIPS number (its floor beyond 32 bits) is error 6 where it is formed: the
+// bytes of its command before it are sent.
+TEST(PrinterCommand, LipsNumberBeyond32BitsIsOverflow) {
+  for (double v : {2147483648.0, -2147483649.0, 1e300, std::nan("")}) {
+    Rig rig(PrinterKind::kLips);
+    EXPECT_EQ(test::ErrorOf([&] { rig.Command(PrimitiveKind::kCircle, {1000, v, 500}); }), 6) << v;
+    EXPECT_EQ(Hex(rig.bytes), "35 7E 38") << v;
+  }
+}
+
 TEST(PrinterCommand, NecTexts) {
   const struct {
     PrimitiveKind kind;
@@ -232,6 +195,44 @@ TEST(PrinterCommand, TextBoxLeansByTheQuarterTurn) {
               "PU1000,1000;PD;PA1000,1099;PU1000,1099;PD;PA1000,1099;"
               "PU1000,1099;PD;PA1000,1000;PU1000,1000;PD;PA1000,1000;");
   }
+}
+
+// The plane and the printer form the width of a box in their own order of products (cosine
+// times count or times height first), which can differ in a last unit: at 30 degrees, height
+// 100 and three characters they do.
+TEST(TextOutlineOf, PlaneAndPrinterKeepTheirOrderOfProducts) {
+  const double c = std::cos(30 / kDegreesPerRadian), s = std::sin(30 / kDegreesPerRadian);
+  ASSERT_NE(c * 3 * 100, c * 100 * 3);
+  const TextOutline plane = TextOutlineOf(0, 0, 100, 30, 3, TextOutlineFor::kPlane);
+  const TextOutline printer = TextOutlineOf(0, 0, 100, 30, 3, TextOutlineFor::kPrinter);
+  EXPECT_EQ(plane.x7, c * 3 * 100);
+  EXPECT_EQ(plane.y7, s * 3 * 100);
+  EXPECT_EQ(printer.x7, c * 100 * 3);
+  EXPECT_EQ(printer.y7, s * 100 * 3);
+  EXPECT_EQ(plane.x3, printer.x3);
+  EXPECT_EQ(plane.y3, printer.y3);
+  EXPECT_EQ(plane.x5, plane.x7 + plane.x3);
+  EXPECT_EQ(printer.x5, printer.x7 + printer.x3);
+}
+
+// A box beyond the doubles: the plane's is error 6 before anything is drawn; the printer's
+// sides go to their line commands as they are, so the left side, whose corners are finite,
+// is sent before the error.
+TEST(TextOutlineOf, BeyondTheDoubles) {
+  EXPECT_EQ(test::ErrorOf([] { TextOutlineOf(0, 0, 1e308, 0, 2, TextOutlineFor::kPlane); }), 6);
+  const TextOutline box = TextOutlineOf(0, 0, 1e308, 0, 2, TextOutlineFor::kPrinter);
+  EXPECT_TRUE(std::isfinite(box.x3) && std::isfinite(box.y3));
+  EXPECT_FALSE(std::isfinite(box.x5));
+  const auto sent = [](PrinterKind kind) {
+    Rig rig(kind);
+    const auto command = [&] { rig.Command(PrimitiveKind::kTextBox, {0, 0, 1e308, 0}, "AB"); };
+    EXPECT_EQ(test::ErrorOf(command), 6) << PrinterKindName(kind);
+    return rig.bytes;
+  };
+  EXPECT_EQ(sent(PrinterKind::kNec), "PU0,0;PD;PA" + DecimalText(std::floor(box.x3)) + "," +
+                                         DecimalText(std::floor(box.y3)) + ";");
+  // LIPS: the offset of the left side's end is already beyond 32 bits.
+  EXPECT_EQ(Hex(sent(PrinterKind::kLips)), "31 30 30");
 }
 
 TEST(PrinterCommand, NothingForTheNulPrinter) {

@@ -7,6 +7,7 @@
 #include "printer/printer.hpp"
 #include "render/render.hpp"
 #include "tests/render/render_rig.hpp"
+#include "tests/support/printer_bytes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -19,13 +20,7 @@ using test::Rig;
 using test::ErrorOf;
 
 // The LIPS bytes of a number, most significant first, as hex.
-std::string Lips(double value) {
-  LipsDigits digits;
-  EncodeLipsNumber(value, digits);
-  std::string out;
-  for (int k = digits.count; k >= 1; --k) out.push_back(static_cast<char>(digits.digit[k]));
-  return Hex(out);
-}
+std::string Lips(double value) { return Hex(test::Lips(value)); }
 
 const std::vector<Group> kEndSec = {{0, "ENDSEC"}};
 
@@ -460,7 +455,7 @@ TEST(RenderText, RotationNinetyStandsOnTheInsertionPointToTheLeft) {
   EXPECT_EQ(rig.At(350, 150), 0);
   EXPECT_EQ(rig.At(275, 150), 0);
 
-  TextOutline box = TextOutlineOf(300, 100, 50, 90, 2);
+  const TextOutline box = TextOutlineOf(300, 100, 50, 90, 2, TextOutlineFor::kPlane);
   EXPECT_EQ(box.x1, 300);
   EXPECT_EQ(box.y1, 100);
   // 90 / 57.3 and QuarterTurn both fall a little short of a right angle.
