@@ -21,6 +21,7 @@
 #include "platform/machine.hpp"
 #include "platform/machine_options.hpp"
 #include "platform/sjis_unicode.hpp"
+#include "platform/version.hpp"
 #include "plotter/plot_sink.hpp"
 #include "printer/printer_kind.hpp"
 #include "program/settings.hpp"
@@ -32,8 +33,6 @@ using mz::FrontEndKind;
 using mz::kExitBadOptions;
 using mz::kExitFailure;
 using mz::kExitNormal;
-
-constexpr char kVersion[] = "1.04";
 
 int BadOptions(const std::string& message) {
   std::cerr << "mizaro: " << message << "\nTry 'mizaro --help'.\n";
@@ -208,7 +207,7 @@ int main(int argc, char** argv) {
     return kExitNormal;
   }
   if (options.version) {
-    std::cout << "mizaro " << kVersion << "\nfront ends: " << FrontEndsBuilt() << "\n";
+    std::cout << "mizaro " << mz::kVersion << "\nfront ends: " << FrontEndsBuilt() << "\n";
     return kExitNormal;
   }
 

@@ -11,6 +11,7 @@
 #include "console/helpers.hpp"
 #include "hardcopy/hardcopy.hpp"
 #include "platform/errors.hpp"
+#include "platform/version.hpp"
 #include "program/program.hpp"
 #include "report/header_report.hpp"
 
@@ -36,7 +37,7 @@ constexpr int16_t kAutoFixEndItem = 3;
 
 void StartUp(Program& program) {
   Console& console = program.console;
-  program.versionText = "Ver1.04";
+  program.versionText = std::string("Ver") + kVersion;
   console.PlaneWindow(1, 1, 639, 399, true);
   InitPointer(console, program.pointer, program.pointerAvailable);
   if (program.pointerAvailable) HidePointer(console, program.pointer);
@@ -90,11 +91,7 @@ bool Guarded(Console& console, Step step) {
 
 void RunProgram(Machine& machine) {
   Console console(machine);
-  // The other members keep their default values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-  Program program{.console = console};
-#pragma GCC diagnostic pop
+  Program program{console};
 
   Guarded(console, [&] { StartUp(program); });
   for (bool more = true; more;) {

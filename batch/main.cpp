@@ -9,10 +9,9 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/runner.hpp"
+#include "platform/version.hpp"
 
 namespace {
-
-constexpr char kVersion[] = "1.04";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "mizaro-batch: %s\nTry 'mizaro-batch --help'.\n", message.c_str());
@@ -34,7 +33,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("mizaro-batch %s\n", kVersion);
+    std::printf("mizaro-batch %s\n", mz::kVersion);
     return 0;
   }
   try {

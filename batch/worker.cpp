@@ -209,10 +209,7 @@ WorkerResult Run(const WorkerTask& t) {
   }
 
   Console console(*machine);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-  Program program{.console = console};
-#pragma GCC diagnostic pop
+  Program program{console};
   program.namedDrawing = name->name;
   program.settingOverrides = {
       {"DXFPATH", std::string(1, kDrawingDrive) + ":\\"},

@@ -18,6 +18,9 @@ namespace mz {
 class Console;
 
 struct Program {
+  // Every other member starts at its default.
+  explicit Program(Console& console) : console(console) {}
+
   Console& console;
 
   Settings settings{};

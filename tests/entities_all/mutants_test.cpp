@@ -100,10 +100,7 @@ TEST(EntitiesAllMutants, EndInAStreamOrAnErrorOfTheProgram) {
       std::string bytes;
       machine.printer.SetSink(std::make_unique<test::CaptureSink>(&bytes));
       Console console(machine);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-      Program program{.console = console};
-#pragma GCC diagnostic pop
+      Program program{console};
       Settings& s = program.settings;
       s.drawingDirectory = "C:\\";
       s.drawingExtension = "DXF";

@@ -12,7 +12,7 @@
 namespace mz::test {
 
 struct HardCopyRig : Rig {
-  Program program{.console = console};
+  Program program{console};
   std::string lastKey;
 
   explicit HardCopyRig(PrinterKind kind = PrinterKind::kNec) : Rig(kind) {

@@ -67,10 +67,7 @@ struct JobRig {
   Machine machine;
   ScriptFrontEnd frontEnd{machine.keyboard};
   Console console{machine};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-  Program program{.console = console};
-#pragma GCC diagnostic pop
+  Program program{console};
   size_t printed = 0;
 
   // MIZARO_FUZZ_DEBUG shows the screen each run ends on (for checking a target's keys).

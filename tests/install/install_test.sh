@@ -27,16 +27,18 @@ for p in "${programs[@]}"; do
     fail "bin/$p looks for libraries in the build tree"
   fi
 done
-for page in "$source"/man/*.1; do
-  cmp -s "$page" "$prefix/share/man/man1/$(basename "$page")" ||
-    fail "share/man/man1/$(basename "$page") is not installed"
-done
 cmp -s "$source/README.md" "$prefix/share/doc/mizaro/README.md" ||
   fail "share/doc/mizaro/README.md is not installed"
 
 version=$("$prefix/bin/mizaro" --version)
 [ "$(head -1 <<<"$version")" = "mizaro 1.04" ] || fail "--version says: $version"
 [ "$("$prefix/bin/mizaro-batch" --version)" = "mizaro-batch 1.04" ] || fail "mizaro-batch --version"
+# Each manual page is its man/NAME.1.in with the version the programs give.
+for source_page in "$source"/man/*.1.in; do
+  page=$(basename "$source_page" .in)
+  sed 's/@PROJECT_VERSION@/1.04/' "$source_page" | cmp -s - "$prefix/share/man/man1/$page" ||
+    fail "share/man/man1/$page is not installed as man/$page.in with the version"
+done
 
 # The demo's hard copy and report, headless, in a folder outside both trees.
 work=$tmp/work

@@ -28,7 +28,7 @@ deb=$(ls "$tmp"/out/mizaro_*.deb)
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 want=("./usr/share/doc/mizaro/README.md")
 for p in "${programs[@]}"; do want+=("./usr/bin/$p"); done
-for page in "$source"/man/*.1; do want+=("./usr/share/man/man1/$(basename "$page")"); done
+for page in "$source"/man/*.1.in; do want+=("./usr/share/man/man1/$(basename "$page" .in)"); done
 for f in "${want[@]}"; do
   grep -qxF "$f" <<<"$files" || fail "$f is not in the package"
 done

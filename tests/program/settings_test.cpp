@@ -77,10 +77,7 @@ class SettingsRig {
   Machine machine_;
   NoWaitFrontEnd frontEnd_;
   Console console_{machine_};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-  Program program_{.console = console_};
-#pragma GCC diagnostic pop
+  Program program_{console_};
 };
 
 std::string Describe(const Settings& s) {
