@@ -68,14 +68,37 @@ bool EndsWithBackslash(std::string_view text) {
   return last;
 }
 
-// The values of the keys a caller sets, in place of those the file gave.
-void OverrideSettings(const std::vector<std::pair<std::string, std::string>>& overrides,
-                      const std::vector<std::string>& names, std::vector<std::string>& values) {
+// The entries of MIZARO.SET that LoadSettings reads, as ReadSettingsFile gives them.
+struct SettingsEntries {
+  std::string drawingPath, drawingFile, printer, paper, outputPath, textCut, textLength, entities;
+};
+
+// Each key and the entry it fills.
+struct SettingsKey {
+  std::string_view name;
+  std::string SettingsEntries::*entry;
+};
+constexpr SettingsKey kSettingsKeys[] = {
+    {"DXFPATH", &SettingsEntries::drawingPath}, {"DXFFILE", &SettingsEntries::drawingFile},
+    {"PRINTER", &SettingsEntries::printer},     {"PAPER", &SettingsEntries::paper},
+    {"OUTPATH", &SettingsEntries::outputPath},  {"TEXTCUT", &SettingsEntries::textCut},
+    {"TEXTLEN", &SettingsEntries::textLength},  {"ENTITIES", &SettingsEntries::entities},
+};
+
+// The entries of the file, then the values of the keys a caller sets in place of them.
+SettingsEntries ReadEntries(Dos& dos,
+                            const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::string> values;
+  for (const SettingsKey& key : kSettingsKeys) values.emplace_back(key.name);
+  ReadSettingsFile(dos, values);
+  SettingsEntries entries;
+  for (size_t i = 0; i < values.size(); ++i) entries.*kSettingsKeys[i].entry = std::move(values[i]);
   for (const auto& [name, value] : overrides) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name) values[i] = value;
+    for (const SettingsKey& key : kSettingsKeys) {
+      if (key.name == name) entries.*key.entry = value;
     }
   }
+  return entries;
 }
 
 }  // namespace
@@ -149,40 +172,30 @@ void LoadSettings(Program& program, OutputDirectory outputDirectory) {
   dos.CloseAll();
   dos.Close(dos.Open(kSettingsFileName, OpenMode::kAppend));
 
-  std::vector<std::string> keys = {"DXFPATH", "DXFFILE", "PRINTER", "PAPER",
-                                   "OUTPATH", "TEXTCUT", "TEXTLEN", "ENTITIES"};
-  const std::vector<std::string> names = keys;
-  ReadSettingsFile(dos, keys);
-  OverrideSettings(program.settingOverrides, names, keys);
-  const std::string& drawingPath = keys[0];
-  const std::string& drawingFile = keys[1];
-  const std::string& printer = keys[2];
-  const std::string& paper = keys[3];
-  const std::string& outputPath = keys[4];
-
-  s.drawingDirectory = drawingPath;
-  s.outputDirectory = outputPath;
+  const SettingsEntries e = ReadEntries(dos, program.settingOverrides);
+  s.drawingDirectory = e.drawingPath;
+  s.outputDirectory = e.outputPath;
 
   CheckListing(console, ListingPattern(s.drawingDirectory), kListingRow);
   if (outputDirectory == OutputDirectory::kTested)
     CheckListing(console, ListingPattern(s.outputDirectory), kListingRow);
   s.drawingExtension =
-      drawingFile.size() > 3 ? drawingFile.substr(drawingFile.size() - 3) : drawingFile;
+      e.drawingFile.size() > 3 ? e.drawingFile.substr(e.drawingFile.size() - 3) : e.drawingFile;
 
-  s.printer = PrinterKindOf(printer);
+  s.printer = PrinterKindOf(e.printer);
 
   s.paperOriginX = 0;
   s.paperOriginY = 0;
   for (const PaperSize& size : kPaperSizes) {
-    if (paper == size.name) {
+    if (e.paper == size.name) {
       s.paperWidth = size.width;
       s.paperHeight = size.height;
     }
   }
 
-  s.textCut = SettingsNumber(keys[5]);
-  s.textLength = SettingsNumber(keys[6]);
-  s.entitiesAll = keys[7] == "ALL";
+  s.textCut = SettingsNumber(e.textCut);
+  s.textLength = SettingsNumber(e.textLength);
+  s.entitiesAll = e.entities == "ALL";
 
   if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
       s.paperWidth == 0) {
