@@ -1,8 +1,8 @@
 #include "batch/batch_options.hpp"
 
-#include <algorithm>
-#include <charconv>
 #include <string_view>
+
+#include "platform/command_line.hpp"
 
 namespace mz::batch {
 namespace {
@@ -22,7 +22,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view tail) {
 }
 
 // One of the words (upper case), matched without regard to case.
-std::string OneOf(std::string_view value, std::initializer_list<std::string_view> words,
+std::string OneOf(std::string_view value, const std::vector<std::string_view>& words,
                   const std::string& option) {
   const std::string v = Upper(value);
   for (std::string_view w : words) {
@@ -47,16 +47,6 @@ std::string WholeNumber(std::string_view value, const std::string& option) {
   return std::string(value);
 }
 
-int JobCount(std::string_view value) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1 ||
-      n > 1024) {
-    Fail("bad job count '" + std::string(value) + "': expected a number from 1 to 1024");
-  }
-  return n;
-}
-
 void SetKey(BatchOptions& o, const std::string& key, std::string value) {
   for (auto& [k, v] : o.settings) {
     if (k == key) {
@@ -65,6 +55,74 @@ void SetKey(BatchOptions& o, const std::string& key, std::string value) {
     }
   }
   o.settings.emplace_back(key, std::move(value));
+}
+
+// The options as a table: name, form and what each sets. A new option is a rule here and a
+// line of BatchHelp.
+CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven) {
+  using enum OptionForm;
+  auto key = [&o](std::string name, auto value) {
+    return [&o, name, value](const std::string& v) { SetKey(o, name, value(v)); };
+  };
+  auto oneOf = [](std::vector<std::string_view> words, std::string option) {
+    return [words, option](const std::string& v) { return OneOf(v, words, option); };
+  };
+  CommandLine line;
+  line.doubleDashEndsOptions = true;
+  line.operand = [&](const std::string& arg) {
+    if (jobGiven) {
+      o.drawings.push_back(arg);
+      return;
+    }
+    jobGiven = true;
+    if (arg == "report") {
+      o.job = BatchJob::kReport;
+    } else if (arg == "fix-entities") {
+      o.job = BatchJob::kFixEntities;
+    } else if (arg == "fix-area") {
+      o.job = BatchJob::kFixArea;
+    } else if (arg == "print") {
+      o.job = BatchJob::kPrint;
+    } else {
+      Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
+    }
+  };
+  const auto jobs = [&o](const std::string& v) {
+    o.jobs = NumberOption<int>(v, 1, 1024, "job count");
+  };
+  line.options = {
+      {{"--settings"}, kEquals, KeepText(o.settingsFile)},
+      {{"--paper"}, kEquals, key("PAPER", oneOf({"A3", "A4", "B4", "B5"}, "paper"))},
+      {{"--printer"}, kEquals, key("PRINTER", oneOf({"LIPS", "NEC", "NUL"}, "printer"))},
+      {{"--out"}, kEquals, KeepText(o.outputFolder)},
+      {{"--text-cut"},
+       kEquals,
+       key("TEXTCUT", [](const std::string& v) { return WholeNumber(v, "--text-cut"); })},
+      {{"--text-len"},
+       kEquals,
+       key("TEXTLEN", [](const std::string& v) { return WholeNumber(v, "--text-len"); })},
+      {{"--entities"}, kEquals, key("ENTITIES", oneOf({"ALL"}, "--entities"))},
+      {{"--to"}, kEquals, KeepText(o.to)},
+      {{"--format"},
+       kEquals,
+       [&](const std::string& v) {
+         const std::string f = OneOf(v, {"PDF", "SVG", "PNG", "PRN"}, "format");
+         o.format = f == "PDF"   ? PrintFormat::kPdf
+                    : f == "SVG" ? PrintFormat::kSvg
+                    : f == "PNG" ? PrintFormat::kPng
+                                 : PrintFormat::kPrn;
+         formatGiven = true;
+       }},
+      {{"--plane"}, kEquals, KeepText(o.planeFolder)},
+      {{"-j"}, kJoinedOrNext, jobs, "a number"},
+      {{"--jobs"}, kEquals, jobs},
+      {{"--stop-on-error"}, kFlag, SetFlag(o.stopOnError)},
+      {{"--quiet", "-q"}, kFlag, SetFlag(o.quiet)},
+      {{"--json"}, kFlag, SetFlag(o.json)},
+      {{"--help", "-h"}, kFlag, SetFlag(o.help)},
+      {{"--version"}, kFlag, SetFlag(o.version)},
+  };
+  return line;
 }
 
 }  // namespace
@@ -99,108 +157,11 @@ const char* FormatExtension(PrintFormat format) {
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   BatchOptions o;
-  bool jobGiven = false, formatGiven = false, optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (!jobGiven) {
-        jobGiven = true;
-        if (arg == "report") {
-          o.job = BatchJob::kReport;
-        } else if (arg == "fix-entities") {
-          o.job = BatchJob::kFixEntities;
-        } else if (arg == "fix-area") {
-          o.job = BatchJob::kFixArea;
-        } else if (arg == "print") {
-          o.job = BatchJob::kPrint;
-        } else {
-          Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
-        }
-      } else {
-        o.drawings.push_back(arg);
-      }
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // -j N, -jN
-    if (arg.rfind("-j", 0) == 0 && arg.rfind("--", 0) != 0) {
-      std::string value = arg.substr(2);
-      if (value.empty()) {
-        if (i + 1 >= args.size()) Fail("-j needs a number");
-        value = args[++i];
-      }
-      o.jobs = JobCount(value);
-      continue;
-    }
-    const size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const bool hasValue = eq != std::string::npos;
-    const std::string value = hasValue ? arg.substr(eq + 1) : std::string();
-    auto needValue = [&] {
-      if (!hasValue || value.empty()) Fail(name + " needs a value (" + name + "=...)");
-    };
-    auto noValue = [&] {
-      if (hasValue) Fail(name + " takes no value");
-    };
-    if (name == "--settings") {
-      needValue();
-      o.settingsFile = value;
-    } else if (name == "--paper") {
-      needValue();
-      SetKey(o, "PAPER", OneOf(value, {"A3", "A4", "B4", "B5"}, "paper"));
-    } else if (name == "--printer") {
-      needValue();
-      SetKey(o, "PRINTER", OneOf(value, {"LIPS", "NEC", "NUL"}, "printer"));
-    } else if (name == "--out") {
-      needValue();
-      o.outputFolder = value;
-    } else if (name == "--text-cut") {
-      needValue();
-      SetKey(o, "TEXTCUT", WholeNumber(value, "--text-cut"));
-    } else if (name == "--text-len") {
-      needValue();
-      SetKey(o, "TEXTLEN", WholeNumber(value, "--text-len"));
-    } else if (name == "--entities") {
-      needValue();
-      SetKey(o, "ENTITIES", OneOf(value, {"ALL"}, "--entities"));
-    } else if (name == "--to") {
-      needValue();
-      o.to = value;
-    } else if (name == "--format") {
-      needValue();
-      const std::string f = OneOf(value, {"PDF", "SVG", "PNG", "PRN"}, "format");
-      o.format = f == "PDF"   ? PrintFormat::kPdf
-                 : f == "SVG" ? PrintFormat::kSvg
-                 : f == "PNG" ? PrintFormat::kPng
-                              : PrintFormat::kPrn;
-      formatGiven = true;
-    } else if (name == "--plane") {
-      needValue();
-      o.planeFolder = value;
-    } else if (name == "--jobs") {
-      needValue();
-      o.jobs = JobCount(value);
-    } else if (name == "--stop-on-error") {
-      noValue();
-      o.stopOnError = true;
-    } else if (name == "--quiet" || name == "-q") {
-      noValue();
-      o.quiet = true;
-    } else if (name == "--json") {
-      noValue();
-      o.json = true;
-    } else if (name == "--help" || name == "-h") {
-      noValue();
-      o.help = true;
-    } else if (name == "--version") {
-      noValue();
-      o.version = true;
-    } else {
-      Fail("unknown option '" + arg + "'");
-    }
+  bool jobGiven = false, formatGiven = false;
+  try {
+    ReadCommandLine(BatchCommandLine(o, jobGiven, formatGiven), args);
+  } catch (const OptionError& e) {
+    throw UsageError(e.what());
   }
   if (o.help || o.version) return o;
   if (!jobGiven) Fail("no job: expected report, fix-entities, fix-area or print");

@@ -1,26 +1,13 @@
 #include "platform/machine_options.hpp"
 
-#include <charconv>
 #include <string_view>
+
+#include "platform/command_line.hpp"
 
 namespace mz {
 namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw OptionError(message); }
-
-// A decimal number without sign in [min, max].
-template <typename T>
-T ParseNumber(std::string_view text, T min, T max, std::string_view what) {
-  T value{};
-  bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!digitsOnly || ec != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
-    Fail("bad " + std::string(what) + " '" + std::string(text) + "': expected a number from " +
-         std::to_string(min) + " to " + std::to_string(max));
-  }
-  return value;
-}
 
 char ParseDriveLetter(std::string_view text, std::string_view option) {
   if (text.size() != 1 ||
@@ -49,11 +36,11 @@ void ParseInjection(std::string_view setting, MachineOptions& o) {
   if (kind == "free") {
     char l = 0;
     std::string_view bytes = driveAndBytes(l);
-    o.faults.freeBytes[l] = ParseNumber<uint64_t>(bytes, 0, UINT64_MAX, "byte count");
+    o.faults.freeBytes[l] = NumberOption<uint64_t>(bytes, 0, UINT64_MAX, "byte count");
   } else if (kind == "disk-full") {
     char l = 0;
     std::string_view bytes = driveAndBytes(l);
-    o.faults.diskFullAfter[l] = ParseNumber<int64_t>(bytes, 0, INT64_MAX, "byte count");
+    o.faults.diskFullAfter[l] = NumberOption<int64_t>(bytes, 0, INT64_MAX, "byte count");
   } else if (kind == "write-protect") {
     if (!hasRest) Fail(option + ": expected write-protect:L");
     o.faults.writeProtected[ParseDriveLetter(rest, option)] = true;
@@ -66,16 +53,16 @@ void ParseInjection(std::string_view setting, MachineOptions& o) {
   } else if (kind == "kill-after-bytes") {
     char l = 0;
     std::string_view bytes = driveAndBytes(l);
-    o.faults.killAfterBytes[l] = ParseNumber<int64_t>(bytes, 0, INT64_MAX, "byte count");
+    o.faults.killAfterBytes[l] = NumberOption<int64_t>(bytes, 0, INT64_MAX, "byte count");
   } else if (kind == "kill-before-rename") {
     if (!hasRest) Fail(option + ": expected kill-before-rename:N");
-    o.faults.killBeforeRename = ParseNumber<int>(rest, 1, INT32_MAX, "rename number");
+    o.faults.killBeforeRename = NumberOption<int>(rest, 1, INT32_MAX, "rename number");
   } else if (kind == "printer-refuse") {
     if (!hasRest) Fail(option + ": expected printer-refuse:N");
-    o.printerRefuseNext = ParseNumber<int>(rest, 0, INT32_MAX, "byte count");
+    o.printerRefuseNext = NumberOption<int>(rest, 0, INT32_MAX, "byte count");
   } else if (kind == "printer-refuse-from") {
     if (!hasRest) Fail(option + ": expected printer-refuse-from:N");
-    o.printerRefuseFrom = ParseNumber<long>(rest, 1, INT64_MAX, "byte number");
+    o.printerRefuseFrom = NumberOption<long>(rest, 1, INT64_MAX, "byte number");
   } else {
     Fail("unknown injection '" + std::string(kind) + "' in " + option);
   }
@@ -86,90 +73,72 @@ void ParseInjection(std::string_view setting, MachineOptions& o) {
 MachineOptions ParseMachineOptions(const std::vector<std::string>& args) {
   MachineOptions o;
   bool frontEndGiven = false;
-  for (const std::string& arg : args) {
-    std::string_view a = arg;
-    size_t eq = a.find('=');
-    std::string_view name = a.substr(0, eq);
-    bool hasValue = eq != std::string_view::npos;
-    std::string value = hasValue ? std::string(a.substr(eq + 1)) : std::string();
-    auto needValue = [&] {
-      if (!hasValue || value.empty())
-        Fail("option " + std::string(name) + " needs a value (" + std::string(name) + "=...)");
-    };
-    auto noValue = [&] {
-      if (hasValue) Fail("option " + std::string(name) + " takes no value");
-    };
-
-    if (name == "--frontend") {
-      needValue();
-      if (value == "sdl") {
-        o.frontEnd = FrontEndKind::kSdl;
-      } else if (value == "tty") {
-        o.frontEnd = FrontEndKind::kTty;
-      } else if (value == "headless") {
-        o.frontEnd = FrontEndKind::kHeadless;
-      } else {
-        Fail("unknown front end '" + value + "' (sdl, tty or headless)");
-      }
-      frontEndGiven = true;
-    } else if (name == "--drive") {
-      needValue();
-      if (value.size() < 3 || value[1] != ':')
-        Fail("bad drive '" + value + "': expected --drive=L:DIR");
-      char letter = ParseDriveLetter(std::string_view(value).substr(0, 1), arg);
-      for (const auto& d : o.drives) {
-        if (d.first == letter) Fail(std::string("drive ") + letter + ": is given twice");
-      }
-      o.drives.emplace_back(letter, value.substr(2));
-    } else if (name == "--printer") {
-      needValue();
-      if (value == "|") Fail("--printer=| needs a command after the bar");
-      o.printer = value;
-    } else if (name == "--plot-max-pages") {
-      needValue();
-      o.plotMaxPages = ParseNumber<int>(value, 1, 1000000, "page count");
-    } else if (name == "--no-mouse") {
-      noValue();
-      o.noMouse = true;
-    } else if (name == "--keys") {
-      needValue();
-      o.keysFile = value;
-    } else if (name == "--dump-screen") {
-      needValue();
-      o.dumpScreen = value;
-    } else if (name == "--dump-attrs") {
-      needValue();
-      o.dumpAttrs = value;
-    } else if (name == "--dump-plane") {
-      needValue();
-      o.dumpPlane = value;
-    } else if (name == "--scale") {
-      needValue();
-      o.scale = ParseNumber<int>(value, 1, 16, "scale");
-    } else if (name == "--aspect") {
-      needValue();
-      if (value == "4:3") {
-        o.oldMonitorAspect = true;
-      } else if (value == "16:10") {
-        o.oldMonitorAspect = false;
-      } else {
-        Fail("unknown aspect '" + value + "' (4:3 or 16:10)");
-      }
-    } else if (name == "--inject") {
-      needValue();
-      ParseInjection(value, o);
-    } else if (name == "--help" || name == "-h") {
-      noValue();
-      o.help = true;
-    } else if (name == "--version") {
-      noValue();
-      o.version = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      Fail("unknown option '" + arg + "'");
-    } else {
-      Fail("unexpected argument '" + arg + "': the program takes no arguments of its own");
-    }
-  }
+  using enum OptionForm;
+  CommandLine line;
+  line.lead = "option ";
+  line.operand = [](const std::string& arg) {
+    Fail("unexpected argument '" + arg + "': the program takes no arguments of its own");
+  };
+  line.options = {
+      {{"--frontend"},
+       kEquals,
+       [&](const std::string& v) {
+         if (v == "sdl") {
+           o.frontEnd = FrontEndKind::kSdl;
+         } else if (v == "tty") {
+           o.frontEnd = FrontEndKind::kTty;
+         } else if (v == "headless") {
+           o.frontEnd = FrontEndKind::kHeadless;
+         } else {
+           Fail("unknown front end '" + v + "' (sdl, tty or headless)");
+         }
+         frontEndGiven = true;
+       }},
+      {{"--drive"},
+       kEquals,
+       [&](const std::string& v) {
+         if (v.size() < 3 || v[1] != ':') Fail("bad drive '" + v + "': expected --drive=L:DIR");
+         char letter = ParseDriveLetter(std::string_view(v).substr(0, 1), "--drive=" + v);
+         for (const auto& d : o.drives) {
+           if (d.first == letter) Fail(std::string("drive ") + letter + ": is given twice");
+         }
+         o.drives.emplace_back(letter, v.substr(2));
+       }},
+      {{"--printer"},
+       kEquals,
+       [&](const std::string& v) {
+         if (v == "|") Fail("--printer=| needs a command after the bar");
+         o.printer = v;
+       }},
+      {{"--plot-max-pages"},
+       kEquals,
+       [&](const std::string& v) {
+         o.plotMaxPages = NumberOption<int>(v, 1, 1000000, "page count");
+       }},
+      {{"--no-mouse"}, kFlag, SetFlag(o.noMouse)},
+      {{"--keys"}, kEquals, KeepText(o.keysFile)},
+      {{"--dump-screen"}, kEquals, KeepText(o.dumpScreen)},
+      {{"--dump-attrs"}, kEquals, KeepText(o.dumpAttrs)},
+      {{"--dump-plane"}, kEquals, KeepText(o.dumpPlane)},
+      {{"--scale"},
+       kEquals,
+       [&](const std::string& v) { o.scale = NumberOption<int>(v, 1, 16, "scale"); }},
+      {{"--aspect"},
+       kEquals,
+       [&](const std::string& v) {
+         if (v == "4:3") {
+           o.oldMonitorAspect = true;
+         } else if (v == "16:10") {
+           o.oldMonitorAspect = false;
+         } else {
+           Fail("unknown aspect '" + v + "' (4:3 or 16:10)");
+         }
+       }},
+      {{"--inject"}, kEquals, [&](const std::string& v) { ParseInjection(v, o); }},
+      {{"--help", "-h"}, kFlag, SetFlag(o.help)},
+      {{"--version"}, kFlag, SetFlag(o.version)},
+  };
+  ReadCommandLine(line, args);
   if (!frontEndGiven && !o.keysFile.empty()) o.frontEnd = FrontEndKind::kHeadless;
   if (o.frontEnd == FrontEndKind::kHeadless && o.keysFile.empty() && !o.help && !o.version) {
     Fail("the headless front end needs a key script (--keys=FILE)");

@@ -3,11 +3,11 @@
 // Parsing is a pure function of the arguments; checking the host (folders, terminals) is the
 // entry point's job.
 #pragma once
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/command_line.hpp"
 #include "platform/dos.hpp"
 
 namespace mz {
@@ -35,12 +35,8 @@ struct MachineOptions {
   long printerRefuseFrom = 0;
 };
 
-class OptionError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Parses the arguments after the program name. Throws OptionError with a message for the user.
+// Parses the arguments after the program name. Throws OptionError (platform/command_line.hpp)
+// with a message for the user.
 // --keys without --frontend selects the headless front end.
 MachineOptions ParseMachineOptions(const std::vector<std::string>& args);
 

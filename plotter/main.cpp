@@ -7,9 +7,11 @@
 // offsets, a PNG page drawn at a lower resolution, jobs beyond the page limit), written to
 // standard error; 2 nothing drawn (bad arguments, unreadable stream, no job, unwritable).
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/command_line.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_stream.hpp"
 
@@ -25,35 +27,39 @@ int Usage(const std::string& why) {
 
 // A whole number from min to max.
 bool ParseCount(const std::string& text, int min, int max, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  value = std::atoi(text.c_str());
-  return value >= min && value <= max;
+  const std::optional<int> n = mz::DecimalIn(text, min, max);
+  if (n) value = *n;
+  return n.has_value();
 }
+
+// Thrown by --help: the usage is shown however the arguments after it read.
+struct HelpAsked {};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string input, output, dpiText, pagesText;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-o" || a == "--dpi" || a == "--max-pages") {
-      if (i + 1 >= argc) return Usage(a + " needs a value");
-      (a == "-o" ? output : a == "--dpi" ? dpiText : pagesText) = argv[++i];
-    } else if (a.rfind("--dpi=", 0) == 0) {
-      dpiText = a.substr(6);
-    } else if (a.rfind("--max-pages=", 0) == 0) {
-      pagesText = a.substr(12);
-    } else if (a == "-h" || a == "--help") {
-      Usage("draws printer jobs");
-      return 0;
-    } else if (input.empty() && (a == "-" || a[0] != '-')) {
-      input = a;
-    } else {
-      return Usage("unexpected argument '" + a + "'");
-    }
+  using enum mz::OptionForm;
+  mz::CommandLine line;
+  line.unknown = "unexpected argument";
+  line.flagValueUnknown = true;
+  line.operand = [&](const std::string& arg) {
+    if (!input.empty()) throw mz::OptionError("unexpected argument '" + arg + "'");
+    input = arg;
+  };
+  line.options = {
+      {{"-o"}, kNext, mz::KeepText(output)},
+      {{"--dpi"}, kEqualsOrNext, mz::KeepText(dpiText)},
+      {{"--max-pages"}, kEqualsOrNext, mz::KeepText(pagesText)},
+      {{"--help", "-h"}, kFlag, [](const std::string&) { throw HelpAsked{}; }},
+  };
+  try {
+    mz::ReadCommandLine(line, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const mz::OptionError& e) {
+    return Usage(e.what());
+  } catch (const HelpAsked&) {
+    Usage("draws printer jobs");
+    return 0;
   }
   if (input.empty()) return Usage("no JOB file");
   if (output.empty()) return Usage("no -o OUT");
