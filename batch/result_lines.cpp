@@ -1,8 +1,6 @@
 #include "batch/result_lines.hpp"
 
-#include <cstdio>
-
-#include "platform/sjis_unicode.hpp"
+#include "batch/json_writer.hpp"
 
 namespace mz::batch {
 namespace {
@@ -30,31 +28,6 @@ std::string Written(const DrawingReport& r) {
   }
   return s;
 }
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t at = pos;
-    const std::optional<char32_t> cp = DecodeUtf8(text, pos);
-    char escape[8];
-    if (!cp) {
-      pos = at + 1;
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[at]));
-      out += escape;
-    } else if (*cp == '"' || *cp == '\\') {
-      out += '\\';
-      out += static_cast<char>(*cp);
-    } else if (*cp < 0x20) {
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(*cp));
-      out += escape;
-    } else {
-      out.append(text, at, pos - at);
-    }
-  }
-  return out + "\"";
-}
-
-std::string OrNull(const std::string& text) { return text.empty() ? "null" : Quoted(text); }
 
 }  // namespace
 
@@ -87,16 +60,15 @@ std::string TextLine(const DrawingReport& r) {
 }
 
 std::string JsonLine(const DrawingReport& r) {
-  std::string s = "{\"drawing\":" + Quoted(r.drawing) + ",\"status\":\"" + StatusWord(r.outcome) +
-                  "\",\"error\":" + (r.error != 0 ? std::to_string(r.error) : "null") +
-                  ",\"message\":" + OrNull(r.message) + ",\"gloss\":" + OrNull(r.gloss) +
-                  ",\"written\":[";
-  for (size_t i = 0; i < r.written.size(); ++i) {
-    if (i > 0) s += ',';
-    s += Quoted(r.written[i]);
-  }
-  s += "],\"page\":" + (r.page > 0 ? std::to_string(r.page) : std::string("null")) + "}";
-  return s;
+  return JsonObject()
+      .Text("drawing", r.drawing)
+      .Text("status", StatusWord(r.outcome))
+      .Number("error", r.error != 0 ? std::optional<int64_t>(r.error) : std::nullopt)
+      .TextOrNull("message", r.message)
+      .TextOrNull("gloss", r.gloss)
+      .Texts("written", r.written)
+      .Number("page", r.page > 0 ? std::optional<int64_t>(r.page) : std::nullopt)
+      .Line();
 }
 
 }  // namespace mz::batch
