@@ -9,6 +9,11 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
 
+constexpr BatchJob kJobs[] = {BatchJob::kReport, BatchJob::kFixEntities, BatchJob::kFixArea,
+                              BatchJob::kPrint};
+constexpr PrintFormat kFormats[] = {PrintFormat::kPdf, PrintFormat::kSvg, PrintFormat::kPng,
+                                    PrintFormat::kPrn};
+
 std::string Upper(std::string_view text) {
   std::string s(text);
   for (char& c : s) {
@@ -75,17 +80,13 @@ CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven)
       return;
     }
     jobGiven = true;
-    if (arg == "report") {
-      o.job = BatchJob::kReport;
-    } else if (arg == "fix-entities") {
-      o.job = BatchJob::kFixEntities;
-    } else if (arg == "fix-area") {
-      o.job = BatchJob::kFixArea;
-    } else if (arg == "print") {
-      o.job = BatchJob::kPrint;
-    } else {
-      Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
+    for (BatchJob job : kJobs) {
+      if (arg == JobWord(job)) {
+        o.job = job;
+        return;
+      }
     }
+    Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
   };
   const auto jobs = [&o](const std::string& v) {
     o.jobs = NumberOption<int>(v, 1, 1024, "job count");
@@ -107,10 +108,9 @@ CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven)
        kEquals,
        [&](const std::string& v) {
          const std::string f = OneOf(v, {"PDF", "SVG", "PNG", "PRN"}, "format");
-         o.format = f == "PDF"   ? PrintFormat::kPdf
-                    : f == "SVG" ? PrintFormat::kSvg
-                    : f == "PNG" ? PrintFormat::kPng
-                                 : PrintFormat::kPrn;
+         for (PrintFormat format : kFormats) {
+           if (Upper(FormatExtension(format)) == f) o.format = format;
+         }
          formatGiven = true;
        }},
       {{"--plane"}, kEquals, KeepText(o.planeFolder)},
