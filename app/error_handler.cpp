@@ -12,40 +12,6 @@ namespace mz {
 
 namespace {
 
-struct ErrorText {
-  int number = 0;
-  std::string_view message;
-};
-
-constexpr ErrorText kErrorMessages[] = {
-    {5, "引数が許される範囲ではない"},
-    {6, "計算結果がオーバーフローした"},
-    {7, "メモリーが足りません"},
-    {9, "配列の添字が許される範囲にない"},
-    {11, "０で除算しました"},
-    {14, "文字領域が足りません"},
-    {24, "デバイス応答がない"},
-    {25, "デバイスが異常です"},
-    {27, "用紙がありません"},
-    {52, "ファイル名・番号が不適当です"},
-    {53, "ファイルが見つかりません"},
-    {54, "ファイルモードが不適当です"},
-    {55, "既にOPENされています"},
-    {57, "I/Oデバイスに異常があります"},
-    {58, "既にファイルが存在します"},
-    {61, "データディスクが一杯です"},
-    {62, "ファイルの終わりに達しました"},
-    {64, "ファイル名が不適当です"},
-    {67, "ファイルが多すぎます"},
-    {68, "デバイスに準備が出来ていません"},
-    {70, "データディスクが書き込み禁止です"},
-    {71, "データディスクが準備されていません"},
-    {72, "ディスクが異常です"},
-    {74, "ディスク間での名前の変更は出来ない"},
-    {75, "データのディレクトリー名が不適当です"},
-    {76, "データのディレクトリーが見つかりません"},
-};
-
 constexpr std::string_view kOtherError = "その他のエラー発生";
 constexpr std::string_view kPressAKey = "何かキーを押して下さい。";
 
@@ -55,10 +21,8 @@ constexpr int kLowestFrameRow = TextScreen::kRows - 5;
 }  // namespace
 
 std::string_view ErrorMessage(int number) {
-  for (const ErrorText& e : kErrorMessages) {
-    if (e.number == number) return e.message;
-  }
-  return kOtherError;
+  const ErrorText* e = FindError(number);
+  return e != nullptr ? e->message : kOtherError;
 }
 
 void HandleError(Console& console, int number) {

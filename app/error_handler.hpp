@@ -7,7 +7,7 @@
 
 namespace mz {
 
-// The message of an error number; "その他のエラー発生" for a number not in the table.
+// The message of an error number (kErrorTable); "その他のエラー発生" for a number not in the table.
 std::string_view ErrorMessage(int number);
 
 // Shows the failure and waits for a key. Throws ProgramEnd on ESC; returns for any other key,

@@ -95,8 +95,9 @@ void AutoFix(Program& program, FixMode fixMode) {
   if (program.currentDrawingName.empty()) return;
 
   if (!autofix::OutputSpaceSuffices(program)) {
+    program.jobEnd = JobEnd::kNoOutputSpace;
     console.SetTextColour(colour::kRed);
-    console.WriteLine("出力先ディスクの空き容量が足りません。          ");
+    console.WriteLine(std::string(kNoOutputSpaceMessage) + "          ");
     console.SetTextColour(colour::kWhite);
     console.WriteLine(autofix::kBlankLine);
     console.WriteLine("何かキーを押して下さい。                       ");

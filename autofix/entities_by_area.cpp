@@ -243,7 +243,7 @@ void FixEntitiesByArea(Program& program) {
     bool noHeader = AtEndOfInput(input);
     input.Close();
     if (noHeader) {
-      ShowNoHeaderWarning(console);
+      ShowNoHeaderWarning(console, program.jobEnd);
       return;
     }
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,13 +14,18 @@
 #include "autofix/autofix.hpp"
 #include "batch/drawing_names.hpp"
 #include "console/console.hpp"
+#include "console/helpers.hpp"
+#include "console/job_end.hpp"
+#include "console/no_header_warning.hpp"
 #include "hardcopy/hardcopy.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
 #include "platform/machine.hpp"
 #include "platform/printer_port.hpp"
+#include "platform/screen.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_render.hpp"
+#include "printer/printer.hpp"
 #include "program/program.hpp"
 #include "program/settings.hpp"
 #include "report/header_report.hpp"
@@ -51,38 +57,51 @@ bool Contains(const std::string& row, std::string_view what) {
   return row.find(what) != std::string::npos;
 }
 
-struct Gloss {
-  int number;
-  const char* text;
+// The message of a correction that found no room, with the lines of the two sizes that stand
+// just above it on the screen.
+std::string NoOutputSpaceMessage(const TextScreen& text) {
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    std::string message = Row(text, row);
+    if (!Contains(message, kNoOutputSpaceMessage)) continue;
+    for (int r = std::max(1, row - 3); r < row; ++r) {
+      const std::string size = Row(text, r);
+      if (!size.empty()) message += " " + size;
+    }
+    return message;
+  }
+  return std::string(kNoOutputSpaceMessage);
+}
+
+// What a job that stopped at a wait came to, from the end it recorded: its normal end (ok), or
+// a failure with the program's message (Shift JIS, as the job showed it) and a gloss.
+struct WaitOutcome {
+  bool ok = false;
+  std::string message;
+  std::string gloss;
 };
-constexpr Gloss kGlosses[] = {
-    {5, "invalid argument: a value outside the range an operation accepts"},
-    {6, "overflow: a result too large for its type"},
-    {7, "out of memory"},
-    {9, "index outside the bounds of an array"},
-    {11, "division by zero"},
-    {14, "out of text storage (a line longer than 1 MiB)"},
-    {24, "the device did not answer in time"},
-    {25, "device fault"},
-    {27, "the printer is out of paper"},
-    {52, "bad file name or file number"},
-    {53, "file not found"},
-    {54, "file opened in the wrong mode for the operation"},
-    {55, "file already open (a file the job reads is not written)"},
-    {57, "device input/output error"},
-    {58, "the file exists already"},
-    {61, "disk full"},
-    {62, "read past the end of the file"},
-    {64, "bad file name"},
-    {67, "too many files open"},
-    {68, "device unavailable"},
-    {70, "disk write-protected, or access denied"},
-    {71, "disk not ready"},
-    {72, "disk media error"},
-    {74, "rename across disks"},
-    {75, "path or file access error"},
-    {76, "path not found"},
-};
+
+WaitOutcome OutcomeOf(JobEnd end, const TextScreen& text) {
+  switch (end) {
+    case JobEnd::kDone:
+      return {true, Row(text, kMessageRow), ""};
+    case JobEnd::kBadSettings:
+      return {false, std::string(kSettingsMessage),
+              "check the settings: PAPER (A3, A4, B4 or B5) or another key is missing or unknown"};
+    case JobEnd::kNoHeader:
+      return {false, std::string(kNoHeaderLines[0]) + std::string(kNoHeaderLines[1]),
+              "the drawing has no HEADER section"};
+    case JobEnd::kNoOutputSpace:
+      return {false, NoOutputSpaceMessage(text),
+              "not enough free space on the output disk for the drawing"};
+    case JobEnd::kNoPrinter:
+      return {false, std::string(kPrinterUnusableMessage), "no printer can be used"};
+    case JobEnd::kPrinterRefused:
+      return {false, Trimmed(kPrinterNotReadyMessage), "the printer did not take the bytes"};
+    case JobEnd::kNone:
+      break;
+  }
+  return {false, Row(text, kMessageRow), "the job stopped to wait for a key"};
+}
 
 // The file's identity and state, to tell whether a job wrote it.
 struct FileState {
@@ -256,7 +275,7 @@ WorkerResult Run(const WorkerTask& t) {
       ended = true;
     }
   } catch (const JobWaits&) {
-    const WaitOutcome w = ClassifyWait(machine->text);
+    const WaitOutcome w = OutcomeOf(program.jobEnd, machine->text);
     ended = w.ok;
     if (!w.ok) {
       r.message = SjisToUtf8(w.message);
@@ -267,7 +286,7 @@ WorkerResult Run(const WorkerTask& t) {
   } catch (const std::bad_alloc&) {
     Fail(r, err::kOutOfMemory);
   } catch (const ProgramEnd&) {
-    const WaitOutcome w = ClassifyWait(machine->text);
+    const WaitOutcome w = OutcomeOf(program.jobEnd, machine->text);
     r.message = SjisToUtf8(w.message);
     r.gloss = w.ok ? "the program ended" : w.gloss;
   } catch (const std::exception& e) {
@@ -324,44 +343,8 @@ void Put(std::string& out, std::string_view field) { out.append(field).push_back
 }  // namespace
 
 std::string ErrorGloss(int number) {
-  for (const Gloss& g : kGlosses) {
-    if (g.number == number) return g.text;
-  }
-  return "another error";
-}
-
-WaitOutcome ClassifyWait(const TextScreen& text) {
-  const std::string messageLine = Row(text, 23);
-  if (Contains(messageLine, "環境変数を確認して下さい。プログラムを終了します。")) {
-    return {false, messageLine,
-            "check the settings: PAPER (A3, A4, B4 or B5) or another key is missing or unknown"};
-  }
-  if (Contains(Row(text, 5), "【警告】")) {
-    return {false, Row(text, 7) + Row(text, 8), "the drawing has no HEADER section"};
-  }
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    const std::string line = Row(text, row);
-    if (Contains(line, "出力先ディスクの空き容量が足りません。")) {
-      // The two size lines stand just above it.
-      std::string message = line;
-      for (int r = std::max(1, row - 3); r < row; ++r) {
-        const std::string size = Row(text, r);
-        if (!size.empty()) message += " " + size;
-      }
-      return {false, message, "not enough free space on the output disk for the drawing"};
-    }
-    if (Contains(line, "プリンターが使用できませんので、プログラムを終了します。")) {
-      return {false, line, "no printer can be used"};
-    }
-  }
-  if (Contains(messageLine, "プリンターの準備が出来ていません。")) {
-    return {false, messageLine, "the printer did not take the bytes"};
-  }
-  if (messageLine == "終了しました。何かキーを押して下さい。" ||
-      messageLine == "何かキーを押して下さい。") {
-    return {true, messageLine, ""};
-  }
-  return {false, messageLine, "the job stopped to wait for a key"};
+  const ErrorText* e = FindError(number);
+  return std::string(e != nullptr ? e->gloss : "another error");
 }
 
 WorkerResult RunTask(const WorkerTask& task) {

@@ -1,8 +1,9 @@
 // The worker of mizaro-batch: one drawing through one job on a machine of its own, in a
 // process of its own. The job itself runs (HeaderReport, AutoFix, HardCopyJob) with the drawing
 // named in place of the file selector and the settings of MIZARO.SET with the options' keys in
-// place of the file's; what it waits for is answered by ending it there, and the screen says
-// whether that was its end or a failure. The outcome goes back to the runner as a record.
+// place of the file's; what it waits for is answered by ending it there, and the end the job
+// recorded (Program::jobEnd) says whether that was its end or a failure. The outcome goes back
+// to the runner as a record.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -12,7 +13,6 @@
 
 #include "batch/batch_options.hpp"
 #include "platform/dos.hpp"
-#include "platform/screen.hpp"
 
 namespace mz::batch {
 
@@ -45,15 +45,6 @@ struct WorkerResult {
 // Runs the task in this process (which it may change: its current directory, its drives) and
 // returns the outcome. Never throws.
 WorkerResult RunTask(const WorkerTask& task);
-
-// What the screen of a job that waits for a key says: its normal end (ok), or a failure with
-// the program's message (Shift JIS) and a gloss.
-struct WaitOutcome {
-  bool ok = false;
-  std::string message;
-  std::string gloss;
-};
-WaitOutcome ClassifyWait(const TextScreen& text);
 
 // The record a worker hands the runner, and back.
 std::string EncodeResult(const WorkerResult& result);

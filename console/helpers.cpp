@@ -9,7 +9,6 @@ namespace mz {
 
 namespace {
 
-constexpr int kMessageRow = 23;
 constexpr int kMessageColumn = 2;
 constexpr int kMessageWidth = 70;
 

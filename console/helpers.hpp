@@ -14,6 +14,9 @@ namespace mz {
 inline const std::string kLeftClickKey = "\x0c";   // character 12
 inline const std::string kRightClickKey = "\x1a";  // character 26
 
+// The row of the message line.
+inline constexpr int kMessageRow = 23;
+
 // Writes text on the message line in colour, blank-padded to 70 bytes; the colour stays set.
 void ShowMessageLine(Console& console, int colour, std::string_view text);
 

@@ -4,14 +4,15 @@
 
 namespace mz {
 
-void ShowNoHeaderWarning(Console& console) {
+void ShowNoHeaderWarning(Console& console, JobEnd& end) {
+  end = JobEnd::kNoHeader;
   console.SetTextColour(colour::kRed);
   console.MoveCursor(5, 5);
   console.WriteText("【警告】");
   console.MoveCursor(7, 8);
-  console.WriteText("この図面にはヘッダーセクションが存在しないので、");
+  console.WriteText(kNoHeaderLines[0]);
   console.MoveCursor(8, 6);
-  console.WriteText("この処理は実行できません。");
+  console.WriteText(kNoHeaderLines[1]);
   console.MoveCursor(10, 6);
   console.WriteText("何かキーを押して下さい。");
   console.WaitKey();

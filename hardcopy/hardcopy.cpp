@@ -14,6 +14,16 @@
 #include "program/job_opening.hpp"
 
 namespace mz {
+namespace {
+
+// The job's closing request for a key.
+void ShowFinished(Program& program) {
+  program.jobEnd = JobEnd::kDone;
+  ShowMessageLine(program.console, colour::kRequest, "終了しました。何かキーを押して下さい。");
+  program.console.WaitKey();
+}
+
+}  // namespace
 
 void HardCopyJob(Program& program) {
   Console& console = program.console;
@@ -29,8 +39,7 @@ void HardCopyJob(Program& program) {
   }
   if (s.entitiesAll) {
     if (!HardCopyAll(program)) return;
-    ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
-    console.WaitKey();
+    ShowFinished(program);
     return;
   }
 
@@ -39,8 +48,7 @@ void HardCopyJob(Program& program) {
   if (lastKey == key::kEsc) return;
 
   HardCopy(program, lastKey);
-  ShowMessageLine(console, colour::kRequest, "終了しました。何かキーを押して下さい。");
-  console.WaitKey();
+  ShowFinished(program);
 }
 
 }  // namespace mz

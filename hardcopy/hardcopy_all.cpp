@@ -48,7 +48,7 @@ bool HardCopyAll(Program& program) {
   ScanDrawingExtentsAll(console, path, program.measures, lastKey, model);
   if (lastKey == key::kEsc) return false;
 
-  Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
+  Printer printer{console, program.pointer, program.jobEnd, s.printer, s.paperWidth, s.paperHeight};
   const bool printing = s.printer != PrinterKind::kNul;
   if (printing) PrinterBeginJob(printer);
   SetUpPreview(program);

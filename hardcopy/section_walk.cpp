@@ -91,7 +91,7 @@ void WalkEntities(RenderContext& context, std::string& lastKey, Extents& drawing
 void HardCopy(Program& program, std::string& lastKey) {
   const Settings& s = program.settings;
   Console& console = program.console;
-  Printer printer{console, program.pointer, s.printer, s.paperWidth, s.paperHeight};
+  Printer printer{console, program.pointer, program.jobEnd, s.printer, s.paperWidth, s.paperHeight};
   if (s.printer != PrinterKind::kNul) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, colour::kWorking, "処  理  中・・・");

@@ -35,12 +35,16 @@ void SendRefusedByte(Printer& printer, uint8_t byte) {
     const int windowTop = console.machine().text.WindowTop();
     const int windowBottom = console.machine().text.WindowBottom();
     console.ResetTextWindow();
-    ShowMessageLine(console, colour::kError, "プリンターの準備が出来ていません。確認して ANY KEY ");
+    // The job ends here unless the user lets it go on.
+    const JobEnd endBefore = printer.end;
+    printer.end = JobEnd::kPrinterRefused;
+    ShowMessageLine(console, colour::kError, kPrinterNotReadyMessage);
     std::string key;
     int16_t column = 0, row = 0;
     WaitKeyOrClick(console, key, column, row);
     ShowMessageLine(console, colour::kCleared, "");
     if (key == "\x1a" || key == "\x1b") throw ProgramEnd{};  // the job stays open
+    printer.end = endBefore;
     console.SetTextWindow(windowTop, windowBottom);
   }
 }
@@ -254,9 +258,10 @@ void PrinterBeginJob(Printer& printer) {
   Console& console = printer.console;
   const uint16_t status = console.printerPort().Initialise();
   if (!PrinterUsable(status)) {
+    printer.end = JobEnd::kNoPrinter;
     console.SetTextColour(colour::kGreen);
     console.MoveCursor(1, 1);
-    console.WriteLine("プリンターが使用できませんので、プログラムを終了します。");
+    console.WriteLine(kPrinterUnusableMessage);
     console.WriteLine("確認して何かキーを押して下さい。");
     std::string key;
     int16_t column = 0, row = 0;

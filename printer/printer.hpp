@@ -9,16 +9,19 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/job_end.hpp"
 #include "console/pointer_flags.hpp"
 #include "printer/printer_kind.hpp"
 #include "printer_language/printer_codes.hpp"
 
 namespace mz {
 
-// What the printer layer needs of the settings and the screen.
+// What the printer layer needs of the settings and the screen, and the job's end it records when
+// the printer cannot be used or takes no byte.
 struct Printer {
   Console& console;
   PointerFlags& pointer;
+  JobEnd& end;
   PrinterKind kind = PrinterKind::kNul;
   int32_t paperWidth = 0;
   int32_t paperHeight = 0;
@@ -38,6 +41,14 @@ inline constexpr double kQuarterTurn = static_cast<double>(1.57f);
 //   kTextBox  insertion point (1, 2), text height (3), rotation (4); sent as the four sides of
 //             the text's outline box
 enum class PrimitiveKind : uint8_t { kLine, kCircle, kArc, kTextBox };
+
+// The printer's messages: the prompt of a byte refused (JobEnd::kPrinterRefused while it waits)
+// on the message line, and the first line of the end when the printer cannot be used
+// (JobEnd::kNoPrinter).
+inline constexpr std::string_view kPrinterNotReadyMessage =
+    "プリンターの準備が出来ていません。確認して ANY KEY ";
+inline constexpr std::string_view kPrinterUnusableMessage =
+    "プリンターが使用できませんので、プログラムを終了します。";
 
 void PrinterSendByte(Printer& printer, const int16_t& code);
 void PrinterBeginJob(Printer& printer);

@@ -11,6 +11,7 @@ namespace mz {
 std::string OpenJob(Program& program, OutputDirectory outputDirectory, std::string_view request) {
   Console& console = program.console;
   Settings& settings = program.settings;
+  program.jobEnd = JobEnd::kNone;
   PrepareJobScreen(console);
   LoadSettings(program, outputDirectory);
   console.dos().CompleteReplacements(settings.outputDirectory);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/job_end.hpp"
 #include "console/pointer_flags.hpp"
 #include "dxf/measures.hpp"
 #include "program/settings_record.hpp"
@@ -33,6 +34,8 @@ struct Program {
   DrawingMeasures measures{};        // DrawingExtents, HeaderExtents, DefaultTextHeight
   PlotTransform plotTransform{};
   LineTypeTable lineTypeTable{};
+  // How the running job ended, set where it shows its closing message (mizaro-batch reads it).
+  JobEnd jobEnd = JobEnd::kNone;
 
   // The drawing a caller names for the jobs in place of the file selector (its name without
   // folder and extension); empty: the selector asks the user.

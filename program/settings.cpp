@@ -13,7 +13,6 @@ namespace mz {
 namespace {
 
 constexpr int kListingRow = 24;
-constexpr std::string_view kSettingsMessage = "環境変数を確認して下さい。プログラムを終了します。";
 
 // Plot areas of the paper sizes, in paper units.
 struct PaperSize {
@@ -199,6 +198,7 @@ void LoadSettings(Program& program, OutputDirectory outputDirectory) {
 
   if (s.drawingDirectory.empty() || s.outputDirectory.empty() || s.drawingExtension.empty() ||
       s.paperWidth == 0) {
+    program.jobEnd = JobEnd::kBadSettings;
     ShowMessageLine(console, colour::kError, kSettingsMessage);
     console.WaitKey();
     throw ProgramEnd{0};

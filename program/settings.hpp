@@ -13,6 +13,10 @@ namespace mz {
 
 inline constexpr std::string_view kSettingsFileName = "MIZARO.SET";
 
+// The message of a required setting missing or unknown, on the message line before the end.
+inline constexpr std::string_view kSettingsMessage =
+    "環境変数を確認して下さい。プログラムを終了します。";
+
 // Entry lines taken from the settings file; reading stops at the next one.
 inline constexpr int kMaxSettingsEntries = 100;
 

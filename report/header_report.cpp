@@ -170,7 +170,7 @@ void HeaderReport(Program& program) {
     if (AtEndOfInput(input)) {
       input.Close();
       dos.Close(file);
-      ShowNoHeaderWarning(console);
+      ShowNoHeaderWarning(console, program.jobEnd);
       return;
     }
     if (group.value == "HEADER") break;
@@ -196,6 +196,7 @@ void HeaderReport(Program& program) {
   dos.Close(file);
 
   console.ResetTextWindow();
+  program.jobEnd = JobEnd::kDone;
   ShowMessageLine(console, colour::kRequest, "何かキーを押して下さい。");
   console.WaitKey();
 }

@@ -86,6 +86,14 @@ TEST(WorkerWaits, WhatTheJobWaitsForDecidesTheOutcome) {
       {"a printer that keeps no byte of a short stream", BatchJob::kPrint, "LIPS",
        [](WorkerTask& t, const fs::path&) { t.printerStream = "/dev/full"; }, false, "",
        "the printer bytes could not be kept: printer '/dev/full': cannot be written"},
+      {"a report of a drawing without a header", BatchJob::kReport, "NUL",
+       [](WorkerTask& t, const fs::path&) { t.drawing = t.drawing.parent_path() / "n.dxf"; }, false,
+       "この図面にはヘッダーセクションが存在しないので、この処理は実行できません。",
+       "the drawing has no HEADER section"},
+      {"a correction of a drawing without a header", BatchJob::kFixEntities, "NUL",
+       [](WorkerTask& t, const fs::path&) { t.drawing = t.drawing.parent_path() / "n.dxf"; }, false,
+       "この図面にはヘッダーセクションが存在しないので、この処理は実行できません。",
+       "the drawing has no HEADER section"},
       {"no paper in the settings", BatchJob::kReport, "NUL",
        [](WorkerTask& t, const fs::path&) {
          t.settings = {{"PAPER", "A5"}};
@@ -99,6 +107,7 @@ TEST(WorkerWaits, WhatTheJobWaitsForDecidesTheOutcome) {
     fs::create_directories(s.dir() / "work");
     fs::copy_file(s.dir() / "MIZARO.SET", s.dir() / "work/MIZARO.SET");
     s.Write("d/a.dxf", Drawing(5000));
+    s.Write("d/n.dxf", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
     WorkerTask t;
     t.job = c.job;
     t.drawing = fs::canonical(s.dir() / "d/a.dxf");

@@ -26,8 +26,9 @@ struct SinkRig {
   test::NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
+  JobEnd end = JobEnd::kNone;
   std::string bytes;
-  Printer printer{console, pointer, PrinterKind::kNec, 639, 399};
+  Printer printer{console, pointer, end, PrinterKind::kNec, 639, 399};
   LineTypeTable lineTypes;
   PlotTransform transform{1.0, 0.0, 0.0};
   std::unique_ptr<PaperSink> sink;

@@ -26,7 +26,8 @@ struct NecRig {
   test::NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
-  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
+  JobEnd end = JobEnd::kNone;
+  Printer printer{console, pointer, end, PrinterKind::kNec, 35000, 27500};
 
   explicit NecRig(std::unique_ptr<PrinterSink> sink) {
     machine.frontEnd = &frontEnd;

@@ -27,8 +27,9 @@ struct Rig {
   NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
+  JobEnd end = JobEnd::kNone;
   std::string bytes;
-  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
+  Printer printer{console, pointer, end, PrinterKind::kNec, 35000, 27500};
 
   explicit Rig(PrinterKind kind) {
     machine.frontEnd = &frontEnd;
@@ -323,7 +324,7 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
     EXPECT_EQ(test::ToUtf8(rig.machine.text.RowBytes(23)), std::string(80, ' '));
   }
   // Two refusals: the prompt, a key, the same byte again inside the text window the job had
-  // (the whole screen of the hard copy, or a narrower one).
+  // (the whole screen of the hard copy, or a narrower one); the job goes on, its end unset.
   for (auto [top, bottom] : {std::pair{1, 25}, std::pair{5, 17}}) {
     Rig rig(PrinterKind::kNec);
     rig.machine.text.SetWindow(top, bottom);
@@ -334,6 +335,7 @@ TEST(PrinterSendByte, OneSilentRetryThenThePrompt) {
     EXPECT_EQ(rig.machine.text.RowBytes(23), std::string(80, ' '));  // cleared afterwards
     EXPECT_EQ(rig.machine.text.WindowTop(), top);
     EXPECT_EQ(rig.machine.text.WindowBottom(), bottom);
+    EXPECT_EQ(rig.end, JobEnd::kNone);
   }
   {  // every refusal after the first shows the prompt again
     Rig rig(PrinterKind::kNec);
@@ -359,6 +361,7 @@ TEST(PrinterSendByte, EscCtrlZOrRightButtonEndTheProgram) {
     }
     EXPECT_THROW(PrinterSendByte(rig.printer, int16_t{0x41}), ProgramEnd);
     EXPECT_EQ(rig.bytes, "");
+    EXPECT_EQ(rig.end, JobEnd::kPrinterRefused);
     // The prompt stood on the message line, in red, before it was answered.
   }
 }
@@ -373,6 +376,7 @@ TEST(PrinterBeginJob, NoPrinterEndsTheProgramAfterAKey) {
   EXPECT_EQ(rig.machine.text.RowBytes(1), first + std::string(80 - first.size(), ' '));
   EXPECT_EQ(rig.machine.text.RowBytes(2), second + std::string(80 - second.size(), ' '));
   EXPECT_EQ(rig.machine.text.At(1, 1).colour, 2);
+  EXPECT_EQ(rig.end, JobEnd::kNoPrinter);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST(LoadSettings, SettingsMessageInRedThenTheEnd) {
             " " + kMessage + std::string(70 - kMessage.size(), ' ') + std::string(9, ' '));
   for (int col = 2; col <= 71; ++col) EXPECT_EQ(rig.machine().text.At(23, col).colour, 4);
   EXPECT_TRUE(rig.machine().keyboard.Empty());  // the key was taken
+  EXPECT_EQ(rig.program().jobEnd, JobEnd::kBadSettings);
 }
 
 TEST(LoadSettings, MissingFileIsCreatedEmpty) {

@@ -47,8 +47,9 @@ struct Rig {
   NoWaitFrontEnd frontEnd;
   Console console{machine};
   PointerFlags pointer;
+  JobEnd end = JobEnd::kNone;
   std::string bytes;  // what the printer received
-  Printer printer{console, pointer, PrinterKind::kNec, 35000, 27500};
+  Printer printer{console, pointer, end, PrinterKind::kNec, 35000, 27500};
   PlotTransform transform{1.0, 0.0, 0.0};
   LineTypeTable lineTypes;
   double defaultTextHeight = 0.0;
