@@ -1,7 +1,7 @@
 // The console and graphics plane as the program uses them: text colours, cursor, writing,
 // text window, clearing, screen selection, the non-waiting key read, the pointing-device
-// driver and the plane operations. A thin layer over the machine; every other folder of the
-// program reaches the screen, keyboard and mouse only through it.
+// driver and the plane operations (DrawLine: a line handed over in single precision). A thin
+// layer over the machine; the program reaches the screen, keyboard and mouse only through it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/machine.hpp"
+#include "platform/overflow.hpp"
 
 namespace mz {
 
@@ -83,5 +84,13 @@ class Console {
   Machine& m_;
   ScreenVariant variant_ = ScreenVariant::kStartUp;
 };
+
+// PlaneLine with the corners worked out in double precision and handed over in single (error 6
+// for a corner beyond the float range).
+inline void DrawLine(Console& console, double x1, double y1, double x2, double y2, int16_t colour,
+                     int16_t style) {
+  float a = ToSingle(x1), b = ToSingle(y1), c = ToSingle(x2), d = ToSingle(y2);
+  console.PlaneLine(a, b, c, d, colour, style);
+}
 
 }  // namespace mz

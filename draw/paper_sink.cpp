@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dxf/checked_math.hpp"
 #include "entity/tables.hpp"
 #include "printer_language/printer_codes.hpp"
-#include "render/group_loop.hpp"
 
 namespace mz {
 

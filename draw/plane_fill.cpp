@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/console.hpp"
 #include "draw/paper_sink.hpp"
-#include "render/group_loop.hpp"
 
 namespace mz {
 

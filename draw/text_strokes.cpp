@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/console.hpp"
 #include "draw/paper_sink.hpp"
-#include "render/group_loop.hpp"
 #include "render/render.hpp"
 
 namespace mz {

@@ -20,7 +20,6 @@ double RoundHalfEven(double value) {
 
 }  // namespace
 
-void ThrowOverflow() { throw ProgramError{err::kOverflow}; }
 void ThrowDivisionByZero() { throw ProgramError{err::kDivisionByZero}; }
 
 int32_t RoundToInt32(double value) {

@@ -1,15 +1,16 @@
 // Checked arithmetic of the jobs: quotients (division by zero is error 11), results that must
 // stay finite (overflow is error 6), conversions into 16 and 32 bits that raise error 6 beyond
-// the type, and the single-precision hand-over to the graphics plane.
+// the type; with the machine's error 6 and single-precision hand-over (platform/overflow.hpp).
 #pragma once
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
+#include "platform/overflow.hpp"
+
 namespace mz {
 
-// Throw error 6 and error 11 (kept out of line: the checks below run for every coordinate).
-[[noreturn]] void ThrowOverflow();
+// Throws error 11 (kept out of line, as ThrowOverflow: the checks below run for every
+// coordinate).
 [[noreturn]] void ThrowDivisionByZero();
 
 // value itself; error 6 when it is infinite or NaN (an overflow earlier in the computation).
@@ -29,11 +30,5 @@ int16_t RoundToInt16(double value);
 int16_t FloorToInt16(double value);
 // value in 32 bits; error 6 outside the type.
 int32_t ToInt32(int64_t value);
-// The value in single precision; error 6 beyond the float range (and for NaN, which only an
-// overflow before can produce).
-inline float ToSingle(double value) {
-  if (!(std::fabs(value) <= static_cast<double>(FLT_MAX))) ThrowOverflow();
-  return static_cast<float>(value);
-}
 
 }  // namespace mz

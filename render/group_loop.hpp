@@ -97,11 +97,4 @@ inline bool TakePointGroup(const PlotTransform& t, GroupCode code, int xCode,
   return true;
 }
 
-// PlaneLine with the corners handed over in single precision.
-inline void DrawLine(Console& console, double x1, double y1, double x2, double y2, int16_t colour,
-                     int16_t style) {
-  float a = ToSingle(x1), b = ToSingle(y1), c = ToSingle(x2), d = ToSingle(y2);
-  console.PlaneLine(a, b, c, d, colour, style);
-}
-
 }  // namespace mz
