@@ -6,14 +6,13 @@
 
 namespace mz {
 
-namespace {
-
-// Unit vector of v, or (0, 0, 1) for a zero or non-finite vector.
 Vec3 UnitOrZ(Vec3 v) {
   const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!(n > 0.0) || !std::isfinite(n)) return {0.0, 0.0, 1.0};
   return {v.x / n, v.y / n, v.z / n};
 }
+
+namespace {
 
 Vec3 Cross3(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -23,6 +23,8 @@ double Length(Vec2 a);
 struct Vec3 {
   double x = 0.0, y = 0.0, z = 0.0;
 };
+// Unit vector of v, or (0, 0, 1) for a zero or non-finite vector.
+Vec3 UnitOrZ(Vec3 v);
 
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;

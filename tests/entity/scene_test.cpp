@@ -137,6 +137,19 @@ TEST(SceneLayers, FrozenOffAndInheritedLayers) {
             "line (0.000,2.000)-(2.000,2.000) c4 DASHED\n");
 }
 
+TEST(SceneLayers, ADimensionOnAnOffLayerShowsItsBlocksOwnLayers) {
+  // As an INSERT: an off layer hides only what inherits it, a frozen one everything.
+  const char* layers = "0 LAYER|2 ON|62 4|70 0|0 LAYER|2 OFF|62 -5|70 0|0 LAYER|2 FROZEN|70 1";
+  const char* block = "0 BLOCK|2 *D1|0 LINE|8 0|11 1|0 LINE|8 ON|11 2|0 ENDBLK";
+  EXPECT_EQ(Shapes(layers, block,
+                   "0 DIMENSION|8 OFF|2 *D1|"
+                   "0 DIMENSION|8 FROZEN|2 *D1|"
+                   "0 POLYLINE|8 OFF|66 1|0 VERTEX|10 5|0 VERTEX|10 6|0 SEQEND|"
+                   "0 POINT|10 7"),
+            "line (0.000,0.000)-(2.000,0.000) c4\n"
+            "dot (7.000,0.000) c7\n");
+}
+
 TEST(SceneLayers, ByBlockColourAndLineType) {
   const char* block =
       "0 BLOCK|2 B|"

@@ -1,0 +1,12 @@
+// The readers of what is drawn through a block: INSERT (its rows and columns of the block, then
+// its ATTRIB records) and the dimensions (DIMENSION, ARC_DIMENSION, LARGE_RADIAL_DIMENSION),
+// drawn through their anonymous blocks as they stand.
+#pragma once
+#include "entity/scene_context.hpp"
+
+namespace mz {
+
+void ReadInsert(SceneContext& scene, const Entity& entity);
+void ReadDimension(SceneContext& scene, const Entity& entity);
+
+}  // namespace mz

@@ -1,0 +1,12 @@
+// The readers of the texts: TEXT, ATTRIB (also those after an INSERT) and MTEXT, each handed to
+// the sink as a text record with the map from its own coordinates to the output.
+#pragma once
+#include "entity/scene_context.hpp"
+
+namespace mz {
+
+void ReadText(SceneContext& scene, const Entity& entity);
+void ReadAttribute(SceneContext& scene, const Entity& entity);  // nothing when invisible
+void ReadMText(SceneContext& scene, const Entity& entity);
+
+}  // namespace mz
