@@ -29,6 +29,41 @@ if ! git ls-files -z '*.sh' .ci/run 2>/dev/null | xargs -0 shellcheck -x; then
   exit 1
 fi
 
+# Commit summaries: at most 72 characters, the detail in the body. The history up to the cut-off
+# keeps its long summaries; every commit after it is checked. A shallow clone that does not reach
+# the cut-off checks the commits it holds, all of them later.
+summary_cutoff=dd92af56609c3fef985adca87202c15823c2703e
+check_summaries() {
+  local range count=0 long=""
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "commit summaries: not a git checkout, not checked"
+    return 0
+  fi
+  if git cat-file -e "$summary_cutoff^{commit}" 2>/dev/null; then
+    if ! git merge-base --is-ancestor "$summary_cutoff" HEAD; then
+      echo "commit summaries: HEAD does not descend from $summary_cutoff, not checked"
+      return 0
+    fi
+    range=$summary_cutoff..HEAD
+  elif [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+    range=HEAD
+  else
+    echo "commit summaries: $summary_cutoff is not in this history, not checked"
+    return 0
+  fi
+  local hash summary
+  while IFS=' ' read -r hash summary; do
+    count=$((count + 1))
+    if [ "${#summary}" -gt 72 ]; then long+="  $hash (${#summary}): $summary"$'\n'; fi
+  done < <(LC_ALL=C.UTF-8 git log --format='%h %s' "$range")
+  if [ -n "$long" ]; then
+    printf 'commit summaries longer than 72 characters (put the detail in the body):\n%s' "$long" >&2
+    return 1
+  fi
+  echo "commit summaries: $count after ${summary_cutoff:0:7}, each within 72 characters"
+}
+LC_ALL=C.UTF-8 check_summaries
+
 cmake -S . -B build-release -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
   -DMIZARO_WERROR=ON >/dev/null
 ninja -C build-release
