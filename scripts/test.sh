@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, checks that the sources keep the repository's
-# clang-format style and that shellcheck finds nothing in the scripts, builds the programs as
-# users build them (Release, in build-release/) and everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-test/ (warnings are errors in both), runs all the tests,
-# then runs them again at two other dates in two other time zones: no test may depend on the
-# clock.
+# clang-format style, that shellcheck finds nothing in the scripts and that the commit summaries
+# are short, builds the programs as users build them (Release, in build-release/) and everything
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ (warnings are errors in
+# both), runs all the tests, runs the tests of the threads under ThreadSanitizer (build-tsan/),
+# then runs the tests again at two other dates in two other time zones: no test may depend on
+# the clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -72,6 +73,29 @@ cmake -S . -B build-test -G Ninja -DMIZARO_SANITIZE=ON -DMIZARO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+
+# ThreadSanitizer in build-tsan/ (no AddressSanitizer: the two do not combine), over the tests
+# of what runs on threads of its own and what runs beside it: the plane's drawing thread, the
+# plot sink's, mizaro-batch's runner and its workers (the programs the tests start are built
+# with it too). Every process writes what it finds to build-tsan/tsan-report.PID: there must be
+# none. No suppressions: a report from an outside library would get one in a file of its own,
+# each with its reason.
+cmake -S . -B build-tsan -G Ninja -DMIZARO_TSAN=ON -DMIZARO_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build-tsan test_platform test_plotter test_batch mizaro mizaro-batch mizaro-plot
+rm -f build-tsan/tsan-report.*
+echo "the tests of the threads under ThreadSanitizer"
+tsan_status=0
+TSAN_OPTIONS="log_path=$PWD/build-tsan/tsan-report" ctest --test-dir build-tsan \
+  --output-on-failure -j"$(nproc)" -R '^(GraphicsPlane|Plot[A-Za-z]*|Batch[A-Za-z]*|WorkerWaits)\.' \
+  >build-tsan/tests.log || tsan_status=$?
+if [ "$tsan_status" -ne 0 ] || compgen -G 'build-tsan/tsan-report.*' >/dev/null; then
+  cat build-tsan/tests.log
+  cat build-tsan/tsan-report.* 2>/dev/null || true
+  echo "the tests under ThreadSanitizer fail (ThreadSanitizer's reports above, if any)" >&2
+  exit 1
+fi
+tail -n 3 build-tsan/tests.log | head -n 1
 
 # The same tests at a far date in Tokyo and on the last day before 2000 in Los Angeles (a year
 # the old machine's file dates still show). The fixtures have fixed file times; the host's own
