@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes two R12
 # drawings of SIZE_MB megabytes (default 200) into bench/out/ (the mixes "plan" and "solids"),
-# times `wc -l` and the data check on the first side by side, prints them against the targets,
+# times the data check on the first in pairs with `wc -l`, prints it against the targets,
 # then runs every bench/cases/*.sh in name order. See bench/README.md.
 #
 #   bench/run_bench.sh [SIZE_MB]
@@ -58,25 +58,28 @@ bytes=$(stat -c %s "$drawing")
 
 echo "== timings"
 missed=0
+# wc -l alone, for the case scripts that compare with it (BENCH_WC_SECONDS); the verdicts below
+# pair every job with its floor.
 bench_measure "wc -l" wc -l "$drawing" || die "wc -l failed"
 BENCH_WC_SECONDS=$BENCH_SECONDS
-bench_measure "reference scan" "$build/bench/ref_scan" "$drawing" || die "ref_scan failed"
+bench_pair "reference scan" "$build/bench/ref_scan" "$drawing" -- "wc -l" wc -l "$drawing" ||
+  die "ref_scan failed"
 ref_seconds=$BENCH_SECONDS
-awk -v s="$ref_seconds" -v w="$BENCH_WC_SECONDS" 'BEGIN {
-  if (w > 0) printf "reference scan: %.1f x wc -l (the least scanner for the coordinate range)\n", s / w }'
-bench_measure "data check" "$build/bench/bench_scan" "$drawing" || die "bench_scan failed"
+bench_show "reference scan" "wc -l" "the least scanner for the coordinate range"
+bench_pair "data check" "$build/bench/bench_scan" "$drawing" -- "wc -l" wc -l "$drawing" ||
+  die "bench_scan failed"
 check_seconds=$BENCH_SECONDS
 check_peak=$BENCH_PEAK_KB
 sed 's/^/  /' "$BENCH_OUTPUT"
-bench_ratio "data check" "$check_seconds" 10 || missed=1
+bench_within "data check" 10 "wc -l" || missed=1
 bench_peak "data check" "$check_peak" 32 || missed=1
 awk -v s="$check_seconds" -v r="$ref_seconds" -v b="$bytes" -v l="$lines" 'BEGIN {
-  printf "data check: %.1f x reference scan, %.0f MB/s, %.1f ns per line\n", s / r, b / s / 1e6,
-    s * 1e9 / l }'
+  printf "data check: %.1f x reference scan, %.0f MB/s, %.1f ns per line (medians)\n", s / r,
+    b / s / 1e6, s * 1e9 / l }'
 
 export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_SOLIDS_DRAWING=$solids_drawing \
   BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
-  BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS
+  BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS BENCH_PAIRS
 failed=0
 for c in "${cases[@]}"; do
   echo "== case $(basename "$c")"

@@ -5,10 +5,10 @@
 # faster). The drawings are made here or copied from the corpus; the bench drawing is not used.
 # Run by bench/run_bench.sh (BENCH_BUILD, BENCH_LIB, BENCH_ROOT), or on its own:
 #   BENCH_BUILD=build-bench BENCH_LIB=bench/lib.sh BENCH_ROOT=. bash bench/cases/batch.sh
-# (build-bench configured as run_bench.sh does; the script builds what it runs). BENCH_RUNS
-# (default 3) runs of each mizaro-batch command, the best counted; the program once per drawing
-# runs once. BENCH_BATCH_DRAWINGS sets the number of small drawings (default 1000),
-# MIZARO_CORPUS the corpus folder.
+# (build-bench configured as run_bench.sh does; the script builds what it runs). Each ratio is
+# the median of BENCH_PAIRS (default 5) pairs of runs alternated in one loop.
+# BENCH_BATCH_DRAWINGS sets the number of small drawings (default 1000), MIZARO_CORPUS the
+# corpus folder.
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -56,28 +56,20 @@ echo '2 ENTER DOWN DOWN ENTER' >"$work/report.key"
 
 # The program once per drawing: the script ends at the report's request for a key (exit 3).
 # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
-BENCH_RUNS=1 bench_measure "report, mizaro once per drawing" bash -c '
+bench_pair "report, mizaro-batch (the same drawings)" bash -c '
+  cd "$1" && exec "$2" report --quiet runs/*/DXF/A.DXF' _ "$work" "$batch" -- \
+  "report, mizaro once per drawing" bash -c '
   for d in "$1"/runs/*/; do
     (cd "$d" && "$2" --keys="$1/report.key" >/dev/null 2>&1)
     [ $? -eq 3 ] || exit 1
   done' _ "$work" "$mizaro" || exit 2
-program_seconds=$BENCH_SECONDS
-
-# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
-bench_measure "report, mizaro-batch (the same drawings)" bash -c '
-  cd "$1" && exec "$2" report --quiet runs/*/DXF/A.DXF' _ "$work" "$batch" || exit 2
-batch_seconds=$BENCH_SECONDS
 for i in $(seq -w 1 "$count"); do
   if ! cmp -s "$work/runs/$i/OUT/A.HED" "$work/runs/$i/DXF/A.HED"; then
     echo "batch: the reports of drawing $i differ"
     exit 2
   fi
 done
-awk -v p="$program_seconds" -v b="$batch_seconds" 'BEGIN {
-  r = p / b
-  printf "report: mizaro-batch %.1f x faster than mizaro once per drawing (target: at least 20 x) %s\n",
-    r, (r >= 20 ? "met" : "MISSED")
-  exit !(r >= 20) }' || missed=1
+bench_faster "report: mizaro-batch" 20 "mizaro once per drawing" || missed=1
 
 # The same drawings in one folder (no target: every job lists the folder it reads).
 mkdir -p "$work/one"
@@ -97,15 +89,12 @@ printf 'PAPER=A3\r\nPRINTER=NEC\r\n' >"$work/print.set"
 drawings=("$work"/corpus/*.dxf)
 echo "batch: ${#drawings[@]} corpus drawings"
 # Drawings the hard copy itself refuses (as the menus do) make the status 1.
-declare -A seconds
-for jobs in 1 8; do
-  # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
-  bench_measure "print --to=DIR, -j $jobs" bash -c '
-    cd "$1" && rm -rf "pages$3" && "$2" print -j "$3" --settings=print.set --to="pages$3/" \
-      --quiet corpus >/dev/null
-    [ $? -le 1 ]' _ "$work" "$batch" "$jobs" || exit 2
-  seconds[$jobs]=$BENCH_SECONDS
-done
+# shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
+print_run='cd "$1" && rm -rf "pages$3" && "$2" print -j "$3" --settings=print.set --to="pages$3/" \
+  --quiet corpus >/dev/null
+  [ $? -le 1 ]'
+bench_pair "print --to=DIR, -j 8" bash -c "$print_run" _ "$work" "$batch" 8 -- \
+  "print --to=DIR, -j 1" bash -c "$print_run" _ "$work" "$batch" 1 || exit 2
 if ! diff -r "$work/pages1" "$work/pages8" >/dev/null; then
   # PDF files carry their time of making; the names must agree.
   [ "$(ls "$work/pages1")" = "$(ls "$work/pages8")" ] || {
@@ -113,8 +102,5 @@ if ! diff -r "$work/pages1" "$work/pages8" >/dev/null; then
     exit 2
   }
 fi
-awk -v a="${seconds[1]}" -v b="${seconds[8]}" 'BEGIN {
-  r = a / b
-  printf "print: -j 8 %.1f x faster than -j 1 (target: at least 5 x) %s\n", r, (r >= 5 ? "met" : "MISSED")
-  exit !(r >= 5) }' || missed=1
+bench_faster "print: -j 8" 5 "-j 1" || missed=1
 exit $missed

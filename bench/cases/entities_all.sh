@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# ENTITIES=ALL on the bench drawing, beside the same job without it: the data check
-# (bench_scan against bench_all) and the hard copy through the real binary, headless, with the
+# ENTITIES=ALL on the bench drawing, in pairs with the same job without it: the data check
+# (bench_all against bench_scan) and the hard copy through the real binary, headless, with the
 # printer "NUL" and with "NEC" into a file. Targets: the data check within 1.5 times its time
 # without ALL, the hard copy (whose texts ALL draws as characters) within 2 times; memory flat
 # (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
 # block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
 # times have no target).
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -31,39 +31,37 @@ ln "$BENCH_DRAWING" "$work/DXF/A.DXF" 2>/dev/null || cp "$BENCH_DRAWING" "$work/
 # Item 1; in the selector drive C:, "親", the drawing; the key after the drawing; the end item.
 echo '1 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
 
-settings() {  # PRINTER ENTITIES
+settings() {  # FOLDER PRINTER ENTITIES
   printf 'DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\nPRINTER=%s\r\nENTITIES=%s\r\n' \
-    "$1" "$2" >"$work/MIZARO.SET"
+    "$2" "$3" >"$1/MIZARO.SET"
 }
+# One run in its own folder, with its settings (PRINTER, ENTITIES): the two halves of a pair
+# keep apart.
 # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=keys.txt --printer=PRINTER.OUT'
-
-# ratio LABEL SECONDS BASE_SECONDS LIMIT
-ratio() {
-  awk -v l="$1" -v s="$2" -v b="$3" -v t="$4" 'BEGIN {
-    r = s / b
-    printf "%s: %.2f x without ALL (target: within %g x) %s\n", l, r, t, (r <= t ? "met" : "MISSED")
-    exit !(r <= t)
-  }'
-}
+for d in plain all; do
+  mkdir -p "$work/$d/DXF"
+  ln "$BENCH_DRAWING" "$work/$d/DXF/A.DXF" 2>/dev/null ||
+    cp "$BENCH_DRAWING" "$work/$d/DXF/A.DXF" || exit 2
+  cp "$work/keys.txt" "$work/$d/keys.txt"
+done
 
 missed=0
 
-bench_measure "data check" "$BENCH_BUILD/bench/bench_scan" "$BENCH_DRAWING" || exit 2
-base=$BENCH_SECONDS
-bench_measure "data check ALL" "$BENCH_BUILD/bench/bench_all" "$BENCH_DRAWING" || exit 2
-ratio "data check ALL" "$BENCH_SECONDS" "$base" 1.5 || missed=1
+bench_pair "data check ALL" "$BENCH_BUILD/bench/bench_all" "$BENCH_DRAWING" -- \
+  "data check" "$BENCH_BUILD/bench/bench_scan" "$BENCH_DRAWING" || exit 2
+bench_within "data check ALL" 1.5 "without ALL" || missed=1
 bench_peak "data check ALL" "$BENCH_PEAK_KB" 32 || missed=1
 
 for printer in NUL NEC; do
-  settings "$printer" ""
-  bench_measure "hard copy $printer" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-  base=$BENCH_SECONDS
-  settings "$printer" ALL
-  bench_measure "hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-  ratio "hard copy $printer ALL" "$BENCH_SECONDS" "$base" 2 || missed=1
+  settings "$work/all" "$printer" ALL
+  settings "$work/plain" "$printer" ""
+  bench_pair "hard copy $printer ALL" bash -c "$run_once" _ "$work/all" "$mizaro" -- \
+    "hard copy $printer" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
+  bench_within "hard copy $printer ALL" 2 "without ALL" || missed=1
   bench_peak "hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
 done
+rm -rf "$work/plain" "$work/all"
 
 echo "-- INSERT-heavy drawing"
 "$gen" "$work/DXF/A.DXF.NEW" "$inserts" || exit 2
@@ -74,7 +72,7 @@ bench_measure "inserts: data check ALL" "$BENCH_BUILD/bench/bench_all" "$work/DX
 sed 's/^/  /' "$BENCH_OUTPUT"
 bench_peak "inserts: data check ALL" "$BENCH_PEAK_KB" 32 || missed=1
 for printer in NUL NEC; do
-  settings "$printer" ALL
+  settings "$work" "$printer" ALL
   bench_measure "inserts: hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
   bench_peak "inserts: hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
   if [ "$printer" = NEC ]; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The hard copy (main-menu item 1) through the real binary, headless, on both bench drawings
-# (the mixes "plan" and "solids"), each beside wc -l of the same file: it reads the drawing twice
+# (the mixes "plan" and "solids"), each in pairs with wc -l of the same file: it reads the drawing twice
 # (the data check, then the walk) and draws every entity. With the printer "NUL" within 25 times
 # wc -l, with "NEC" into a file sink within 30 times; memory flat (under 32 MB) in both.
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_LIB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_PAIRS,
+# BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -40,22 +41,21 @@ for mix in plan solids; do
   rm -f "$work/DXF/A.DXF"
   ln "$drawing" "$work/DXF/A.DXF" 2>/dev/null || cp "$drawing" "$work/DXF/A.DXF" || exit 2
 
-  bench_measure "wc -l ($mix)" wc -l "$drawing" || exit 2
-  BENCH_WC_SECONDS=$BENCH_SECONDS
-
   settings NUL
-  bench_measure "hard copy NUL ($mix)" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-  nul_seconds=$BENCH_SECONDS
-  nul_peak=$BENCH_PEAK_KB
+  bench_pair "hard copy NUL ($mix)" bash -c "$run_once" _ "$work" "$mizaro" -- \
+    "wc -l ($mix)" wc -l "$drawing" || exit 2
+  nul_seconds=$BENCH_SECONDS nul_peak=$BENCH_PEAK_KB nul_ratio=$BENCH_RATIO wc_seconds=$BENCH_SECONDS_B
   if [ -s "$work/PRINTER.OUT" ]; then
     echo "hard copy NUL ($mix): the printer received bytes"
     exit 2
   fi
+  bench_within "hard copy NUL ($mix)" 25 "wc -l" || missed=1
+  bench_peak "hard copy NUL ($mix)" "$nul_peak" 32 || missed=1
 
   settings NEC
-  bench_measure "hard copy NEC ($mix)" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
-  nec_seconds=$BENCH_SECONDS
-  nec_peak=$BENCH_PEAK_KB
+  bench_pair "hard copy NEC ($mix)" bash -c "$run_once" _ "$work" "$mizaro" -- \
+    "wc -l ($mix)" wc -l "$drawing" || exit 2
+  nec_seconds=$BENCH_SECONDS nec_peak=$BENCH_PEAK_KB nec_ratio=$BENCH_RATIO
   # The job start and the job end must both be in the stream.
   if ! head -c 64 "$work/PRINTER.OUT" | grep -aq 'IN;IP;SC35000,0,0,27500;' ||
     [ "$(tail -c 7 "$work/PRINTER.OUT" | od -An -tx1 | tr -d ' \n')" != "1c5a0c0d1b6331" ]; then
@@ -64,18 +64,15 @@ for mix in plan solids; do
   fi
   awk -v b="$(stat -c %s "$work/PRINTER.OUT")" -v m="$mix" \
     'BEGIN { printf "hard copy NEC (%s): %.0f MB sent\n", m, b / 1e6 }'
-
-  bench_ratio "hard copy NUL ($mix)" "$nul_seconds" 25 || missed=1
-  bench_peak "hard copy NUL ($mix)" "$nul_peak" 32 || missed=1
-  bench_ratio "hard copy NEC ($mix)" "$nec_seconds" 30 || missed=1
+  bench_within "hard copy NEC ($mix)" 30 "wc -l" || missed=1
   bench_peak "hard copy NEC ($mix)" "$nec_peak" 32 || missed=1
-  summary+=("$(awk -v m="$mix" -v w="$BENCH_WC_SECONDS" -v n="$nul_seconds" -v e="$nec_seconds" \
-    -v pn="$nul_peak" -v pe="$nec_peak" 'BEGIN {
-      printf "%-8s %8.3f s %8.3f s %6.1f x %8.3f s %6.1f x %7.1f MB", m, w, n, n / w, e, e / w,
+  summary+=("$(awk -v m="$mix" -v w="$wc_seconds" -v n="$nul_seconds" -v e="$nec_seconds" \
+    -v rn="$nul_ratio" -v re="$nec_ratio" -v pn="$nul_peak" -v pe="$nec_peak" 'BEGIN {
+      printf "%-8s %8.3f s %8.3f s %6.1f x %8.3f s %6.1f x %7.1f MB", m, w, n, rn, e, re,
         (pn > pe ? pn : pe) / 1024 }')")
 done
 
-echo "hard copy side by side (targets: NUL within 25 x, NEC within 30 x wc -l, under 32 MB):"
+echo "hard copy side by side, medians (ratios: of the pairs; targets: NUL within 25 x, NEC within 30 x wc -l, under 32 MB):"
 echo "mix         wc -l        NUL    ratio        NEC    ratio      peak"
 printf '%s\n' "${summary[@]}"
 exit "$missed"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The plotter's PNG pages beside its PDF pages (mizaro-plot): a job of a million long segments
-# across an A3 sheet, drawn as PNG within 4 times the PDF's time; a job whose plot area would
+# across an A3 sheet, drawn as PNG within 4 times the PDF's time (in pairs); a job whose plot area would
 # make a page of a billion pixels, drawn within the pixel budget (peak under 160 MB); 20,000 tiny
 # jobs, of which the first 100 are drawn (100 files).
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -38,16 +38,11 @@ done >"$work/many.prn"
 # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
 run_plot='"$0" "$@"; [ $? -le 1 ]'
 missed=0
-bench_measure "PDF, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.pdf" || exit 2
-pdf_seconds=$BENCH_SECONDS
-bench_measure "PNG, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.png" || exit 2
-png_seconds=$BENCH_SECONDS
-png_peak=$BENCH_PEAK_KB
-awk -v p="$png_seconds" -v d="$pdf_seconds" 'BEGIN {
-  r = p / d
-  printf "PNG, 1M long segments: %.1f x the PDF (target: within 4 x) %s\n", r, (r <= 4 ? "met" : "MISSED")
-  exit !(r <= 4) }' || missed=1
-bench_peak "PNG, 1M long segments" "$png_peak" 32 || missed=1
+bench_pair "PNG, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.png" \
+  -- "PDF, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.pdf" ||
+  exit 2
+bench_within "PNG, 1M long segments" 4 "the PDF" || missed=1
+bench_peak "PNG, 1M long segments" "$BENCH_PEAK_KB" 32 || missed=1
 
 bench_measure "PNG, a page of 31831 x 31831 pixels asked" bash -c "$run_plot" "$plot" "$work/huge.prn" -o "$work/huge.png" || exit 2
 sed 's/^/  /' "$BENCH_OUTPUT"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The header report (main-menu item 2) through the real binary, headless, on the bench drawing,
-# beside wc -l as the floor. The report reads the HEADER section only, so its time is mostly the
+# in pairs with wc -l as the floor. The report reads the HEADER section only, so its time is mostly the
 # program's start; its memory must stay flat (under 32 MB) whatever the drawing's size.
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_WC_SECONDS, BENCH_LIB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_PAIRS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -23,15 +23,13 @@ ln "$BENCH_DRAWING" "$work/DXF/A.DXF" 2>/dev/null || cp "$BENCH_DRAWING" "$work/
 echo '2 ENTER DOWN DOWN ENTER ENTER 9 ENTER' >"$work/keys.txt"
 
 # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
-bench_measure "header report" bash -c 'cd "$1" && exec "$2" --frontend=headless --keys=keys.txt' \
-  _ "$work" "$mizaro" || exit 2
-seconds=$BENCH_SECONDS
+bench_pair "header report" bash -c 'cd "$1" && exec "$2" --frontend=headless --keys=keys.txt' \
+  _ "$work" "$mizaro" -- "wc -l" wc -l "$BENCH_DRAWING" || exit 2
 peak=$BENCH_PEAK_KB
 if ! grep -q 'A0      A1      A2      A3      A4' "$work/OUT/A.HED" 2>/dev/null; then
   echo "header report: no scale table in the report"
   exit 2
 fi
-awk -v s="$seconds" -v w="$BENCH_WC_SECONDS" 'BEGIN {
-  if (w > 0) printf "header report: %.2f x wc -l (no target: it reads the header only)\n", s / w }'
+bench_show "header report" "wc -l" "no target: it reads the header only"
 bench_peak "header report" "$peak" 32 || exit 1
 exit 0
