@@ -3,7 +3,7 @@
 # coverage (-fsanitize-coverage=trace-pc, which the engine in tests/hardening reads) and runs
 # each target for a bounded time.
 #   fuzz/run.sh [seconds-per-target] [target...]
-# Targets: reader settings scan report autofix1 autofix2 hardcopy (default: all).
+# Targets: reader settings scan report autofix1 autofix2 hardcopy plot (default: all).
 # Environment: BUILD (default build-fuzz under the repository), MIZARO_FUZZ_SEED (1),
 # MIZARO_FUZZ_OUT (inputs of faults; default BUILD/fuzz-findings), MIZARO_FUZZ_CORPUS (inputs
 # kept for new coverage, read again by the next run; default BUILD/fuzz-corpus), JOBS (targets
@@ -28,7 +28,7 @@ seconds=${1:-300}
 shift || true
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(reader settings scan report autofix1 autofix2 hardcopy)
+  targets=(reader settings scan report autofix1 autofix2 hardcopy plot)
 fi
 
 # Every program of this build gets a weak no-op coverage callback; test_hardening's own

@@ -256,12 +256,13 @@ PlotParser::Step PlotParser::StepIdle() {
     StartJob(PlotLanguage::kNec, 0, 0, start);
     return Step::kDone;
   }
-  if ((lips == Match::kPartial || nec == Match::kPartial) && !finishing_) return Step::kNeedMore;
+  const bool partial = lips == Match::kPartial || nec == Match::kPartial;
+  if (partial && !finishing_) return Step::kNeedMore;
   const size_t esc = avail.find(kEsc, 1);
   Skip(esc == std::string_view::npos ? avail.size() : esc,
-       avail.size() < 3 ? std::string("the stream ends inside a job start")
-                        : "ESC at offset " + std::to_string(offset_) +
-                              " begins no known job start; skipped to the next one");
+       partial ? std::string("the stream ends inside a job start")
+               : "ESC at offset " + std::to_string(offset_) +
+                     " begins no known job start; skipped to the next one");
   return Step::kDone;
 }
 
@@ -343,9 +344,14 @@ PlotParser::Step PlotParser::StepLips() {
     Emit(p);
     return Step::kDone;
   }
-  // Anything else: skip to the end of the command it may belong to.
-  const size_t rs = avail.find_first_of(kLipsSkipTo);
-  size_t n = avail.size();
+  // Anything else: skip to the end of the command it may belong to, looked for as far as the
+  // longest command reaches (however the stream comes in pieces, the same bytes are skipped).
+  const std::string_view window = avail.substr(0, kMaxLipsCommand);
+  const size_t rs = window.find_first_of(kLipsSkipTo);
+  if (rs == std::string_view::npos && window.size() < kMaxLipsCommand && !finishing_) {
+    return Step::kNeedMore;
+  }
+  size_t n = window.size();
   if (rs != std::string_view::npos) n = avail[rs] == kRs ? rs + 1 : rs;
   Skip(n, "byte " + HexByte(b) + " begins no LIPS command; skipped");
   return Step::kDone;

@@ -20,9 +20,12 @@
 #include "platform/input.hpp"
 #include "platform/machine.hpp"
 #include "platform/printer_port.hpp"
+#include "plotter/plot_render.hpp"
+#include "plotter/plot_stream.hpp"
 #include "program/program.hpp"
 #include "program/settings.hpp"
 #include "report/header_report.hpp"
+#include "tests/support/printer_bytes.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz::fuzz {
@@ -60,6 +63,20 @@ class CountingSink : public PrinterSink {
 
  private:
   size_t* count_;
+};
+
+// Keeps every byte the printer is sent.
+class CapturingSink : public PrinterSink {
+ public:
+  explicit CapturingSink(std::string* bytes) : bytes_(bytes) {}
+  bool Open() override { return true; }
+  bool Write(uint8_t byte) override {
+    bytes_->push_back(static_cast<char>(byte));
+    return true;
+  }
+
+ private:
+  std::string* bytes_;
 };
 
 // A headless machine on the workspace's drive C: with the jobs' program record.
@@ -293,6 +310,209 @@ void HardCopyTarget(const Workspace& w, std::string_view input) {
   w.CheckNothingOutside();
 }
 
+// The plotter's stream reader as its listener sees it: every call as a line of text, the
+// numbers exact, so that two readings of one stream compare whole. It checks what the reader
+// promises of the order of the calls and of their offsets.
+class PlotEvents : public PlotListener {
+ public:
+  explicit PlotEvents(uint64_t streamSize) : size_(streamSize) {}
+  void JobStart(const PlotJobInfo& job) override {
+    if (open_) throw Finding{"plot-order", "a job starts inside job " + Job(job_)};
+    if (job.number != jobs_ + 1) {
+      throw Finding{"plot-order", "job " + Job(job) + " follows job " + std::to_string(jobs_)};
+    }
+    if (job.startOffset >= size_)
+      throw Finding{"plot-offset", "job " + Job(job) + " starts past the end"};
+    if (!(job.width > 0 && job.height > 0 && std::isfinite(job.x0) && std::isfinite(job.y0))) {
+      throw Finding{"plot-area", "job " + Job(job) + " has no usable plot area"};
+    }
+    open_ = true;
+    job_ = job;
+    ++jobs_;
+    text += "job " + Info(job) + "\n";
+  }
+  void Draw(const PlotPrimitive& p) override {
+    if (!open_) throw Finding{"plot-order", "a primitive outside a job"};
+    if (p.offset < job_.startOffset || p.offset >= size_) {
+      throw Finding{"plot-offset", "a primitive of job " + Job(job_) + " at offset " +
+                                       std::to_string(p.offset) + ", outside the job"};
+    }
+    char line[320];
+    std::snprintf(line, sizeof line, "draw %d %a %a %a %a %a %a %a %a %a @%llu\n",
+                  static_cast<int>(p.kind), p.x1, p.y1, p.x2, p.y2, p.cx, p.cy, p.radius,
+                  p.startDegrees, p.sweepDegrees, static_cast<unsigned long long>(p.offset));
+    text += line;
+  }
+  void JobEnd(const PlotJobInfo& job) override {
+    if (!open_ || job.number != job_.number) {
+      throw Finding{"plot-order", "job " + Job(job) + " ends without its start"};
+    }
+    PlotJobInfo started = job;
+    started.ended = job_.ended;
+    started.endOffset = job_.endOffset;
+    if (Info(started) != Info(job_)) {
+      throw Finding{"plot-area", "job " + Job(job) + " ends with another plot area than it began"};
+    }
+    if (job.endOffset < job.startOffset || job.endOffset > size_) {
+      throw Finding{"plot-offset",
+                    "job " + Job(job) + " ends at offset " + std::to_string(job.endOffset)};
+    }
+    open_ = false;
+    text += "end " + Info(job) + "\n";
+  }
+  void Problem(uint64_t offset, const std::string& message) override {
+    if (offset > size_) {
+      throw Finding{"plot-offset", "a problem past the end: " + ProblemText(offset, message)};
+    }
+    if (++problems_ > PlotParser::kMaxProblems + 1) {
+      throw Finding{"plot-problems", "more problems reported than the reader's bound"};
+    }
+    text += "problem " + ProblemText(offset, message) + "\n";
+  }
+  // After Finish: no job is left open.
+  void CheckFinished() const {
+    if (open_) throw Finding{"plot-order", "job " + Job(job_) + " is left open at the end"};
+  }
+
+  std::string text;
+
+ private:
+  static std::string Job(const PlotJobInfo& job) { return std::to_string(job.number); }
+  static std::string Info(const PlotJobInfo& job) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%d %d %a %a %a %a %llu-%llu %d", job.number,
+                  static_cast<int>(job.language), job.x0, job.y0, job.width, job.height,
+                  static_cast<unsigned long long>(job.startOffset),
+                  static_cast<unsigned long long>(job.endOffset), job.ended ? 1 : 0);
+    return line;
+  }
+
+  uint64_t size_;
+  bool open_ = false;
+  PlotJobInfo job_;
+  int jobs_ = 0;
+  int problems_ = 0;
+};
+
+// The stream read in pieces whose sizes the input itself gives (`step` picks the walk): each
+// piece of 1 to 64 bytes.
+std::string ReadInPieces(std::string_view input, uint32_t step) {
+  PlotEvents events(input.size());
+  PlotParser parser(events);
+  uint32_t state = static_cast<uint32_t>(input.size()) * 2654435761u + step;
+  for (size_t at = 0; at < input.size();) {
+    state = state * 1103515245u + 12345u;
+    const size_t n = step == 0 ? 1 : 1 + (state >> 16) % 64;
+    parser.Feed(input.substr(at, n));
+    at += n;
+  }
+  parser.Finish();
+  events.CheckFinished();
+  return events.text;
+}
+
+// The plotter's stream reader: the stream read whole and in pieces of any size gives the same
+// calls (the reader promises pieces of any size), in the order and at the offsets it promises;
+// then its first two jobs drawn as PNG pages at the lowest resolution a user can ask for.
+void PlotTarget(const Workspace& w, std::string_view input) {
+  PlotEvents whole(input.size());
+  {
+    PlotParser parser(whole);
+    parser.Feed(input);
+    parser.Finish();
+    whole.CheckFinished();
+  }
+  for (uint32_t step : {0u, 1u}) {
+    if (ReadInPieces(input, step) != whole.text) {
+      throw Finding{"plot-pieces", std::string("the stream read in pieces") +
+                                       (step == 0 ? " of one byte" : "") +
+                                       " reads otherwise than read whole"};
+    }
+  }
+  w.Reset();
+  PlotOutput output;
+  output.path = (w.drive() / "OUT" / "PAGE.png").string();
+  output.format = PlotFormat::kPng;
+  output.dpi = kMinDpi;
+  output.maxPages = 2;
+  PlotWriter writer(output);
+  PlotParser parser(writer);
+  parser.Feed(input);
+  parser.Finish();
+  if (!writer.Finish()) {
+    std::string why;
+    for (const std::string& problem : writer.outputProblems()) why += " " + problem;
+    throw Finding{"plot-page", "the pages were not written:" + why};
+  }
+  w.CheckNothingOutside();
+}
+
+// Printer streams of the hard copy, as the tests make them: the drawings of the hard copy's and
+// the plotter's tests through both printer kinds, on two papers, with and without ENTITIES=ALL; and
+// two jobs of either kind in one stream.
+std::vector<std::string> PrinterStreamSeeds(const Workspace& w, size_t maxBytes) {
+  std::vector<std::string> seeds;
+  const std::vector<std::string> drawings =
+      LoadSeeds({test::TestDataPath("hardcopy"), test::TestDataPath("plotter")}, {".dxf"}, 1 << 20);
+  for (const std::string& drawing : drawings) {
+    for (const char* printer : {"NEC", "LIPS"}) {
+      for (const char* extra : {"PAPER=A3", "PAPER=A4\r\nENTITIES=ALL"}) {
+        w.Reset();
+        Put(w.drive() / "DXF" / "A.DXF", drawing);
+        Put(w.drive() / "MIZARO.SET",
+            std::string("DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nOUTPATH=C:\\OUT\\\r\nPRINTER=") +
+                printer + "\r\n" + extra + "\r\n");
+        std::string stream;
+        {
+          JobRig rig(w);
+          rig.machine.printer.SetSink(std::make_unique<CapturingSink>(&stream));
+          rig.ChooseTheDrawing();
+          rig.Run([&] { HardCopyJob(rig.program); });
+        }
+        if (!stream.empty() && stream.size() <= maxBytes) seeds.push_back(stream);
+      }
+    }
+  }
+  const size_t single = seeds.size();
+  for (size_t k = 0; k + 1 < single; k += 2) {
+    if (seeds[k].size() + seeds[k + 1].size() <= maxBytes) seeds.push_back(seeds[k] + seeds[k + 1]);
+  }
+  return seeds;
+}
+
+const std::vector<std::string> kPlotDictionary = {
+    test::kLipsStart,
+    test::kLipsEnd,
+    test::kNecStart,
+    test::kNecEnd,
+    "\x7d\x36\x30",  // a LIPS arc
+    "\x1e",
+    "\x31",
+    "\x35",
+    "\x1b",
+    "\x1c",
+    "IN;",
+    "IP;",
+    "SC35000,0,0,27500;",
+    "SC0,0,0,0;",
+    "PU",
+    "PD",
+    "PA",
+    "CI",
+    "AA",
+    ";",
+    ",",
+    "-",
+    ".5",
+    "1D+16",
+    "1E308",
+    "-1e-308",
+    "99999999999999999999",
+    "\x40\x40\x40\x40\x30",
+    "\x7f\x7f\x7f\x7f\x3f",
+    "\x7f\x7f\x7f\x7f\x2f",
+};
+
 const std::vector<std::string> kSettingsDictionary = {
     "DXFPATH=",
     "DXFFILE=",
@@ -412,7 +632,7 @@ void Workspace::CheckNothingOutside() const {
 }
 
 std::vector<std::string> TargetNames() {
-  return {"reader", "settings", "scan", "report", "autofix1", "autofix2", "hardcopy"};
+  return {"reader", "settings", "scan", "report", "autofix1", "autofix2", "hardcopy", "plot"};
 }
 
 TargetInfo MakeTarget(const std::string& name, const Workspace& workspace) {
@@ -426,6 +646,12 @@ TargetInfo MakeTarget(const std::string& name, const Workspace& workspace) {
       t.seeds.push_back(s);
     }
     t.dictionary = kSettingsDictionary;
+    return t;
+  }
+  if (name == "plot") {
+    t.run = [w](std::string_view in) { PlotTarget(*w, in); };
+    t.seeds = PrinterStreamSeeds(workspace, OptionsFromEnvironment(name).maxInputBytes);
+    t.dictionary = kPlotDictionary;
     return t;
   }
   t.seeds = DrawingSeeds();

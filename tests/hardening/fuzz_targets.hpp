@@ -1,6 +1,7 @@
 // The fuzz targets: each reader of outside input driven in-process on one input, on a headless
-// machine whose drive C: is a temporary folder. The program's own errors and ends are sound
-// outcomes; a broken promise (the drawing lost, a write outside the drive) is a Finding.
+// machine whose drive C: is a temporary folder (the plotter's stream reader on its own). The
+// program's own errors and ends are sound outcomes; a broken promise (the drawing lost, a write
+// outside the drive) is a Finding.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,7 @@ class Workspace {
   std::filesystem::path previousDirectory_;
 };
 
-// Target names: reader, settings, scan, report, autofix1, autofix2, hardcopy.
+// Target names: reader, settings, scan, report, autofix1, autofix2, hardcopy, plot.
 std::vector<std::string> TargetNames();
 // The target of that name working in the workspace (which must outlive it).
 TargetInfo MakeTarget(const std::string& name, const Workspace& workspace);

@@ -110,6 +110,11 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "job 2 LIPS 35000 x 27500 at 0,0 offsets 78-116 ended\n"
        "problem offset 0: byte 68h outside a job; skipped to the next job start\n"
        "problem offset 74: ESC at offset 74 begins no known job start; skipped to the next one\n"},
+      {"a job start cut short by the end of the stream",
+       necLine + kNecEnd + kLipsStart.substr(0, 6),
+       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-67 ended\n"
+       "segment 0,0 100,100\n"
+       "problem offset 67: the stream ends inside a job start\n"},
       {"unknown and unreadable LIPS commands",
        kLipsStart + "\x40\x41\x1e" + "\x31\x46\x34\x1e" + "\x7d\x37\x30\x30\x1e" +
            "\x35\x30\x30\x3a\x1e" + kLipsEnd,
@@ -180,7 +185,12 @@ std::string DescribeInPieces(std::string_view bytes, size_t size) {
 }
 
 TEST(PlotStream, PiecesOfAnySizeReadTheSame) {
-  const std::string stream = "junk" + TwoJobs() + "\x1b\x63" + kNecStart + "PU1,1;PD;PA2";
+  // In the LIPS job, a byte that begins no command, with command bytes before the end of the
+  // command it belongs to ("5000" would be a circle), then such a byte without an end in reach.
+  const std::string lipsJunk =
+      kLipsStart + ",5000\x1e" + "," + std::string(100, '5') + "\x1e" + "\x31" + kLipsEnd;
+  const std::string stream =
+      "junk" + TwoJobs() + lipsJunk + "\x1b\x41" + "\x1b\x63" + kNecStart + "PU1,1;PD;PA2";
   const std::string whole = test::Describe(ParsePlot(stream));
   for (size_t size : {1, 2, 3, 7, 64, 1000}) {
     EXPECT_EQ(DescribeInPieces(stream, size), whole) << "pieces of " << size;
