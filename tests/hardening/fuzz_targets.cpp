@@ -25,6 +25,7 @@
 #include "program/program.hpp"
 #include "program/settings.hpp"
 #include "report/header_report.hpp"
+#include "tests/support/machine_rig.hpp"
 #include "tests/support/printer_bytes.hpp"
 #include "tests/support/support.hpp"
 
@@ -63,20 +64,6 @@ class CountingSink : public PrinterSink {
 
  private:
   size_t* count_;
-};
-
-// Keeps every byte the printer is sent.
-class CapturingSink : public PrinterSink {
- public:
-  explicit CapturingSink(std::string* bytes) : bytes_(bytes) {}
-  bool Open() override { return true; }
-  bool Write(uint8_t byte) override {
-    bytes_->push_back(static_cast<char>(byte));
-    return true;
-  }
-
- private:
-  std::string* bytes_;
 };
 
 // A headless machine on the workspace's drive C: with the jobs' program record.
@@ -465,7 +452,7 @@ std::vector<std::string> PrinterStreamSeeds(const Workspace& w, size_t maxBytes)
         std::string stream;
         {
           JobRig rig(w);
-          rig.machine.printer.SetSink(std::make_unique<CapturingSink>(&stream));
+          rig.machine.printer.SetSink(std::make_unique<test::CaptureSink>(&stream));
           rig.ChooseTheDrawing();
           rig.Run([&] { HardCopyJob(rig.program); });
         }
