@@ -308,8 +308,9 @@ class PlotEvents : public PlotListener {
     if (job.number != jobs_ + 1) {
       throw Finding{"plot-order", "job " + Job(job) + " follows job " + std::to_string(jobs_)};
     }
-    if (job.startOffset >= size_)
+    if (job.startOffset >= size_) {
       throw Finding{"plot-offset", "job " + Job(job) + " starts past the end"};
+    }
     if (!(job.width > 0 && job.height > 0 && std::isfinite(job.x0) && std::isfinite(job.y0))) {
       throw Finding{"plot-area", "job " + Job(job) + " has no usable plot area"};
     }
