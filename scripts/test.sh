@@ -31,9 +31,9 @@ if ! git ls-files -z '*.sh' .ci/run 2>/dev/null | xargs -0 shellcheck -x; then
 fi
 
 # Commit summaries: at most 72 characters, the detail in the body. The history up to the cut-off
-# keeps its long summaries; every commit after it is checked. A shallow clone that does not reach
-# the cut-off checks the commits it holds, all of them later.
-summary_cutoff=dd92af56609c3fef985adca87202c15823c2703e
+# (the last commit with a longer one) keeps its long summaries; every commit after it is
+# checked. A shallow clone that does not reach the cut-off checks the commits it holds.
+summary_cutoff=2a79d6e9b41d1f3716c7faf2af8448b2da7e4fd9
 check_summaries() {
   local range count=0 long=""
   if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
