@@ -43,28 +43,48 @@ class PlanePixels {
   double toColumn_, toRow_, height_;
 };
 
-}  // namespace
+// Draws a text's strokes as the layout hands them over: each polyline solid on the plane and,
+// when printing, to the printer as consecutive lines.
+class StrokeDrawer final : public glyphs::StrokeReceiver {
+ public:
+  StrokeDrawer(Console& console, Printer& printer, bool printing, const Affine& toPaper,
+               int16_t colour, TextWork& work)
+      : console_(console),
+        printer_(printer),
+        printing_(printing),
+        toPaper_(toPaper),
+        colour_(colour),
+        work_(work),
+        plane_(printer.paperWidth, printer.paperHeight) {
+    work_.dots.clear();
+  }
 
-int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
-                    const Affine& toPaper, double defaultTextHeight, int16_t colour,
-                    TextWork& work) {
-  const double tolerance = TextTolerance(toPaper, glyphs::kPaperTolerance);
-  const glyphs::TextShape& shape = work.strokes.LayOut(text, defaultTextHeight, tolerance);
-  const PlanePixels plane(printer.paperWidth, printer.paperHeight);
-  std::vector<double>& xy = work.xy;
-  std::vector<Vec2>& dots = work.dots;
-  dots.clear();
-  int64_t lastDotX = -1, lastDotY = -1;
-  const auto dot = [&](double x, double y, int64_t column, int64_t row) {
-    if (column == lastDotX && row == lastDotY) return;
-    dots.push_back({x, y});
-    lastDotX = column;
-    lastDotY = row;
-  };
-  for (std::span<const glyphs::Point> polyline : shape.strokes) {
+  void Take(const glyphs::Strokes& batch) override {
+    for (std::span<const glyphs::Point> polyline : batch) Polyline(polyline);
+    // The dots are drawn once the text is, or when they are many.
+    if (work_.dots.size() >= kDotBatch) DrawDots();
+  }
+
+  void DrawDots() {
+    for (const Vec2& p : work_.dots) DrawLine(console_, p.x, p.y, p.x, p.y, colour_, -1);
+    work_.dots.clear();
+  }
+
+ private:
+  static constexpr size_t kDotBatch = 4096;
+
+  void Dot(double x, double y, int64_t column, int64_t row) {
+    if (column == lastDotX_ && row == lastDotY_) return;
+    work_.dots.push_back({x, y});
+    lastDotX_ = column;
+    lastDotY_ = row;
+  }
+
+  void Polyline(std::span<const glyphs::Point> polyline) {
+    std::vector<double>& xy = work_.xy;
     xy.resize(2 * polyline.size());
     for (size_t k = 0; k < polyline.size(); ++k) {
-      const Vec2 q = toPaper.Apply({polyline[k].x, polyline[k].y});
+      const Vec2 q = toPaper_.Apply({polyline[k].x, polyline[k].y});
       xy[2 * k] = q.x;
       xy[2 * k + 1] = q.y;
     }
@@ -72,23 +92,42 @@ int DrawTextStrokes(Console& console, Printer& printer, bool printing, const Tex
     // same or neighbouring pixels sets just those two: they are gathered as dots, each drawn
     // once (the lines of small texts are mostly such).
     int64_t startX = 0, startY = 0;
-    bool startKnown = xy.size() >= 2 && plane.Of(xy[0], xy[1], startX, startY);
+    bool startKnown = xy.size() >= 2 && plane_.Of(xy[0], xy[1], startX, startY);
     for (size_t i = 0; i + 3 < xy.size(); i += 2) {
       int64_t endX = 0, endY = 0;
-      const bool endKnown = plane.Of(xy[i + 2], xy[i + 3], endX, endY);
+      const bool endKnown = plane_.Of(xy[i + 2], xy[i + 3], endX, endY);
       if (startKnown && endKnown && std::abs(endX - startX) <= 1 && std::abs(endY - startY) <= 1) {
-        dot(xy[i], xy[i + 1], startX, startY);
-        dot(xy[i + 2], xy[i + 3], endX, endY);
+        Dot(xy[i], xy[i + 1], startX, startY);
+        Dot(xy[i + 2], xy[i + 3], endX, endY);
       } else {
-        DrawLine(console, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], colour, -1);
+        DrawLine(console_, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], colour_, -1);
       }
       startKnown = endKnown;
       startX = endX;
       startY = endY;
     }
-    if (printing) PrinterPolyline(printer, xy);
+    if (printing_) PrinterPolyline(printer_, xy);
   }
-  for (const Vec2& p : dots) DrawLine(console, p.x, p.y, p.x, p.y, colour, -1);
+
+  Console& console_;
+  Printer& printer_;
+  bool printing_;
+  const Affine& toPaper_;
+  int16_t colour_;
+  TextWork& work_;
+  PlanePixels plane_;
+  int64_t lastDotX_ = -1, lastDotY_ = -1;
+};
+
+}  // namespace
+
+int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
+                    const Affine& toPaper, double defaultTextHeight, int16_t colour,
+                    TextWork& work) {
+  const double tolerance = TextTolerance(toPaper, glyphs::kPaperTolerance);
+  StrokeDrawer drawer(console, printer, printing, toPaper, colour, work);
+  const glyphs::TextShape& shape = work.strokes.LayOut(text, defaultTextHeight, tolerance, &drawer);
+  drawer.DrawDots();
   return shape.placeholders;
 }
 

@@ -65,8 +65,9 @@ class TextStrokes {
   // The text's strokes, placeholders, box and ink extents in its own coordinates, within
   // `tolerance` of the outlines (0: a hundredth of the height). A height of 0 takes
   // defaultHeight; a text without a positive finite height draws nothing. Valid until the next
-  // call.
-  const glyphs::TextShape& LayOut(const TextRecord& text, double defaultHeight, double tolerance);
+  // call. With a receiver the strokes go to it as they are laid out (glyphs::LayoutText).
+  const glyphs::TextShape& LayOut(const TextRecord& text, double defaultHeight, double tolerance,
+                                  glyphs::StrokeReceiver* receiver = nullptr);
   // The font, opened by the first call of the process.
   glyphs::GlyphFont& Font();
 

@@ -3,6 +3,8 @@
 // characters outside their code page, and MTEXT's inline codes. Pure functions. (UTF-8 texts
 // are decoded alike.)
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,44 @@ struct TextItem {
   friend bool operator==(const TextItem&, const TextItem&) = default;
 };
 
+// MTEXT groups ({ }) nested deeper than this keep the lines in force at their closing brace.
+inline constexpr size_t kMaxGroupDepth = 256;
+
+// A text's characters one at a time, as DecodeText (mtext false) or DecodeMText gives them,
+// holding nothing that grows with the text: a long text is read without its characters being
+// kept. The text's bytes must outlive the decoder.
+class TextDecoder {
+ public:
+  TextDecoder(std::string_view text, bool mtext, TextEncoding encoding);
+  // The next item; false after the last.
+  bool Next(TextItem& item);
+
+ private:
+  void Emit(TextItem item);
+  void EmitCodePoint(char32_t cp, Sizing sizing);
+  void Break();
+  bool At(std::string_view what) const;
+  void Character();  // one character at the position, as it stands
+  void Step();
+  bool PercentCode();  // false when what follows %% is none of the codes
+  bool Escape();       // false when the backslash stands for itself
+  void StackStep();    // one step inside \S...;
+  bool Caret();        // ^J, ^I and "^ "; false when the caret stands for itself
+
+  std::string_view s_;
+  bool mtext_;
+  bool utf8_;
+  size_t i_ = 0;
+  uint8_t lines_ = 0;
+  bool inStack_ = false;
+  bool ready_ = false;    // next_ holds an item not yet handed out
+  bool emitted_ = false;  // last_ holds the item handed out last
+  TextItem next_;
+  TextItem last_;
+  size_t depth_ = 0;  // groups open
+  std::array<uint8_t, kMaxGroupDepth> saved_{};
+};
+
 // A TEXT value (group 1). Honoured: %%c (diameter sign U+2300), %%d (degree), %%p (plus-minus),
 // %%u and %%o (underline and overline on and off), %%nnn (the Shift JIS single byte nnn, three
 // digits), %%% (a percent sign), \U+XXXX (four hex digits) and \M+nXXXX (n = 1: the Shift JIS
@@ -45,7 +85,8 @@ void DecodeText(std::string_view text, std::vector<TextItem>& out,
 
 // An MTEXT value (group 3 values followed by group 1). As DecodeText, and:
 //   honoured  \P, \N and \X (paragraph break), \~ (no-break space), \\ \{ \} (the sign itself),
-//             { } (grouping: the lines in force are restored at the closing brace),
+//             { } (grouping: the lines in force are restored at the closing brace, up to
+//             kMaxGroupDepth levels deep),
 //             \L \l, \O \o, \K \k (underline, overline, strike-through on and off),
 //             \S...; (a stack as plain text: "a/b" for a/b and a#b, "a b" for a^b; after
 //             a digit set off by a blank: 10\S1/2; is "10 1/2"),

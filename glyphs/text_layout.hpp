@@ -4,6 +4,7 @@
 // Pure functions of their inputs apart from the font's glyph cache.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -55,14 +56,30 @@ struct TextShape {
   Extents ink;  // the extents of every stroke point (empty when nothing is drawn)
 };
 
+// Takes a text's strokes while it is laid out: batches of whole polylines in the order they are
+// drawn, so that a long text is drawn without all its strokes being held.
+class StrokeReceiver {
+ public:
+  virtual ~StrokeReceiver() = default;
+  virtual void Take(const Strokes& batch) = 0;
+};
+// A batch holds at least this many points (the last one fewer).
+inline constexpr size_t kStrokeBatch = 4096;
+
 // Where the em square of a full-width character meets the text height and what the strokes
 // may stray from the outline are fixed by the font and the tolerance:
 // - tolerance is the most a chord may stray from a glyph's outline, in the text's units; tie
 //   it to the output's resolution (PaperTolerance); 0 or less gives a hundredth of the height.
 // - A height that is 0, negative or not finite draws nothing (the box collapses onto the
 //   insertion point); so does a text whose numbers are not finite.
-void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextShape& out);
-void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, TextShape& out);
+// - With a receiver, out.strokes goes to it whenever it holds kStrokeBatch points or more and at
+//   the end, and is empty on return; the placeholders, box and ink are the whole text's. A text
+//   is read from its bytes (more than once where its alignment needs its width or its lines
+//   first), so what a layout holds does not grow with the text.
+void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
+                StrokeReceiver* receiver = nullptr);
+void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
+                 StrokeReceiver* receiver = nullptr);
 
 // With the shared font (SharedFont()).
 TextShape LayoutText(const TextEntity& text, double tolerance = 0);

@@ -10,9 +10,18 @@ namespace {
 // The text ink kept at most: beyond it the cache starts again.
 constexpr size_t kMaxInkBytes = size_t{1} << 20;
 constexpr size_t kMaxInkEntries = 1 << 14;
+// A text longer than this is measured each time it comes, not kept: its key alone would be as
+// long as the text.
+constexpr size_t kMaxKeptText = kMaxInkBytes / 64;
 constexpr double kRadiansPerDegree = kPi / 180.0;
 
 bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The measure needs a text's ink only: its strokes are dropped as they come.
+class DropStrokes final : public glyphs::StrokeReceiver {
+ public:
+  void Take(const glyphs::Strokes&) override {}
+};
 
 template <typename T>
 void Append(std::string& key, T value) {
@@ -64,8 +73,30 @@ void ExtentsSink::Text(const TextRecord& text, const Affine& toOutput) {
   if (shapedByPoints || !finite) {
     TextRecord placed = text;
     placed.height = height;
-    const glyphs::TextShape& shape = strokes_.LayOut(placed, 0.0, 0.0);
+    DropStrokes drop;
+    const glyphs::TextShape& shape = strokes_.LayOut(placed, 0.0, 0.0, &drop);
     AddCorners(shape.ink, toOutput);
+    return;
+  }
+  // The anchor: an MTEXT's insertion point; a TEXT's second point unless it is left on its
+  // base line (or has none), as the glyph layout places it.
+  const bool onSecond = !mtext && (horizontal != 0 || vertical != 0) && text.hasAlign;
+  const Vec2 anchor = onSecond ? text.align : text.insert;
+  const Affine place = Affine::Translation(anchor.x, anchor.y)
+                           .After(Affine::Rotation(text.rotation * kRadiansPerDegree))
+                           .After(Affine::Scaling(height, height));
+  // The text at height 1 on its anchor without rotation.
+  const auto unitInk = [&] {
+    TextRecord unit = text;
+    unit.insert = unit.align = {0.0, 0.0};
+    unit.height = 1.0;
+    unit.rotation = 0.0;
+    unit.boxWidth = text.boxWidth / height;
+    DropStrokes drop;
+    return strokes_.LayOut(unit, 0.0, 0.0, &drop).ink;
+  };
+  if (text.text.size() > kMaxKeptText) {
+    AddCorners(unitInk(), toOutput.After(place));
     return;
   }
   // Everything that shapes the text at height 1.
@@ -86,26 +117,14 @@ void ExtentsSink::Text(const TextRecord& text, const Affine& toOutput) {
   key_.append(text.text);
   auto it = ink_.find(key_);
   if (it == ink_.end()) {
-    TextRecord unit = text;
-    unit.insert = unit.align = {0.0, 0.0};
-    unit.height = 1.0;
-    unit.rotation = 0.0;
-    unit.boxWidth = text.boxWidth / height;
-    const glyphs::TextShape& shape = strokes_.LayOut(unit, 0.0, 0.0);
+    const glyphs::Extents ink = unitInk();
     if (ink_.size() >= kMaxInkEntries || inkBytes_ + key_.size() > kMaxInkBytes) {
       ink_.clear();
       inkBytes_ = 0;
     }
     inkBytes_ += key_.size() + sizeof(glyphs::Extents);
-    it = ink_.emplace(key_, shape.ink).first;
+    it = ink_.emplace(key_, ink).first;
   }
-  // The anchor: an MTEXT's insertion point; a TEXT's second point unless it is left on its
-  // base line (or has none), as the glyph layout places it.
-  const bool onSecond = !mtext && (horizontal != 0 || vertical != 0) && text.hasAlign;
-  const Vec2 anchor = onSecond ? text.align : text.insert;
-  const Affine place = Affine::Translation(anchor.x, anchor.y)
-                           .After(Affine::Rotation(text.rotation * kRadiansPerDegree))
-                           .After(Affine::Scaling(height, height));
   AddCorners(it->second, toOutput.After(place));
 }
 

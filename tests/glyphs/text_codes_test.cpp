@@ -121,6 +121,14 @@ TEST(DecodeMText, InlineCodes) {
   }
 }
 
+// Groups nested beyond the limit keep the lines in force at their closing brace; the groups
+// around them still restore theirs.
+TEST(DecodeMText, GroupsNestBeyondTheLimitWithoutRestoring) {
+  const std::string open(kMaxGroupDepth, '{'), close(kMaxGroupDepth, '}');
+  EXPECT_EQ(DecodedMText(open + "{\\La}b" + close + "c"), FromU8(u8"<u>ab<>c"));
+  EXPECT_EQ(DecodedMText(open.substr(1) + "{\\La}b" + close + "c"), FromU8(u8"<u>a<>bc"));
+}
+
 TEST(DecodeText, Utf8Texts) {
   const struct {
     const char8_t* in;

@@ -609,6 +609,82 @@ TEST(LayoutMText, NothingToDrawWithoutAHeight) {
   EXPECT_EQ(empty.box[0], (Point{3, -6}));
 }
 
+// Strokes handed to a receiver as they are laid out: whole polylines in batches of about
+// kStrokeBatch points, together exactly the strokes of the layout that keeps them, the shape's
+// count, box and ink the same; long texts go through in many batches, each soon handed over.
+TEST(LayoutText, AReceiverTakesTheStrokesBatchByBatch) {
+  struct Gather final : StrokeReceiver {
+    void Take(const Strokes& batch) override {
+      sizes.push_back(batch.AllPoints().size());
+      for (std::span<const Point> line : batch) {
+        for (Point p : line) all.Add(p);
+        all.EndPolyline();
+      }
+    }
+    Strokes all;
+    std::vector<size_t> sizes;
+  };
+  std::string words, kanji, paragraphs;
+  for (int i = 0; i < 800; ++i) words += "ABCDEFGHIJ %%u12%%u ";
+  for (int i = 0; i < 400; ++i) kanji += "\x93\xfa\x96\x7b\x81\x42\\L\x81\x75\xf0\x40\x81\x76\\l";
+  for (int i = 0; i < 300; ++i) paragraphs += "{\\OAB}\\P\\KC\\k\\P";
+  const auto text = [](std::string_view s, int horizontal, int vertical) {
+    TextEntity t = Text(s, {5, 7});
+    t.horizontal = horizontal;
+    t.vertical = vertical;
+    t.alignment = Point{400, 9};
+    return t;
+  };
+  const auto mtext = [](std::string_view s, int attachment, double boxWidth) {
+    MTextEntity m = MText(s, 10, {5, 7});
+    m.attachment = attachment;
+    m.boxWidth = boxWidth;
+    m.rotationDeg = 30;
+    return m;
+  };
+  const std::function<void(TextShape&, StrokeReceiver*)> kCases[] = {
+      [&](TextShape& s, StrokeReceiver* r) { LayoutText(text("AB", 0, 0), 0.01, Font(), s, r); },
+      [&](TextShape& s, StrokeReceiver* r) { LayoutText(text(words, 0, 0), 0.01, Font(), s, r); },
+      [&](TextShape& s, StrokeReceiver* r) { LayoutText(text(words, 1, 2), 0.01, Font(), s, r); },
+      [&](TextShape& s, StrokeReceiver* r) { LayoutText(text(kanji, 5, 0), 0.01, Font(), s, r); },
+      [&](TextShape& s, StrokeReceiver* r) {
+        LayoutMText(mtext(words, 1, 300), 0.01, Font(), s, r);
+      },
+      [&](TextShape& s, StrokeReceiver* r) {
+        LayoutMText(mtext(words, 5, 1e-300), 0, Font(), s, r);
+      },
+      [&](TextShape& s, StrokeReceiver* r) {
+        LayoutMText(mtext(kanji, 9, 77), 0.01, Font(), s, r);
+      },
+      [&](TextShape& s, StrokeReceiver* r) { LayoutMText(mtext(kanji, 4, 0), 0.01, Font(), s, r); },
+      [&](TextShape& s, StrokeReceiver* r) {
+        LayoutMText(mtext(paragraphs, 8, 0), 0.01, Font(), s, r);
+      },
+  };
+  for (size_t c = 0; c < std::size(kCases); ++c) {
+    const std::string what = "case " + std::to_string(c);
+    TextShape kept, passed;
+    kCases[c](kept, nullptr);
+    Gather gather;
+    kCases[c](passed, &gather);
+    EXPECT_TRUE(passed.strokes.empty()) << what;
+    ExpectSameStrokes(gather.all, kept.strokes, 0, what);
+    EXPECT_EQ(passed.placeholders, kept.placeholders) << what;
+    EXPECT_EQ(passed.box, kept.box) << what;
+    EXPECT_EQ(passed.ink.minX, kept.ink.minX) << what;
+    EXPECT_EQ(passed.ink.maxY, kept.ink.maxY) << what;
+    ASSERT_FALSE(gather.sizes.empty()) << what;
+    for (size_t i = 0; i + 1 < gather.sizes.size(); ++i) {
+      // At least a batch; at most a batch and one character's contours.
+      EXPECT_GE(gather.sizes[i], kStrokeBatch) << what;
+      EXPECT_LT(gather.sizes[i], kStrokeBatch + 1000) << what;
+    }
+    if (kept.strokes.AllPoints().size() > 100 * kStrokeBatch) {
+      EXPECT_GT(gather.sizes.size(), 100u) << what;
+    }
+  }
+}
+
 TEST(LayoutText, ReusedShapesAreClearedAndTheSharedFontIsTheDefault) {
   TextShape shape;
   LayoutText(Text("\x87\x94\x87\x94"), 0, Font(), shape);
