@@ -221,13 +221,24 @@ bool NormaliseSpline(SplineCurve& curve) {
   return true;
 }
 
-Vec2 SplinePoint(const SplineCurve& curve, double t) {
+int KnotSpan(const SplineCurve& curve, double t, int from) {
+  const int n = static_cast<int>(curve.points.size());
+  const std::vector<double>& u = curve.knots;
+  if (from >= n - 1 || u[static_cast<size_t>(from + 1)] > t) return from;
+  const auto first = u.begin() + (from + 1), last = u.begin() + n;
+  const auto above = std::upper_bound(first, last, t);
+  return above == last ? n - 1 : static_cast<int>(above - u.begin()) - 1;
+}
+
+namespace {
+
+// The point at t, whose knot span is `from` or one after it.
+Vec2 SplinePointFrom(const SplineCurve& curve, double t, int from) {
   const int n = static_cast<int>(curve.points.size());
   const int p = curve.degree;
   const std::vector<double>& u = curve.knots;
   t = std::clamp(t, u[static_cast<size_t>(p)], u[static_cast<size_t>(n)]);
-  int k = p;
-  while (k < n - 1 && u[static_cast<size_t>(k + 1)] <= t) ++k;
+  const int k = KnotSpan(curve, t, from);
   const bool rational = !curve.weights.empty();
   std::array<std::array<double, 3>, 32> d{};
   for (int j = 0; j <= p; ++j) {
@@ -251,6 +262,12 @@ Vec2 SplinePoint(const SplineCurve& curve, double t) {
   return r[2] != 0.0 ? Vec2{r[0] / r[2], r[1] / r[2]} : Vec2{r[0], r[1]};
 }
 
+}  // namespace
+
+Vec2 SplinePoint(const SplineCurve& curve, double t) {
+  return SplinePointFrom(curve, t, curve.degree);
+}
+
 void FlattenSpline(const SplineCurve& curve, double tolerance, std::vector<Vec2>& out) {
   out.clear();
   const int n = static_cast<int>(curve.points.size());
@@ -261,10 +278,11 @@ void FlattenSpline(const SplineCurve& curve, double tolerance, std::vector<Vec2>
     tolerance = std::max(box.maxX - box.minX, box.maxY - box.minY) * 1e-5;
     if (!(tolerance > 0.0)) tolerance = 1e-9;
   }
-  const auto at = [&](double t) { return SplinePoint(curve, t); };
   for (int k = p; k < n; ++k) {
     const double a = curve.knots[static_cast<size_t>(k)];
     const double b = curve.knots[static_cast<size_t>(k + 1)];
+    // Every point of this span's pieces lies at or beyond knot k.
+    const auto at = [&](double t) { return SplinePointFrom(curve, t, k); };
     if (b > a) FlattenPieces(at, a, b, std::max(2, p + 1), tolerance, out);
   }
 }

@@ -116,6 +116,10 @@ struct SplineCurve {
 // dropped. False when fewer than two control points remain.
 bool NormaliseSpline(SplineCurve& curve);
 Vec2 SplinePoint(const SplineCurve& curve, double t);  // t within the knots' inner range
+// The knot span of t on a normalised curve, searched from span `from` on (at least the degree,
+// with knots[from] <= t): the first k with knots[k + 1] > t, at most points - 1. Found by
+// halving, so that flattening a curve takes time in proportion to its spans.
+int KnotSpan(const SplineCurve& curve, double t, int from);
 // The curve as a chain of points within tolerance (at most 65536 chords).
 void FlattenSpline(const SplineCurve& curve, double tolerance, std::vector<Vec2>& out);
 // A cubic curve through fit points (parameter by chord length), with the end tangents when

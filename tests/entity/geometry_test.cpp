@@ -146,6 +146,50 @@ TEST(Spline, ClampedEndsAndRationalWeights) {
   EXPECT_FALSE(NormaliseSpline(single));
 }
 
+// The knot span by halving against the walk from the first span, over knot vectors with
+// repeated knots (inner and at the ends), parameters on, between and beyond the knots, and
+// every span a search may start from.
+TEST(Spline, TheKnotSpanByHalvingIsTheWalks) {
+  const auto walk = [](const SplineCurve& c, double t) {
+    const int n = static_cast<int>(c.points.size());
+    int k = c.degree;
+    while (k < n - 1 && c.knots[static_cast<size_t>(k + 1)] <= t) ++k;
+    return k;
+  };
+  const struct {
+    int degree;
+    std::vector<double> knots;
+  } kCurves[] = {
+      {3, {0, 0, 0, 0, 1, 1, 1, 1}},
+      {3, {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5}},
+      {3, {0, 0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 3}},
+      {2, {0, 0, 0, 2, 2, 2, 2, 2, 4, 4, 4}},
+      {1, {0, 0, 1, 2, 3, 4, 5, 6, 6}},
+      {3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // not clamped
+      {2, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}},
+  };
+  for (const auto& c : kCurves) {
+    SplineCurve curve;
+    curve.degree = c.degree;
+    curve.knots = c.knots;
+    curve.points.resize(c.knots.size() - static_cast<size_t>(c.degree) - 1);
+    const int n = static_cast<int>(curve.points.size());
+    std::vector<double> ts = {-1.0, 1e9};
+    for (double u : c.knots) {
+      for (double d : {-1e-12, 0.0, 1e-12, 0.25, 0.5}) ts.push_back(u + d);
+    }
+    for (double t : ts) {
+      const int expected = walk(curve, t);
+      for (int from = c.degree; from < n; ++from) {
+        // A search may start from any span whose knot lies at or before t.
+        if (from > c.degree && curve.knots[static_cast<size_t>(from)] > t) break;
+        EXPECT_EQ(KnotSpan(curve, t, from), expected)
+            << "degree " << c.degree << " t " << t << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(PlaneColourOfAci, TheEightColoursByHue) {
   const struct {
     int aci;
