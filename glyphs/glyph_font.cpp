@@ -5,8 +5,14 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -41,12 +47,34 @@ int ToleranceClass(double toleranceEm) {
   return k;
 }
 
+// The font file is opened here, not by FreeType: only a regular file, and without waiting (a
+// FIFO or a terminal named as the font would keep an open or a read waiting for ever).
+// FreeType reads it through `stream`, by offset.
 struct GlyphFont::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  int fd = -1;
+  FT_StreamRec stream{};
   ~Face() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
+    if (fd >= 0) close(fd);
+  }
+
+  // FreeType's reading function: `count` bytes at `offset`; a count of 0 only seeks (0 when
+  // the offset is within the file).
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    const int fd = stream->descriptor.value;
+    unsigned long done = 0;
+    while (done < count) {
+      const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<unsigned long>(n);
+    }
+    return done;
   }
 };
 
@@ -88,6 +116,25 @@ struct Decomposer {
   }
 };
 
+// Characters whose glyph may rightly have no outline: blanks, controls, format characters and
+// fillers that show nothing, and the private use areas (whose glyphs are the font's own).
+bool MayBeEmpty(char32_t cp) {
+  static constexpr struct {
+    char32_t first, last;
+  } kRanges[] = {
+      {0x0000, 0x0020},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},    {0x034F, 0x034F},
+      {0x061C, 0x061C},   {0x115F, 0x1160},   {0x1680, 0x1680},    {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},    {0x205F, 0x206F},
+      {0x3000, 0x3000},   {0x3164, 0x3164},   {0xE000, 0xF8FF},    {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},    {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+  };
+  for (const auto& r : kRanges) {
+    if (cp >= r.first && cp <= r.last) return true;
+  }
+  return false;
+}
+
 // Stand-ins for characters outline fonts often lack, tried in order.
 std::vector<char32_t> StandInsFor(char32_t cp) {
   switch (cp) {
@@ -106,7 +153,23 @@ GlyphFont::GlyphFont(std::string path) : path_(std::move(path)) {
     problem_ = "FreeType did not start";
     return;
   }
-  if (FT_Error e = FT_New_Face(face->library, path_.c_str(), 0, &face->face); e != 0) {
+  face->fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (face->fd < 0) {
+    problem_ = path_ + ": cannot be opened (" + std::strerror(errno) + ")";
+    return;
+  }
+  struct stat st {};
+  if (fstat(face->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem_ = path_ + ": not a regular file";
+    return;
+  }
+  face->stream.size = static_cast<unsigned long>(st.st_size);
+  face->stream.descriptor.value = face->fd;
+  face->stream.read = &Face::Read;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &face->stream;
+  if (FT_Error e = FT_Open_Face(face->library, &args, 0, &face->face); e != 0) {
     face->face = nullptr;
     problem_ = path_ + ": cannot be opened as a font (FreeType error " + std::to_string(e) + ")";
     return;
@@ -122,9 +185,13 @@ GlyphFont::GlyphFont(std::string path) : path_(std::move(path)) {
   // The em square of a full-width character spans the font's descender to its ascender when
   // they add up to the em (as in Japanese fonts); else it sits on the descender line.
   if (f->descender < 0 && -f->descender < f->units_per_EM) frameBottom_ = -f->descender * perUnit;
+  // (Read without being kept or counted: a text that uses them finds them as any other.)
   double top = 0, depth = 0;
-  for (const Point& p : Find(U'H').outline.points) top = std::max(top, p.y);
-  for (const Point& p : Find(U'p').outline.points) depth = std::max(depth, -p.y);
+  Glyph capital, descender;
+  Read(U'H', capital);
+  Read(U'p', descender);
+  for (const Point& p : capital.outline.points) top = std::max(top, p.y);
+  for (const Point& p : descender.outline.points) depth = std::max(depth, -p.y);
   if (depth > 0) descent_ = depth;
   if (top > 0) {
     capHeight_ = top;
@@ -136,14 +203,14 @@ GlyphFont::GlyphFont(std::string path) : path_(std::move(path)) {
 
 GlyphFont::~GlyphFont() = default;
 
-bool GlyphFont::Read(char32_t cp, Glyph& glyph) {
-  if (!face_) return false;
+GlyphFont::ReadResult GlyphFont::Read(char32_t cp, Glyph& glyph) {
+  if (!face_) return ReadResult::kMissing;
   FT_Face f = face_->face;
   FT_UInt index = FT_Get_Char_Index(f, cp);
-  if (index == 0) return false;
+  if (index == 0) return ReadResult::kMissing;
   if (FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
       f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-    return false;
+    return ReadResult::kDamaged;
   }
   double perUnit = 1.0 / f->units_per_EM;
   Outline outline;
@@ -153,11 +220,13 @@ bool GlyphFont::Read(char32_t cp, Glyph& glyph) {
   funcs.line_to = &Decomposer::Line;
   funcs.conic_to = &Decomposer::Conic;
   funcs.cubic_to = &Decomposer::Cubic;
-  if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) != 0) return false;
+  if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) != 0) return ReadResult::kDamaged;
+  // A character that shows ink has an outline; an empty one is a font that lost its glyphs.
+  if (outline.ops.empty() && !MayBeEmpty(cp)) return ReadResult::kDamaged;
   glyph.present = true;
   glyph.advance = f->glyph->advance.x * perUnit;
   glyph.outline = std::move(outline);
-  return true;
+  return ReadResult::kRead;
 }
 
 const Glyph& GlyphFont::Find(char32_t cp) {
@@ -165,9 +234,19 @@ const Glyph& GlyphFont::Find(char32_t cp) {
   auto [it, added] = glyphs_.try_emplace(cp);
   Glyph& glyph = it->second;
   if (!added) return glyph;
-  if (Read(cp, glyph)) return glyph;
+  ReadResult result = Read(cp, glyph);
+  if (result == ReadResult::kRead) return glyph;
+  bool damaged = result == ReadResult::kDamaged;
   for (char32_t standIn : StandInsFor(cp)) {
-    if (Read(standIn, glyph)) return glyph;
+    result = Read(standIn, glyph);
+    if (result == ReadResult::kRead) return glyph;
+    damaged = damaged || result == ReadResult::kDamaged;
+  }
+  // A character the font maps to a glyph it cannot give is kept as one it lacks (it is one of
+  // the font's own characters) and counted once.
+  if (damaged) {
+    ++damaged_;
+    return glyph;
   }
   // Characters the font lacks are not kept: the cache stays within the font's own characters
   // whatever a text holds, and asking the font again costs a look-up in its character map.

@@ -70,16 +70,21 @@ class GlyphFont {
 
   // The character, read from the file on first use and kept. A character the font lacks is
   // looked up under its stand-ins first (the diameter sign under the empty-set sign and O with
-  // stroke); when none is there, the glyph is one that is not present (and is not kept).
+  // stroke); when none is there, the glyph is one that is not present (and is not kept). A
+  // character the font maps to a glyph that cannot be read, or to an empty outline though it
+  // shows ink (a damaged font), is one that is not present too, kept and counted.
   const Glyph& Find(char32_t codePoint);
   // The glyph's contours as closed polylines within the class's tolerance, flattened once.
   const Strokes& Contours(const Glyph& glyph, int toleranceClass);
 
   size_t CachedCharacters() const { return glyphs_.size(); }
+  // Characters asked for so far whose glyph the font has but cannot give.
+  size_t DamagedCharacters() const { return damaged_; }
 
  private:
   struct Face;
-  bool Read(char32_t codePoint, Glyph& glyph);
+  enum class ReadResult { kRead, kMissing, kDamaged };
+  ReadResult Read(char32_t codePoint, Glyph& glyph);
 
   std::string path_;
   std::string problem_;
@@ -88,6 +93,7 @@ class GlyphFont {
   double descent_ = 0.2;
   double frameBottom_ = 0.12;
   std::unordered_map<char32_t, Glyph> glyphs_;
+  size_t damaged_ = 0;
 };
 
 // The process-wide font for FontPath(path), opened on the first call that names that file and

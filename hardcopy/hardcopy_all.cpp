@@ -27,9 +27,17 @@ void NotePlaceholders(Machine& machine, const std::string& path, int64_t count,
                       glyphs::GlyphFont& font) {
   std::string note = "hard copy of " + SjisToUtf8(path) + ": " + std::to_string(count) +
                      (count == 1 ? " character drawn as a box: " : " characters drawn as boxes: ");
-  note += font.Loaded() ? "the glyph font " + font.Path() + " has no glyph for " +
-                              (count == 1 ? "it" : "them")
-                        : font.Problem();
+  if (!font.Loaded()) {
+    note += font.Problem();
+  } else if (font.DamagedCharacters() == 0) {
+    note += "the glyph font " + font.Path() + " has no glyph for " + (count == 1 ? "it" : "them");
+  } else {
+    const size_t damaged = font.DamagedCharacters();
+    note += "the glyph font " + font.Path() + " has no usable glyph for " +
+            (count == 1 ? "it" : "them") + " (the glyphs of " + std::to_string(damaged) +
+            (damaged == 1 ? " character are" : " characters are") +
+            " empty or cannot be read: the file may be damaged)";
+  }
   for (const std::string& known : machine.notes) {
     if (known == note) return;
   }

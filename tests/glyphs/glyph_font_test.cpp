@@ -1,6 +1,7 @@
 #include "glyphs/glyph_font.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -83,8 +84,11 @@ TEST(SharedFont, OneFontPerFileOpenedOnce) {
 TEST(GlyphFont, AFileThatIsNoFontGivesPlaceholdersForEverything) {
   test::TempDir dir;
   test::WriteFile(dir.path() / "not-a-font.ttf", "0\r\nSECTION\r\n");
+  // A FIFO that nobody writes: opened without waiting, and refused as no regular file.
+  const std::string fifo = (dir.path() / "fifo.ttf").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (std::string path : {(dir.path() / "absent.ttf").string(),
-                           (dir.path() / "not-a-font.ttf").string(), dir.path().string()}) {
+                           (dir.path() / "not-a-font.ttf").string(), dir.path().string(), fifo}) {
     GlyphFont font(path);
     EXPECT_FALSE(font.Loaded());
     EXPECT_NE(font.Problem().find(path), std::string::npos) << font.Problem();
@@ -162,6 +166,42 @@ TEST(GlyphFont, CharactersAreReadAndFlattenedOnce) {
   EXPECT_EQ(fine.size(), 3u);
   EXPECT_EQ(std::vector<Point>(fine.AllPoints().begin(), fine.AllPoints().end()),
             std::vector<Point>(coarse.AllPoints().begin(), coarse.AllPoints().end()));
+}
+
+// A font whose glyph tables are garbage: its character map still maps every character, but
+// the glyphs come out empty (offsets beyond the glyph table) or cannot be read. Each character
+// that shows ink is drawn as its box and counted once, as a character the font lacks; blanks
+// stay blank.
+TEST(GlyphFont, AFontWithDamagedGlyphsDrawsBoxesAndCountsThem) {
+  const struct {
+    const char* table;
+    char fill;
+  } kCases[] = {{"loca", '\xFF'}, {"glyf", '\xFF'}, {"glyf", '\0'}};
+  for (const auto& c : kCases) {
+    const std::string what = std::string(c.table) + " filled";
+    test::TempDir dir;
+    const std::filesystem::path path = dir.path() / "damaged.ttf";
+    test::WriteFile(path, test::DamagedFont(DefaultFontPath(), c.table, c.fill));
+    GlyphFont font(path.string());
+    ASSERT_TRUE(font.Loaded()) << what << ": " << font.Problem();
+    EXPECT_EQ(font.DamagedCharacters(), 0u) << what;
+    TextEntity text;
+    text.text =
+        "A \x93\xfa\x81\x40"
+        "B";  // A, blank, 日, full-width blank, B
+    text.height = 10;
+    TextShape shape;
+    for (int pass = 0; pass < 2; ++pass) {
+      LayoutText(text, 0, font, shape);
+      EXPECT_EQ(shape.placeholders, 3) << what;
+      EXPECT_EQ(shape.strokes.size(), 3u) << what;
+      EXPECT_EQ(font.DamagedCharacters(), 3u) << what << ", pass " << pass;
+    }
+  }
+  // The default font has no such glyph.
+  GlyphFont font(DefaultFontPath());
+  for (char32_t cp : {U'A', U' ', U'\u3000', U'\u2003', U'\uF860', U'\u65E5'}) font.Find(cp);
+  EXPECT_EQ(font.DamagedCharacters(), 0u);
 }
 
 TEST(GlyphFont, MetricsOfTheDefaultFont) {

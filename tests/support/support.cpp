@@ -11,6 +11,7 @@
 #include <algorithm>
 // <chrono> itself is left out: under -fexec-charset=CP932 its C++20 unit suffix "\u00b5s"
 // cannot be converted; <thread> brings the clocks.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -83,6 +84,26 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string DamagedFont(const fs::path& font, std::string_view tag, char fill) {
+  std::string bytes = ReadFile(font);
+  const auto number = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+  };
+  // The table directory: the count at 4, then 16 bytes a table (tag, checksum, offset, length).
+  const uint32_t tables = number(4, 2);
+  for (uint32_t i = 0; i < tables; ++i) {
+    const size_t entry = 12 + 16 * size_t{i};
+    if (bytes.compare(entry, 4, tag) != 0) continue;
+    const uint32_t offset = number(entry + 8, 4), length = number(entry + 12, 4);
+    if (size_t{offset} + length > bytes.size()) break;
+    std::fill_n(bytes.begin() + offset, length, fill);
+    return bytes;
+  }
+  throw std::runtime_error(font.string() + " has no table " + std::string(tag));
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {

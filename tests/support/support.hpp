@@ -38,6 +38,11 @@ std::string ReadFile(const std::filesystem::path& path);
 // depends on the day it runs, since screens, listings and digests can show a file's date.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// A copy of an sfnt font file's bytes (TrueType, OpenType) with every byte of its table `tag`
+// ("glyf", "loca", ...) put to `fill`: a font damaged where only its glyphs show it. Throws when
+// the font has no such table.
+std::string DamagedFont(const std::filesystem::path& font, std::string_view tag, char fill);
+
 // A file's local date and time, as the DOS services report it in any time zone. The default is
 // the fixture time every written fixture has; the recorded golden screens show its date.
 struct FileTime {
