@@ -1,8 +1,10 @@
 // Bounds through the headless binary: a line beyond 1 MiB is error 14 in every job and leaves
 // the drawing as it was; a drawing of millions of tiny entities streams through every job in
-// the memory a small one takes; nothing outside the mapped drive root is listed, read or
-// written, whether reached by "..", by a link or by a host path in the settings.
+// the memory a small one takes, and so does a text of a megabyte; a glyph font that is a FIFO
+// or damaged gives boxes at once and a note; nothing outside the mapped drive root is listed,
+// read or written, whether reached by "..", by a link or by a host path in the settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "glyphs/glyph_font.hpp"
 #include "platform/exit_codes.hpp"
 #include "tests/hardening/child_run.hpp"
 #include "tests/support/support.hpp"
@@ -159,6 +162,107 @@ TEST(StreamBounds, MillionsOfTinyEntitiesTakeTheMemoryOfAFew) {
         << " KiB for two million";
     std::printf("%s: peak RSS %ld KiB with 100 entities, %ld KiB with 2,000,000\n", job.name,
                 a.maxRssKiB, b.maxRssKiB);
+  }
+}
+
+// A drawing of a frame and one long text of ENTITIES=ALL: `text` repeated to `bytes` bytes, as
+// an MTEXT in 250-byte group-3 pieces (box width, attachment) or as a TEXT centred on its
+// second point.
+struct LongText {
+  const char* name;
+  const char* unit;
+  bool mtext;
+  const char* boxWidth;
+  int attachment;
+};
+
+std::string LongTextDrawing(const LongText& t, size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += t.unit;
+  text.resize(bytes);
+  std::string d = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "0",
+                         " 20", "0", " 11", "400", " 21", "280"});
+  if (t.mtext) {
+    d += Lines({"  0", "MTEXT", "  8", "0", " 10", "10", " 20", "270", " 40", "2.5", " 41",
+                t.boxWidth, " 71", std::to_string(t.attachment)});
+    size_t at = 0;
+    for (; text.size() - at > 250; at += 250) d += Lines({"  3", text.substr(at, 250)});
+    d += Lines({"  1", text.substr(at)});
+  } else {
+    d += Lines({"  0", "TEXT", "  8", "0", " 10", "10", " 20", "140", " 11", "200", " 21", "140",
+                " 40", "2.5", " 72", "1", "  1", text});
+  }
+  return d + Lines({"  0", "ENDSEC", "  0", "EOF"});
+}
+
+// ENTITIES=ALL lays a text out line by line, each sent as it comes: a text of a megabyte takes
+// the memory of a short one (it took 570 bytes a byte of text), whatever its shape.
+TEST(TextBounds, ALongTextTakesTheMemoryOfAShortOne) {
+  const LongText kTexts[] = {
+      {"MTEXT words wrapping at the box width", "ABCDEFGHIJ ", true, "100", 1},
+      {"MTEXT of a box width of 1e-300, a word a line", "ABCDEFGHIJ ", true, "1e-300", 1},
+      {"MTEXT of paragraph breaks", "\\P", true, "100", 5},
+      {"MTEXT of one underlined line standing on its point", "\\LABCDEFGHIJ ", true, "0", 9},
+      {"TEXT centred on its second point", "ABCDEFGHIJ ", false, "0", 0},
+  };
+  for (const LongText& t : kTexts) {
+    long peak[2] = {0, 0};
+    for (int large = 0; large < 2; ++large) {
+      test::TempDir dir;
+      test::WriteFile(dir.path() / "MIZARO.SET",
+                      "DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\n"
+                      "PRINTER=NEC\r\nENTITIES=ALL\r\n");
+      test::WriteFile(dir.path() / "DXF" / "A.DXF", LongTextDrawing(t, large ? 1'000'000 : 10'000));
+      test::ChildResult r =
+          test::RunWatched(dir.path(), "1 ENTER DOWN DOWN ENTER", {"--printer=/dev/null"}, 0.01,
+                           600, {"ASAN_OPTIONS=quarantine_size_mb=0"});
+      EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << t.name << "\n" << r.err;
+      EXPECT_NE(test::ReadFile(dir.path() / ".screen.txt")
+                    .find(ToUtf8("終了しました。何かキーを押して下さい。")),
+                std::string::npos)
+          << t.name;
+      peak[large] = r.maxRssKiB;
+    }
+    // An absolute bound, as above: the sanitizer build takes about 35 MiB for the megabyte.
+    EXPECT_LT(peak[1], 64 * 1024) << t.name << ": " << peak[0] << " KiB for 10 KB, " << peak[1]
+                                  << " KiB for 1 MB";
+    std::printf("%s: peak RSS %ld KiB for 10 KB, %ld KiB for 1 MB\n", t.name, peak[0], peak[1]);
+  }
+}
+
+// The glyph font is opened only when it is a regular file, without waiting: a FIFO named as
+// the font (which no process writes) leaves every character a box at once, and a font whose
+// glyph tables are garbage draws its characters as boxes too; the note at the end says why.
+TEST(FontBounds, AFontThatIsNoneOrDamagedGivesBoxesAndSaysSo) {
+  test::TempDir fonts;
+  const std::string fifo = (fonts.path() / "fifo.ttf").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string damaged = (fonts.path() / "damaged.ttf").string();
+  test::WriteFile(damaged, test::DamagedFont(glyphs::DefaultFontPath(), "loca", '\xFF'));
+  const std::string boxes = "mizaro: hard copy of C:\\DXF\\A.DXF: 2 characters drawn as boxes: ";
+  const struct {
+    std::string font;
+    std::string note;
+  } kCases[] = {
+      {fifo, boxes + fifo + ": not a regular file\n"},
+      {fonts.path().string(), boxes + fonts.path().string() + ": not a regular file\n"},
+      {damaged, boxes + "the glyph font " + damaged +
+                    " has no usable glyph for them (the glyphs of 2 characters are empty or "
+                    "cannot be read: the file may be damaged)\n"},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "MIZARO.SET",
+                    "DXFPATH=C:\\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\\DXF\\\r\n"
+                    "PRINTER=NEC\r\nENTITIES=ALL\r\n");
+    test::WriteFile(dir.path() / "DXF" / "A.DXF",
+                    Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", " 10", "0", " 20",
+                           "0", " 40", "10", "  1", "AB", "  0", "ENDSEC", "  0", "EOF"}));
+    test::ChildResult r =
+        test::RunWatched(dir.path(), "1 ENTER DOWN DOWN ENTER", {"--printer=/dev/null"}, 0.1, 60,
+                         {std::string(glyphs::kFontVariable) + "=" + c.font});
+    EXPECT_EQ(r.exitCode, kExitScriptUsedUp) << c.font << "\n" << r.err;
+    EXPECT_EQ(r.err, c.note) << c.font;
   }
 }
 
