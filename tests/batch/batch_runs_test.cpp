@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "batch/runner.hpp"
@@ -241,7 +243,10 @@ TEST(BatchInterrupt, SigintDuringACorrectionLeavesTheDrawingAsItWas) {
   for (int i = 0; i < 60000 && !writing; ++i) {
     for (const auto& e : fs::directory_iterator(s.dir() / "d")) {
       const std::string name = e.path().filename().string();
-      if (name.rfind(".mizaro-", 0) == 0 && e.file_size() > (1 << 20)) writing = true;
+      // A hidden file may go between the listing and its size: it is not the one written.
+      std::error_code ec;
+      const uintmax_t size = name.rfind(".mizaro-", 0) == 0 ? e.file_size(ec) : 0;
+      if (!ec && size > (1 << 20)) writing = true;
     }
     if (!writing) usleep(1000);
   }
