@@ -30,7 +30,7 @@
 #include "batch/worker.hpp"
 #include "platform/dos.hpp"
 #include "platform/errors.hpp"
-#include "plotter/plot_render.hpp"
+#include "plotter/pdf_writer.hpp"
 #include "printer/printer_kind.hpp"
 
 namespace mz::batch {
@@ -308,6 +308,10 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
           t.placeAt = plan.toPath / (stem + "." + ext);
           claim(plan.toPath, t.placeAt.filename().string(), d, false);
         }
+        if (o.target == PrintTarget::kPdfFile) {
+          t.pageAt = work / (std::to_string(i) + ".pdf");
+          t.shownTo = plan.shownTo;
+        }
         if (!plan.planeFolder.empty()) {
           t.planeAt = plan.planeFolder / (stem + ".png");
           claim(plan.planeFolder, t.planeAt.filename().string(), d, false);
@@ -345,7 +349,7 @@ class Run {
   void ClearProgress();
   long BytesRead(Drawing& d);
   void Emit(Drawing& d);
-  void DrawPdf();
+  void JoinPdf();
 
   Plan& plan_;
   const BatchOptions& o_;
@@ -360,7 +364,7 @@ class Run {
   bool barShown_ = false;
   double lastBar_ = 0;
   int pages_ = 0;
-  std::vector<fs::path> pdfStreams_;
+  std::vector<fs::path> pdfPages_;  // each drawing's page, drawn by its worker
   bool drawFailed_ = false;
   pid_t self_ = 0;
 };
@@ -495,7 +499,7 @@ void Run::Emit(Drawing& d) {
         rep.gloss = "could not append to " + plan_.shownTo + ": " + std::strerror(errno);
       }
     } else if (o_.target == PrintTarget::kPdfFile) {
-      pdfStreams_.push_back(d.task.printerStream);
+      pdfPages_.push_back(d.task.pageAt);
       rep.page = ++pages_;
       rep.written.push_back(plan_.shownTo);
     }
@@ -607,31 +611,29 @@ void Run::ClearProgress() {
   barShown_ = false;
 }
 
-void Run::DrawPdf() {
-  if (o_.target != PrintTarget::kPdfFile || pdfStreams_.empty()) return;
-  PlotOutput out;
+// The pages the workers drew, joined in the order of the drawings: their bytes copied, nothing
+// drawn again.
+void Run::JoinPdf() {
+  if (o_.target != PrintTarget::kPdfFile || pdfPages_.empty()) return;
   const std::string part =
       plan_.toPath.string() + ".mizaro-batch-" + std::to_string(::getpid()) + ".part";
-  out.path = part;
-  out.format = PlotFormat::kPdf;
-  out.maxPages = static_cast<int>(std::min<size_t>(pdfStreams_.size(), kMaxMaxPages));
-  out.shownPath = plan_.shownTo;
-  PlotWriter writer(out);
-  for (const fs::path& stream : pdfStreams_) {
-    std::string error;
-    if (!RenderPlotFile(stream.string(), 0, 0, writer, error)) {
-      std::fprintf(stderr, "mizaro-batch: %s\n", error.c_str());
+  PdfWriter document;
+  if (document.Open(part)) {
+    for (const fs::path& page : pdfPages_) {
+      if (!document.AppendPages(page.string())) break;
     }
   }
-  const bool wrote = writer.Finish();
-  for (const std::string& p : writer.problems()) {
-    std::fprintf(stderr, "mizaro-batch: %s: %s\n", plan_.shownTo.c_str(), p.c_str());
-  }
-  if (wrote && !writer.outputFailed() && std::rename(part.c_str(), plan_.toPath.c_str()) == 0) {
+  std::string why;
+  if (!document.Finish()) {
+    why = document.error();
+  } else if (std::rename(part.c_str(), plan_.toPath.c_str()) != 0) {
+    why = std::strerror(errno);
+  } else {
     return;
   }
   std::remove(part.c_str());
-  std::fprintf(stderr, "mizaro-batch: %s could not be written\n", plan_.shownTo.c_str());
+  std::fprintf(stderr, "mizaro-batch: %s could not be written: %s\n", plan_.shownTo.c_str(),
+               why.c_str());
   drawFailed_ = true;
 }
 
@@ -696,7 +698,7 @@ int Run::Go() {
   stopping_ = true;
   Flush();
   ClearProgress();
-  DrawPdf();
+  JoinPdf();
   bool allOk = !drawFailed_;
   for (const Drawing& d : plan_.drawings) allOk = allOk && d.report.outcome == Outcome::kOk;
   return allOk ? kExitAllDone : kExitSomeFailed;

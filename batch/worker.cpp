@@ -155,6 +155,29 @@ bool PutInPlace(const fs::path& part, const fs::path& to, WorkerResult& r) {
   return true;
 }
 
+// The printer bytes of the drawing drawn by the plotter onto `to`, named `shown` in messages.
+bool DrawPrint(const WorkerTask& t, PrintFormat format, const fs::path& to,
+               const std::string& shown, WorkerResult& r) {
+  PlotOutput out;
+  out.path = to.string();
+  out.format = format == PrintFormat::kSvg   ? PlotFormat::kSvg
+               : format == PrintFormat::kPng ? PlotFormat::kPng
+                                             : PlotFormat::kPdf;
+  out.shownPath = shown;
+  PlotWriter writer(out);
+  std::string error;
+  const bool read = RenderPlotFile(t.printerStream.string(), 0, 0, writer, error);
+  const bool wrote = writer.Finish();
+  for (const std::string& p : writer.problems()) r.notes.push_back(shown + ": " + p);
+  if (!read || !wrote || writer.outputFailed() || writer.jobs() == 0) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    Fail(r, "could not draw " + shown + (read ? "" : ": " + error));
+    return false;
+  }
+  return true;
+}
+
 // The printer bytes of the drawing as the file of --to=DIR: raw, or drawn by the plotter.
 bool PlacePrint(const WorkerTask& t, WorkerResult& r) {
   const fs::path part = t.placeAt.string() + t.partSuffix;
@@ -168,24 +191,7 @@ bool PlacePrint(const WorkerTask& t, WorkerResult& r) {
     }
     return PutInPlace(part, t.placeAt, r);
   }
-  PlotOutput out;
-  out.path = part.string();
-  out.format = t.format == PrintFormat::kSvg   ? PlotFormat::kSvg
-               : t.format == PrintFormat::kPng ? PlotFormat::kPng
-                                               : PlotFormat::kPdf;
-  out.shownPath = t.placeAt.string();
-  PlotWriter writer(out);
-  std::string error;
-  const bool read = RenderPlotFile(t.printerStream.string(), 0, 0, writer, error);
-  const bool wrote = writer.Finish();
-  for (const std::string& p : writer.problems()) r.notes.push_back(t.placeAt.string() + ": " + p);
-  if (!read || !wrote || writer.outputFailed() || writer.jobs() == 0) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    Fail(r, "could not draw " + t.placeAt.string() + (read ? "" : ": " + error));
-    return false;
-  }
-  return PutInPlace(part, t.placeAt, r);
+  return DrawPrint(t, t.format, part, t.placeAt.string(), r) && PutInPlace(part, t.placeAt, r);
 }
 
 bool PlacePlane(const WorkerTask& t, const Machine& machine, WorkerResult& r) {
@@ -328,6 +334,7 @@ WorkerResult Run(const WorkerTask& t) {
         break;
       case BatchJob::kPrint:
         if (r.ok && !t.placeAt.empty()) PlacePrint(t, r);
+        if (r.ok && !t.pageAt.empty()) DrawPrint(t, PrintFormat::kPdf, t.pageAt, t.shownTo, r);
         if (r.ok && !t.planeAt.empty()) PlacePlane(t, *machine, r);
         break;
     }

@@ -26,6 +26,8 @@ struct WorkerTask {
   // print
   std::filesystem::path printerStream;  // the printer bytes are kept here (empty: no printer)
   std::filesystem::path placeAt;        // the drawing's file of --to=DIR (empty: none)
+  std::filesystem::path pageAt;         // its page of --to=FILE.pdf, for the run to join
+  std::string shownTo;                  // how messages name FILE.pdf
   PrintFormat format = PrintFormat::kPdf;
   std::filesystem::path planeAt;  // the screen picture of --plane (empty: none)
   std::string partSuffix;         // the name a file is written under before it is put in place

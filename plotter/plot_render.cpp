@@ -1,14 +1,15 @@
 #include "plotter/plot_render.hpp"
 
-#include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "plotter/pdf_writer.hpp"
 #include "plotter/plot_raster.hpp"
 
 namespace mz {
@@ -23,6 +24,12 @@ constexpr double kPenMm = 0.25;
 constexpr double kMaxDirectRadius = 1e6;
 constexpr int kChordsPerVisiblePart = 256;
 constexpr int kStrokeBatch = 1024;  // primitives per stroke: keeps each path small
+// A PDF page: its content is in whole paper units from the plot area's lower left corner; an
+// arc becomes Bezier curves that stray at most this far from it.
+constexpr double kArcTolerancePt = 0.1;
+constexpr int kMaxCurvesPerArc = 4096;
+
+std::atomic<long> gPagesDrawn{0};
 
 struct Sheet {
   const char* name;
@@ -72,6 +79,18 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double minX, do
   return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
 }
 
+// How far the Bezier curve of an arc of `angle` radians on the unit circle strays from it.
+double CurveError(double angle) {
+  const double s = std::sin(angle / 4), c = std::cos(angle / 4);
+  const double s2 = s * s;
+  return 2.0 / 27.0 * s2 * s2 * s2 / (c * c);
+}
+
+// Rounded half away from zero; v is finite and well within range (clipped to the sheet).
+int64_t Units(double v) {
+  return v < 0 ? -static_cast<int64_t>(0.5 - v) : static_cast<int64_t>(v + 0.5);
+}
+
 }  // namespace
 
 bool PlotFormatOfPath(const std::string& path, PlotFormat& format) {
@@ -116,12 +135,16 @@ struct PlotWriter::Surface {
   }
 };
 
-// The page being drawn: its surface (SVG) or the shared PDF one with its cairo context, or the
-// pixels of a PNG page; and the paper units it shows, for clipping.
+// The page being drawn: the PDF document it goes into, its surface with its cairo context (SVG)
+// or the pixels of a PNG page; and the paper units it shows, for clipping.
 struct PlotWriter::Page {
   Surface own;
   cairo_t* cr = nullptr;
   std::unique_ptr<InkRaster> raster;
+  PdfWriter* pdf = nullptr;
+  double baseX = 0, baseY = 0;  // PDF: the paper point of content (0, 0)
+  double tolerance = 0;         // PDF: of an arc, in paper units
+  int64_t endUnitsX = 0, endUnitsY = 0;
   std::string path;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // the sheet in paper units, with a margin
   double unitsToDevice = 0;
@@ -140,6 +163,15 @@ struct PlotWriter::Page {
     }
     // A segment that goes on from the end of the last one continues its path: polylines and
     // text boxes cost one number pair a vertex.
+    if (pdf) {
+      const int64_t ax = Units(x1 - baseX), ay = Units(y1 - baseY);
+      if (!atEnd || ax != endUnitsX || ay != endUnitsY) pdf->MoveTo(ax, ay);
+      endUnitsX = Units(x2 - baseX);
+      endUnitsY = Units(y2 - baseY);
+      pdf->LineTo(endUnitsX, endUnitsY);
+      atEnd = true;
+      return;
+    }
     if (!atEnd || x1 != endX || y1 != endY) cairo_move_to(cr, DeviceX(x1), DeviceY(y1));
     cairo_line_to(cr, DeviceX(x2), DeviceY(y2));
     atEnd = true;
@@ -156,21 +188,54 @@ struct PlotWriter::Page {
       raster->Arc(DeviceX(cx), DeviceY(cy), r * k, -to, -from);
       return;
     }
+    if (pdf) {
+      PdfArc(cx - baseX, cy - baseY, r, from, to);
+      return;
+    }
     cairo_new_sub_path(cr);
     cairo_arc_negative(cr, DeviceX(cx), DeviceY(cy), r * k, -from, -to);
+  }
+  // As few Bezier curves as keep within the tolerance, each a quarter turn at most. A circle of
+  // radius 0 draws nothing, as before.
+  void PdfArc(double cx, double cy, double r, double from, double to) {
+    if (!(r > 0)) return;
+    const double sweep = std::min(to - from, 2 * kPi);
+    int n = std::max(1, static_cast<int>(std::ceil(sweep / (kPi / 2) - 1e-9)));
+    while (n < kMaxCurvesPerArc && CurveError(sweep / n) * r > tolerance) ++n;
+    const double step = sweep / n;
+    const double h = 4.0 / 3.0 * std::tan(step / 4) * r;
+    double a = from, cosA = std::cos(a), sinA = std::sin(a);
+    pdf->MoveTo(Units(cx + r * cosA), Units(cy + r * sinA));
+    for (int i = 1; i <= n; ++i) {
+      const double b = from + step * i;
+      const double cosB = std::cos(b), sinB = std::sin(b);
+      pdf->CurveTo(Units(cx + r * cosA - h * sinA), Units(cy + r * sinA + h * cosA),
+                   Units(cx + r * cosB + h * sinB), Units(cy + r * sinB - h * cosB),
+                   Units(cx + r * cosB), Units(cy + r * sinB));
+      a = b;
+      cosA = cosB;
+      sinA = sinB;
+    }
   }
   ~Page() {
     if (cr) cairo_destroy(cr);
   }
 };
 
-PlotWriter::PlotWriter(PlotOutput output) : output_(std::move(output)) {
+PlotWriter::PlotWriter(PlotOutput output, PdfWriter* document)
+    : output_(std::move(output)), pdf_(document) {
   output_.dpi = std::clamp(output_.dpi, kMinDpi, kMaxDpi);
 }
 
 PlotWriter::~PlotWriter() {
   page_.reset();
-  pdf_.reset();
+  ownPdf_.reset();
+}
+
+long PlotWriter::PagesDrawn() { return gPagesDrawn.load(); }
+
+std::string PlotWriter::Shown() const {
+  return output_.shownPath.empty() ? output_.path : output_.shownPath;
 }
 
 void PlotWriter::OutputProblem(const std::string& message) {
@@ -217,6 +282,7 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
     return;
   }
   ++jobs_;
+  ++gPagesDrawn;
   const PlotSheet sheet = SheetForArea(job.width, job.height);
   const int number = output_.firstJobNumber + jobs_ - 1;
   auto page = std::make_unique<Page>();
@@ -255,33 +321,41 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
     page_ = std::move(page);
     return;
   }
-  cairo_surface_t* surface = nullptr;
   if (output_.format == PlotFormat::kPdf) {
     if (!pdf_) {
-      pdf_ = std::make_unique<Surface>();
-      pdf_->surface = cairo_pdf_surface_create(output_.path.c_str(), sheetW, sheetH);
-    } else {
-      cairo_pdf_surface_set_size(pdf_->surface, sheetW, sheetH);
+      ownPdf_ = std::make_unique<PdfWriter>();
+      if (!ownPdf_->Open(output_.path)) {
+        OutputProblem(Shown() + ": " + ownPdf_->error());
+        ownPdf_.reset();
+        return;
+      }
+      pdf_ = ownPdf_.get();
     }
-    surface = pdf_->surface;
-  } else {
-    page->own.surface = cairo_svg_surface_create(page->path.c_str(), sheetW, sheetH);
-    surface = page->own.surface;
+    if (pdf_->failed()) return;
+    // Paper units at 0.01 mm with (0, 0) the plot area's lower left corner, y up as on paper.
+    page->pdf = pdf_;
+    page->baseX = job.x0;
+    page->baseY = job.y0;
+    page->tolerance = kArcTolerancePt / k;
+    pdf_->BeginPage(sheetW, sheetH, k, marginX * k, marginY * k);
+    pdf_->SetLineWidth(Units(kPenMm * kUnitsPerMm));
+    pdf_->SetRoundCapsAndJoins();
+    page_ = std::move(page);
+    return;
   }
+  cairo_surface_t* surface = cairo_svg_surface_create(page->path.c_str(), sheetW, sheetH);
+  page->own.surface = surface;
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     OutputProblem(
         page->path + ": cannot be written (" +
         cairo_status_to_string(surface ? cairo_surface_status(surface) : CAIRO_STATUS_NO_MEMORY) +
         ")");
-    if (output_.format == PlotFormat::kPdf) pdf_.reset();
     return;
   }
   cairo_t* cr = cairo_create(surface);
   page->cr = cr;
-  if (output_.format == PlotFormat::kSvg) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-  }
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, penWidth);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -290,14 +364,18 @@ void PlotWriter::JobStart(const PlotJobInfo& job) {
 }
 
 void PlotWriter::StrokeBatch() {
-  if (!page_ || !page_->cr || page_->batched == 0) return;
-  cairo_stroke(page_->cr);
+  if (!page_ || page_->batched == 0) return;
+  if (page_->pdf) {
+    page_->pdf->Stroke();
+  } else if (page_->cr) {
+    cairo_stroke(page_->cr);
+  }
   page_->batched = 0;
   page_->atEnd = false;
 }
 
 void PlotWriter::Draw(const PlotPrimitive& p) {
-  if (!page_ || (!page_->cr && !page_->raster)) return;
+  if (!page_ || (!page_->cr && !page_->raster && !page_->pdf)) return;
   Page& pg = *page_;
   if (p.kind == PlotPrimitive::Kind::kSegment) {
     double x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
@@ -356,7 +434,7 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
       pg.atEnd = false;
     }
   }
-  if (pg.cr && ++pg.batched >= kStrokeBatch) StrokeBatch();
+  if ((pg.cr || pg.pdf) && ++pg.batched >= kStrokeBatch) StrokeBatch();
 }
 
 void PlotWriter::JobEnd(const PlotJobInfo& job) {
@@ -371,15 +449,16 @@ void PlotWriter::JobEnd(const PlotJobInfo& job) {
     } else {
       written_.push_back(pg.path);
     }
+  } else if (pg.pdf) {
+    pg.pdf->EndPage();
   } else if (pg.cr) {
-    if (output_.format == PlotFormat::kPdf) cairo_show_page(pg.cr);
     const cairo_status_t status = cairo_status(pg.cr);
     if (status != CAIRO_STATUS_SUCCESS) {
       OutputProblem(pg.path + ": " + cairo_status_to_string(status));
     }
     cairo_destroy(pg.cr);
     pg.cr = nullptr;
-    if (output_.format == PlotFormat::kSvg && pg.own.surface) {
+    if (pg.own.surface) {
       cairo_surface_finish(pg.own.surface);
       const cairo_status_t s = cairo_surface_status(pg.own.surface);
       if (s != CAIRO_STATUS_SUCCESS) {
@@ -393,17 +472,19 @@ void PlotWriter::JobEnd(const PlotJobInfo& job) {
 }
 
 bool PlotWriter::Finish() {
+  if (page_ && page_->pdf) page_->pdf->EndPage();  // a page left open ends as far as it went
   page_.reset();
-  if (pdf_ && pdf_->surface) {
-    cairo_surface_finish(pdf_->surface);
-    const cairo_status_t s = cairo_surface_status(pdf_->surface);
-    if (s != CAIRO_STATUS_SUCCESS) {
-      OutputProblem(output_.path + ": cannot be written (" + cairo_status_to_string(s) + ")");
+  if (ownPdf_) {
+    if (!ownPdf_->Finish()) {
+      OutputProblem(Shown() + ": " + ownPdf_->error());
     } else {
       written_.push_back(output_.path);
     }
+    ownPdf_.reset();
+    pdf_ = nullptr;
+  } else if (pdf_ && pdf_->failed()) {
+    OutputProblem(Shown() + ": " + pdf_->error());
   }
-  pdf_.reset();
   return !outputFailed_;
 }
 

@@ -1,10 +1,10 @@
-// Drawing the jobs of a printer stream (PDF and SVG with cairo, PNG with the ink raster): each
-// job is a page the size of the sheet its plot area belongs to (A3, A4, B4, B5, landscape; a
-// sheet 10% larger than an unknown area), the plot area centred on it, paper point (0, 0) at its
-// lower left, round pens of 0.25 mm. PDF gets one page per job; SVG and PNG one file per job:
-// the first job the name given, job n (n >= 2) the name with "-n" before its extension
-// (OUT.svg, OUT-2.svg, ...). A run draws at most maxPages of them; a PNG page keeps within
-// kMaxPngPixels.
+// Drawing the jobs of a printer stream (PDF with the plotter's own writer, SVG with cairo, PNG
+// with the ink raster): each job is a page the size of the sheet its plot area belongs to (A3,
+// A4, B4, B5, landscape; a sheet 10% larger than an unknown area), the plot area centred on it,
+// paper point (0, 0) at its lower left, round pens of 0.25 mm. PDF gets one page per job, written
+// as it is drawn; SVG and PNG one file per job: the first job the name given, job n (n >= 2) the
+// name with "-n" before its extension (OUT.svg, OUT-2.svg, ...). A run draws at most maxPages of
+// them; a PNG page keeps within kMaxPngPixels.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "plotter/plot_stream.hpp"
 
 namespace mz {
+
+class PdfWriter;
 
 enum class PlotFormat { kPdf, kSvg, kPng };
 
@@ -55,7 +57,8 @@ struct PlotOutput {
 // resolution than asked), are gathered as texts.
 class PlotWriter : public PlotListener {
  public:
-  explicit PlotWriter(PlotOutput output);
+  // document: PDF pages go there (the caller ends it) instead of a document of output.path.
+  explicit PlotWriter(PlotOutput output, PdfWriter* document = nullptr);
   ~PlotWriter() override;
   PlotWriter(const PlotWriter&) = delete;
   PlotWriter& operator=(const PlotWriter&) = delete;
@@ -75,6 +78,8 @@ class PlotWriter : public PlotListener {
   const std::vector<std::string>& written() const { return written_; }  // files made
   const std::vector<std::string>& outputProblems() const { return outputProblems_; }
   bool outputFailed() const { return outputFailed_; }
+  // Pages (PDF) and files (SVG, PNG) begun by every writer of this process.
+  static long PagesDrawn();
 
  private:
   struct Page;
@@ -82,11 +87,13 @@ class PlotWriter : public PlotListener {
   void OutputProblem(const std::string& message);
   // The resolution of a PNG page of the sheet: the one asked for, or less within the budget.
   double PngDpi(double widthMm, double heightMm, const std::string& path);
+  std::string Shown() const;  // how messages name the output
 
   PlotOutput output_;
   std::unique_ptr<Page> page_;
   struct Surface;
-  std::unique_ptr<Surface> pdf_;
+  std::unique_ptr<PdfWriter> ownPdf_;
+  PdfWriter* pdf_ = nullptr;  // ownPdf_ or the caller's
   int jobs_ = 0;
   int jobsNotDrawn_ = 0;
   bool outputFailed_ = false;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "plotter/pdf_writer.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_stream.hpp"
 
@@ -20,8 +21,8 @@ constexpr int kPlotDpi = 150;
 
 // The raw file is the file sink's; the drawing runs on a thread of its own, beside the program
 // that prints: it gets the bytes in the pieces that reached the raw file, parses them once and
-// draws each job as it comes. Flush waits until everything handed over is drawn, so the files
-// are complete whenever the program waits for the user.
+// draws each job as it comes, once. Flush waits until everything handed over is drawn, so the
+// files are complete whenever the program waits for the user.
 class PlotSink : public FileSink, private PlotListener {
  public:
   PlotSink(std::string output, PlotFormat format, const std::string& setting, int maxPages)
@@ -61,11 +62,6 @@ class PlotSink : public FileSink, private PlotListener {
 
  protected:
   void Opened(uint64_t size) override {
-    if (!started_) {
-      sessionStart_ = size;
-      drawnEnd_ = size;
-      started_ = true;
-    }
     parser_ = std::make_unique<PlotParser>(static_cast<PlotListener&>(*this), size);
     stop_ = false;
     worker_ = std::thread([this] { Work(); });
@@ -125,8 +121,8 @@ class PlotSink : public FileSink, private PlotListener {
       return;
     }
     // Each job's file is written beside its name and renamed at the job's end, so that the
-    // output is always whole. The PDF is made again with every job: the pages of the jobs
-    // before it, read back from the raw file, then this one as it comes.
+    // output is always whole. The pages of the PDF go into a document of this run that nobody
+    // sees, each drawn once; at each job's end that document is saved whole under the name.
     ++pictures_;
     final_ = format_ == PlotFormat::kPdf ? output_ : JobOutputPath(output_, pictures_);
     const PlotOutput out{.path = final_ + ".part",
@@ -135,11 +131,14 @@ class PlotSink : public FileSink, private PlotListener {
                          .firstJobNumber = 1,
                          .maxPages = maxPages_,
                          .shownPath = final_};
-    writer_ = std::make_unique<PlotWriter>(out);
-    if (format_ == PlotFormat::kPdf && drawnEnd_ > sessionStart_) {
-      std::string error;
-      if (!RenderPlotFile(path(), sessionStart_, drawnEnd_, *writer_, error)) AddProblem(error);
+    if (format_ == PlotFormat::kPdf && !document_) {
+      document_ = std::make_unique<PdfWriter>();
+      const size_t slash = output_.rfind('/');
+      const std::string folder = slash == std::string::npos ? "." : output_.substr(0, slash + 1);
+      if (!document_->OpenHidden(folder)) AddProblem(output_ + ": " + document_->error());
     }
+    if (format_ == PlotFormat::kPdf && document_->failed()) return;
+    writer_ = std::make_unique<PlotWriter>(out, document_.get());
     writer_->JobStart(job);
   }
   void Draw(const PlotPrimitive& p) override {
@@ -152,12 +151,17 @@ class PlotSink : public FileSink, private PlotListener {
     for (const std::string& p : writer_->notes()) AddProblem(p);
     for (const std::string& p : writer_->outputProblems()) AddProblem(p);
     const std::string part = final_ + ".part";
-    if (!writer_->outputFailed() && std::rename(part.c_str(), final_.c_str()) != 0) {
+    bool whole = !writer_->outputFailed();
+    if (whole && format_ == PlotFormat::kPdf) {
+      std::string why;
+      whole = document_->SaveAs(part, why);
+      if (!whole) AddProblem(final_ + ": " + why);
+    }
+    if (whole && std::rename(part.c_str(), final_.c_str()) != 0) {
       AddProblem(final_ + ": cannot be written");
     }
     std::remove(part.c_str());
     writer_.reset();
-    drawnEnd_ = job.endOffset;
   }
   void Problem(uint64_t offset, const std::string& message) override {
     AddProblem(path() + ": " + ProblemText(offset, message));
@@ -170,7 +174,6 @@ class PlotSink : public FileSink, private PlotListener {
   const PlotFormat format_;
   const int maxPages_;
   // Program thread.
-  bool started_ = false;
   std::thread worker_;
   // Shared, under mutex_.
   std::mutex mutex_;
@@ -179,12 +182,11 @@ class PlotSink : public FileSink, private PlotListener {
   bool busy_ = false;
   bool stop_ = false;
   // Drawing thread (and the program thread while no drawing thread runs).
-  uint64_t sessionStart_ = 0;  // where this run's bytes begin in the raw file
-  uint64_t drawnEnd_ = 0;      // the end of the last job drawn
-  int pictures_ = 0;           // jobs drawn in this run
-  int skipped_ = 0;            // jobs beyond maxPages_
-  std::string final_;          // the file the job being drawn goes to
+  int pictures_ = 0;   // jobs drawn in this run
+  int skipped_ = 0;    // jobs beyond maxPages_
+  std::string final_;  // the file the job being drawn goes to
   std::unique_ptr<PlotParser> parser_;
+  std::unique_ptr<PdfWriter> document_;  // the PDF's pages so far
   std::unique_ptr<PlotWriter> writer_;
   std::vector<std::string> problems_;
 };

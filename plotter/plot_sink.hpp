@@ -1,9 +1,8 @@
 // The printer sink that is also a plotter: "plot:FILE.pdf" (or .svg, .png) appends the raw
-// printer bytes to FILE.pdf.prn, as the file sink does (it is one), and at every job end draws
-// onto FILE.pdf what this run has printed: the PDF is rewritten with one page per job so far, an
-// SVG or PNG gets one file per job (FILE.svg, FILE-2.svg, ...), up to maxPages pages or files a
-// run. Problems of the stream or of the output are written to standard error when the sink is
-// closed.
+// printer bytes to FILE.pdf.prn, as the file sink does (it is one), and draws each job once as
+// it comes: at every job end the PDF is saved with one page per job so far, an SVG or PNG gets
+// one file per job (FILE.svg, FILE-2.svg, ...), up to maxPages pages or files a run. Problems of
+// the stream or of the output are written to standard error when the sink is closed.
 #pragma once
 #include <memory>
 #include <string>

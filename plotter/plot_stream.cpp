@@ -21,8 +21,6 @@ constexpr char kFs = kNecJobEnd[0];  // begins the NEC job end
 constexpr char kRs = kLipsCommandEnd;
 // Where a LIPS command that is not read ends: after its RS, or before the next job start.
 constexpr char kLipsSkipTo[] = {kRs, kEsc, '\0'};
-// What ends an HP-GL command: its ';', the NEC job end or the next job start.
-constexpr char kHpglEnd[] = {';', kFs, kEsc, '\0'};
 
 // The plot area taken when a job does not give one: A3.
 constexpr double kDefaultWidth = 35000;
@@ -57,6 +55,25 @@ std::string Number(double v) {
 
 // A number as the program writes it into HP-GL: "-12", ".5", "1000.057", "1D+16" (D or E).
 bool ReadHpglNumber(std::string_view s, size_t& pos, double& value) {
+  // Most are whole numbers of a few digits: those are exact in a double as they are summed.
+  {
+    size_t p = pos;
+    const bool negative = p < s.size() && s[p] == '-';
+    if (p < s.size() && (s[p] == '-' || s[p] == '+')) ++p;
+    const size_t first = p;
+    int64_t whole = 0;
+    while (p < s.size() && p - first < 15 && s[p] >= '0' && s[p] <= '9') {
+      whole = whole * 10 + (s[p++] - '0');
+    }
+    const bool more = p < s.size() && ((s[p] >= '0' && s[p] <= '9') || s[p] == '.' || s[p] == 'D' ||
+                                       s[p] == 'd' || s[p] == 'E' || s[p] == 'e');
+    if (p > first && !more) {
+      const auto v = static_cast<double>(whole);
+      value = negative ? -v : v;
+      pos = p;
+      return true;
+    }
+  }
   char text[64];
   size_t n = 0;
   auto put = [&](char c) {
@@ -389,7 +406,10 @@ PlotParser::Step PlotParser::StepNec() {
     return Step::kDone;
   }
   if (IsLetter(b)) {
-    const size_t end = avail.substr(0, kMaxNecCommand).find_first_of(kHpglEnd);
+    const size_t limit = std::min(avail.size(), kMaxNecCommand);
+    size_t end = 0;
+    while (end < limit && avail[end] != ';' && avail[end] != kFs && avail[end] != kEsc) ++end;
+    if (end == limit) end = std::string_view::npos;
     const uint64_t at = offset_;
     if (end == std::string_view::npos) {
       if (avail.size() < kMaxNecCommand && !finishing_) return Step::kNeedMore;
@@ -436,8 +456,9 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
     Report(offset, '"' + std::string(text.substr(0, 8)) + "\" is no HP-GL command; skipped");
     return;
   }
-  std::string name(text.substr(0, 2));
-  for (char& c : name) c = static_cast<char>(c & ~0x20);
+  const char name[3] = {static_cast<char>(text[0] & ~0x20), static_cast<char>(text[1] & ~0x20),
+                        '\0'};
+  auto is = [&](const char(&command)[3]) { return name[0] == command[0] && name[1] == command[1]; };
   std::vector<double>& v = numbers_;
   v.clear();
   size_t pos = 2;
@@ -446,7 +467,7 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
     if (pos >= text.size()) break;
     double value = 0;
     if (!ReadHpglNumber(text, pos, value)) {
-      Report(offset, "the HP-GL command " + name + " has a bad number at offset " +
+      Report(offset, "the HP-GL command " + std::string(name) + " has a bad number at offset " +
                          std::to_string(offset + pos) + "; skipped");
       return;
     }
@@ -455,15 +476,15 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
     if (pos < text.size() && text[pos] == ',') ++pos;
   }
   auto wrongCount = [&]() {
-    Report(offset,
-           "the HP-GL command " + name + " has " + std::to_string(v.size()) + " numbers; skipped");
+    Report(offset, "the HP-GL command " + std::string(name) + " has " + std::to_string(v.size()) +
+                       " numbers; skipped");
   };
-  if (name == "IN") {
+  if (is("IN")) {
     penDown_ = false;
     penX_ = penY_ = 0;
-  } else if (name == "IP") {
+  } else if (is("IP")) {
     if (!v.empty() && v.size() != 4) wrongCount();
-  } else if (name == "SC") {
+  } else if (is("SC")) {
     if (v.empty()) return;
     if (v.size() != 4) return wrongCount();
     // The plot area is the rectangle the four numbers span, in paper units, not mirrored.
@@ -481,12 +502,12 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
       Report(offset, "SC" + Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + "," +
                          Number(v[3]) + " is no usable plot area");
     }
-  } else if (name == "PU" || name == "PD" || name == "PA") {
+  } else if (is("PU") || is("PD") || is("PA")) {
     if (v.size() % 2 != 0) return wrongCount();
-    if (name == "PU") penDown_ = false;
-    if (name == "PD") penDown_ = true;
+    if (is("PU")) penDown_ = false;
+    if (is("PD")) penDown_ = true;
     for (size_t k = 0; k < v.size(); k += 2) NecLineTo(v[k], v[k + 1], offset);
-  } else if (name == "CI") {
+  } else if (is("CI")) {
     if (v.size() != 1 && v.size() != 2) return wrongCount();
     PlotPrimitive p;
     p.kind = PlotPrimitive::Kind::kCircle;
@@ -495,7 +516,7 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
     p.radius = std::fabs(v[0]);
     p.offset = offset;
     Emit(p);
-  } else if (name == "AA") {
+  } else if (is("AA")) {
     if (v.size() != 3 && v.size() != 4) return wrongCount();
     PlotPrimitive p;
     p.kind = PlotPrimitive::Kind::kArc;
@@ -513,7 +534,8 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
       penY_ = y;
     }
   } else {
-    Report(offset, "the HP-GL command " + name + " is not in the plotter's subset; skipped");
+    Report(offset,
+           "the HP-GL command " + std::string(name) + " is not in the plotter's subset; skipped");
   }
 }
 

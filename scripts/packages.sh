@@ -28,11 +28,11 @@ ensure_packages() {
 }
 
 # The packages of the build: compiler and tools, the PNG dumps, the window front end (SDL2 and
-# the Unifont glyphs), the terminal front end (ncursesw), the virtual plotter (cairo) and the
-# glyph engine (FreeType and the IPAex Gothic font it reads at run time).
+# the Unifont glyphs), the terminal front end (ncursesw), the virtual plotter (cairo and
+# libdeflate) and the glyph engine (FreeType and the IPAex Gothic font it reads at run time).
 build_packages() {
   echo cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev unifont libncurses-dev \
-    libcairo2-dev libfreetype-dev fonts-ipaexfont-gothic
+    libcairo2-dev libdeflate-dev libfreetype-dev fonts-ipaexfont-gothic
 }
 
 # What the tests need besides the build: GoogleTest, tmux (the terminal front end's end-to-end

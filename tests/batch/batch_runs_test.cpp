@@ -16,6 +16,7 @@
 
 #include "batch/runner.hpp"
 #include "tests/batch/batch_run.hpp"
+#include "tests/plotter/pdf_pages.hpp"
 #include "tests/support/support.hpp"
 
 namespace mz {
@@ -350,9 +351,19 @@ TEST(BatchPrint, OnePdfPagePerDrawingThatPrintedAndPrinterBytesInTheOrderNamed) 
   EXPECT_EQ(JsonField(lines.at("d/b.dxf"), "error"), "11");
   EXPECT_EQ(JsonField(lines.at("d/b.dxf"), "page"), "null");
   EXPECT_EQ(JsonField(lines.at("d/c.dxf"), "page"), "2");
-  const std::string document = test::ReadFile(s.dir() / "all.pdf");
-  EXPECT_EQ(document.rfind("%PDF-", 0), 0u);
-  EXPECT_NE(document.find("/Count 2\n"), std::string::npos);  // the page tree's
+  // The pages are those each drawing gets on its own, joined in the order of the drawings.
+  const test::PdfDocument document = test::ReadPdf(test::ReadFile(s.dir() / "all.pdf"));
+  ASSERT_TRUE(document.ok) << document.why;
+  ASSERT_EQ(document.pages.size(), 2u);
+  EXPECT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=pages/", "d"}).exitCode,
+            batch::kExitSomeFailed);
+  for (const auto& [page, name] : {std::pair(0, "a.pdf"), std::pair(1, "c.pdf")}) {
+    const test::PdfDocument alone = test::ReadPdf(test::ReadFile(s.dir() / "pages" / name));
+    ASSERT_TRUE(alone.ok && alone.pages.size() == 1) << name << alone.why;
+    EXPECT_EQ(document.pages[page].mediaBox, alone.pages[0].mediaBox) << name;
+    EXPECT_TRUE(document.pages[page].content == alone.pages[0].content) << name;
+    EXPECT_FALSE(test::StrokesOf(alone.pages[0].content).empty()) << name;
+  }
 
   // The printer bytes of the drawings that printed, one job after the other, as --to=DIR has
   // them one by one; a second run appends.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "plotter/plot_raster.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_sink.hpp"
+#include "tests/plotter/pdf_pages.hpp"
 #include "tests/plotter/plot_fixtures.hpp"
 #include "tests/support/support.hpp"
 
@@ -262,6 +264,38 @@ TEST(PlotOutput, ThePlotSinkKeepsTheBytesAndDrawsEachJobAtItsEnd) {
   sink->Close();
   EXPECT_EQ(test::Hex(test::ReadFile(raw)), test::Hex("earlier run\n" + kNecJob + kLipsA4Job));
   EXPECT_FALSE(fs::exists(dir.path() / "out.pdf.part"));
+}
+
+// Each hard copy of a run adds its page and draws only that one: the earlier pages are kept as
+// they were drawn, not drawn again from the raw bytes. Nothing is left beside the files.
+TEST(PlotOutput, ThePlotSinkDrawsEachPageOnce) {
+  test::TempDir dir;
+  const fs::path pdf = dir.path() / "out.pdf";
+  auto sink = MakePlotSink("plot:" + pdf.string());
+  ASSERT_NE(sink, nullptr);
+  constexpr int kJobs = 6;
+  const long before = PlotWriter::PagesDrawn();
+  for (int job = 1; job <= kJobs; ++job) {
+    ASSERT_TRUE(sink->Open());
+    Feed(*sink, kNecStart + "PU" + std::to_string(1000 * job) + ",0;PD;PA" +
+                    std::to_string(1000 * job) + ",5000;" + kNecEnd);
+    sink->Flush();
+    EXPECT_EQ(PlotWriter::PagesDrawn() - before, job);
+    EXPECT_EQ(PdfPages(pdf), job);
+  }
+  sink->Close();
+  EXPECT_EQ(PlotWriter::PagesDrawn() - before, kJobs);
+  const test::PdfDocument doc = test::ReadPdf(test::ReadFile(pdf));
+  ASSERT_TRUE(doc.ok) << doc.why;
+  ASSERT_EQ(doc.pages.size(), static_cast<size_t>(kJobs));
+  for (int job = 1; job <= kJobs; ++job) {
+    const std::vector<test::PdfStroke> strokes = test::StrokesOf(doc.pages[job - 1].content);
+    ASSERT_EQ(strokes.size(), 1u) << job;
+    EXPECT_NEAR(strokes[0].points[0].x, (3500 + 1000 * job) * 72 / 2540.0, 0.02) << job;
+  }
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"out.pdf", "out.pdf.prn"}));
 }
 
 TEST(PlotOutput, ThePlotSinkNumbersSvgAndPngFilesAndDrawsAnOpenJobAtClose) {
