@@ -308,9 +308,13 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
           t.placeAt = plan.toPath / (stem + "." + ext);
           claim(plan.toPath, t.placeAt.filename().string(), d, false);
         }
-        if (o.target == PrintTarget::kPdfFile) {
-          t.pageAt = work / (std::to_string(i) + ".pdf");
-          t.shownTo = plan.shownTo;
+        // Each drawing's page is drawn in its worker; the run joins the pages of --to=FILE.pdf.
+        if (o.target == PrintTarget::kPdfFile ||
+            (o.target == PrintTarget::kFolder && o.format != PrintFormat::kPrn)) {
+          const bool joined = o.target == PrintTarget::kPdfFile;
+          t.drawnAt = work / (std::to_string(i) + "." + (joined ? "pdf" : ext));
+          t.drawnShown = joined ? plan.shownTo : t.placeAt.string();
+          t.printerStream = t.drawnAt.string() + ".prn";
         }
         if (!plan.planeFolder.empty()) {
           t.planeAt = plan.planeFolder / (stem + ".png");
@@ -499,7 +503,7 @@ void Run::Emit(Drawing& d) {
         rep.gloss = "could not append to " + plan_.shownTo + ": " + std::strerror(errno);
       }
     } else if (o_.target == PrintTarget::kPdfFile) {
-      pdfPages_.push_back(d.task.pageAt);
+      pdfPages_.push_back(d.task.drawnAt);
       rep.page = ++pages_;
       rep.written.push_back(plan_.shownTo);
     }
@@ -711,6 +715,7 @@ WorkerResult CheckSettings(const Drawing& first) {
   WorkerTask t = first.task;
   t.settingsOnly = true;
   t.printerStream.clear();
+  t.drawnAt.clear();
   const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (here < 0) Usage(std::string("cannot open the current directory: ") + std::strerror(errno));
   WorkerResult r = RunTask(t);
@@ -766,7 +771,10 @@ int RunPlanned(const BatchOptions& options) {
         Usage("--to: no printer job is made with PRINTER=" + settings.printer +
               " (PRINTER=LIPS or NEC in " + settingsName + ", or --printer=LIPS|NEC)");
       }
-      for (Drawing& d : plan.drawings) d.task.printerStream.clear();
+      for (Drawing& d : plan.drawings) {
+        d.task.printerStream.clear();
+        d.task.drawnAt.clear();
+      }
     }
   }
 

@@ -24,7 +24,7 @@
 #include "platform/printer_port.hpp"
 #include "platform/screen.hpp"
 #include "platform/sjis_unicode.hpp"
-#include "plotter/plot_render.hpp"
+#include "plotter/plot_sink.hpp"
 #include "printer/printer.hpp"
 #include "program/program.hpp"
 #include "program/settings.hpp"
@@ -155,43 +155,18 @@ bool PutInPlace(const fs::path& part, const fs::path& to, WorkerResult& r) {
   return true;
 }
 
-// The printer bytes of the drawing drawn by the plotter onto `to`, named `shown` in messages.
-bool DrawPrint(const WorkerTask& t, PrintFormat format, const fs::path& to,
-               const std::string& shown, WorkerResult& r) {
-  PlotOutput out;
-  out.path = to.string();
-  out.format = format == PrintFormat::kSvg   ? PlotFormat::kSvg
-               : format == PrintFormat::kPng ? PlotFormat::kPng
-                                             : PlotFormat::kPdf;
-  out.shownPath = shown;
-  PlotWriter writer(out);
-  std::string error;
-  const bool read = RenderPlotFile(t.printerStream.string(), 0, 0, writer, error);
-  const bool wrote = writer.Finish();
-  for (const std::string& p : writer.problems()) r.notes.push_back(shown + ": " + p);
-  if (!read || !wrote || writer.outputFailed() || writer.jobs() == 0) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    Fail(r, "could not draw " + shown + (read ? "" : ": " + error));
-    return false;
-  }
-  return true;
-}
-
-// The printer bytes of the drawing as the file of --to=DIR: raw, or drawn by the plotter.
+// The drawing's file of --to=DIR: its printer bytes, raw or as the plotter drew them.
 bool PlacePrint(const WorkerTask& t, WorkerResult& r) {
   const fs::path part = t.placeAt.string() + t.partSuffix;
-  if (t.format == PrintFormat::kPrn) {
-    std::error_code ec;
-    fs::copy_file(t.printerStream, part, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      fs::remove(part, ec);
-      Fail(r, "could not write " + t.placeAt.string() + ": " + ec.message());
-      return false;
-    }
-    return PutInPlace(part, t.placeAt, r);
+  std::error_code ec;
+  fs::copy_file(t.drawnAt.empty() ? t.printerStream : t.drawnAt, part,
+                fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    Fail(r, "could not write " + t.placeAt.string() + ": " + ec.message());
+    return false;
   }
-  return DrawPrint(t, t.format, part, t.placeAt.string(), r) && PutInPlace(part, t.placeAt, r);
+  return PutInPlace(part, t.placeAt, r);
 }
 
 bool PlacePlane(const WorkerTask& t, const Machine& machine, WorkerResult& r) {
@@ -229,7 +204,12 @@ WorkerResult Run(const WorkerTask& t) {
     Fail(r, why);
     return r;
   }
-  if (!t.printerStream.empty()) {
+  if (!t.drawnAt.empty()) {
+    // The plotter draws the page as the bytes come, beside the job.
+    machine->printer.SetSink(MakePlotSink(
+        "plot:" + t.drawnAt.string(), 0,
+        PlotSinkReport{t.drawnShown, [&r](const std::string& note) { r.notes.push_back(note); }}));
+  } else if (!t.printerStream.empty()) {
     machine->printer.SetSink(MakePrinterSink(t.printerStream.string()));
   }
 
@@ -333,8 +313,10 @@ WorkerResult Run(const WorkerTask& t) {
         }
         break;
       case BatchJob::kPrint:
+        if (r.ok && !t.drawnAt.empty() && !fs::exists(t.drawnAt)) {
+          Fail(r, "could not draw " + t.drawnShown);
+        }
         if (r.ok && !t.placeAt.empty()) PlacePrint(t, r);
-        if (r.ok && !t.pageAt.empty()) DrawPrint(t, PrintFormat::kPdf, t.pageAt, t.shownTo, r);
         if (r.ok && !t.planeAt.empty()) PlacePlane(t, *machine, r);
         break;
     }

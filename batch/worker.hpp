@@ -25,9 +25,11 @@ struct WorkerTask {
   std::vector<std::pair<std::string, std::string>> settings;  // keys the options set
   // print
   std::filesystem::path printerStream;  // the printer bytes are kept here (empty: no printer)
-  std::filesystem::path placeAt;        // the drawing's file of --to=DIR (empty: none)
-  std::filesystem::path pageAt;         // its page of --to=FILE.pdf, for the run to join
-  std::string shownTo;                  // how messages name FILE.pdf
+  // Where the plotter draws them as they come (empty: not drawn; printerStream is this with
+  // ".prn"), and how messages name that drawing.
+  std::filesystem::path drawnAt;
+  std::string drawnShown;
+  std::filesystem::path placeAt;  // the drawing's file of --to=DIR (empty: none)
   PrintFormat format = PrintFormat::kPdf;
   std::filesystem::path planeAt;  // the screen picture of --plane (empty: none)
   std::string partSuffix;         // the name a file is written under before it is put in place

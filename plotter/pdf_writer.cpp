@@ -264,21 +264,20 @@ PdfWriter::~PdfWriter() {
 
 bool PdfWriter::Open(const std::string& path) {
   out_ = std::make_unique<Output>();
-  if (!out_->Open(path)) {
-    Fail(out_->error());
-    return false;
-  }
-  out_->Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  return true;
+  return Started(out_->Open(path));
 }
 
 bool PdfWriter::OpenHidden(const std::string& folder) {
   out_ = std::make_unique<Output>();
-  if (!out_->OpenHidden(folder)) {
+  return Started(out_->OpenHidden(folder));
+}
+
+bool PdfWriter::Started(bool opened) {
+  if (!opened) {
     Fail(out_->error());
     return false;
   }
-  out_->Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  out_->Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");  // the second line: the file holds binary data
   return true;
 }
 

@@ -65,6 +65,7 @@ class PdfWriter {
     std::string title;
     int page;
   };
+  bool Started(bool opened);  // the header, once the file is open
   int NewObject();
   void Begin(int object);
   void Op(const char* text);

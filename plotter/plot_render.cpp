@@ -86,8 +86,11 @@ double CurveError(double angle) {
   return 2.0 / 27.0 * s2 * s2 * s2 / (c * c);
 }
 
-// Rounded half away from zero; v is finite and well within range (clipped to the sheet).
+// Rounded half away from zero. v is finite and near the sheet (clipped to it); the bound keeps
+// a number of a page whose plot area lies far from (0, 0) within what readers take.
 int64_t Units(double v) {
+  constexpr double kBound = 2e9;
+  v = std::clamp(v, -kBound, kBound);
   return v < 0 ? -static_cast<int64_t>(0.5 - v) : static_cast<int64_t>(v + 0.5);
 }
 

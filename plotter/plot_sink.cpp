@@ -25,11 +25,13 @@ constexpr int kPlotDpi = 150;
 // files are complete whenever the program waits for the user.
 class PlotSink : public FileSink, private PlotListener {
  public:
-  PlotSink(std::string output, PlotFormat format, const std::string& setting, int maxPages)
+  PlotSink(std::string output, PlotFormat format, const std::string& setting, int maxPages,
+           PlotSinkReport report)
       : FileSink(output + ".prn", setting),
         output_(std::move(output)),
         format_(format),
-        maxPages_(maxPages) {}
+        maxPages_(maxPages),
+        report_(std::move(report)) {}
   ~PlotSink() override { PlotSink::Close(); }
 
   bool Write(uint8_t byte) override {
@@ -51,12 +53,18 @@ class PlotSink : public FileSink, private PlotListener {
     wake_.notify_all();
     worker_.join();
     if (skipped_ > 0) {
-      AddProblem(output_ + ": " + std::to_string(skipped_) + " job" + (skipped_ > 1 ? "s" : "") +
-                 " after the first " + std::to_string(maxPages_) +
+      AddProblem(Shown(output_) + ": " + std::to_string(skipped_) + " job" +
+                 (skipped_ > 1 ? "s" : "") + " after the first " + std::to_string(maxPages_) +
                  " of this run not drawn (--plot-max-pages=N draws more)");
       skipped_ = 0;
     }
-    for (const std::string& p : problems_) std::fprintf(stderr, "plot: %s\n", p.c_str());
+    for (const std::string& p : problems_) {
+      if (report_.to) {
+        report_.to(p);
+      } else {
+        std::fprintf(stderr, "plot: %s\n", p.c_str());
+      }
+    }
     problems_.clear();
   }
 
@@ -130,12 +138,12 @@ class PlotSink : public FileSink, private PlotListener {
                          .dpi = kPlotDpi,
                          .firstJobNumber = 1,
                          .maxPages = maxPages_,
-                         .shownPath = final_};
+                         .shownPath = Shown(final_)};
     if (format_ == PlotFormat::kPdf && !document_) {
       document_ = std::make_unique<PdfWriter>();
       const size_t slash = output_.rfind('/');
       const std::string folder = slash == std::string::npos ? "." : output_.substr(0, slash + 1);
-      if (!document_->OpenHidden(folder)) AddProblem(output_ + ": " + document_->error());
+      if (!document_->OpenHidden(folder)) AddProblem(Shown(output_) + ": " + document_->error());
     }
     if (format_ == PlotFormat::kPdf && document_->failed()) return;
     writer_ = std::make_unique<PlotWriter>(out, document_.get());
@@ -155,16 +163,19 @@ class PlotSink : public FileSink, private PlotListener {
     if (whole && format_ == PlotFormat::kPdf) {
       std::string why;
       whole = document_->SaveAs(part, why);
-      if (!whole) AddProblem(final_ + ": " + why);
+      if (!whole) AddProblem(Shown(final_) + ": " + why);
     }
     if (whole && std::rename(part.c_str(), final_.c_str()) != 0) {
-      AddProblem(final_ + ": cannot be written");
+      AddProblem(Shown(final_) + ": cannot be written");
     }
     std::remove(part.c_str());
     writer_.reset();
   }
   void Problem(uint64_t offset, const std::string& message) override {
-    AddProblem(path() + ": " + ProblemText(offset, message));
+    AddProblem(Shown(path()) + ": " + ProblemText(offset, message));
+  }
+  const std::string& Shown(const std::string& file) const {
+    return report_.to ? report_.shown : file;
   }
   void AddProblem(const std::string& text) {
     if (problems_.size() < kMaxProblems) problems_.push_back(text);
@@ -173,6 +184,7 @@ class PlotSink : public FileSink, private PlotListener {
   const std::string output_;
   const PlotFormat format_;
   const int maxPages_;
+  const PlotSinkReport report_;
   // Program thread.
   std::thread worker_;
   // Shared, under mutex_.
@@ -193,14 +205,15 @@ class PlotSink : public FileSink, private PlotListener {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages) {
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages,
+                                          PlotSinkReport report) {
   constexpr std::string_view kPrefix = "plot:";
   if (setting.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
   const std::string path = setting.substr(kPrefix.size());
   PlotFormat format = PlotFormat::kPdf;
   if (path.empty() || !PlotFormatOfPath(path, format)) return nullptr;
   return std::make_unique<PlotSink>(path, format, setting,
-                                    maxPages > 0 ? maxPages : kDefaultMaxPages);
+                                    maxPages > 0 ? maxPages : kDefaultMaxPages, std::move(report));
 }
 
 }  // namespace mz

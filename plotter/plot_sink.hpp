@@ -4,6 +4,7 @@
 // one file per job (FILE.svg, FILE-2.svg, ...), up to maxPages pages or files a run. Problems of
 // the stream or of the output are written to standard error when the sink is closed.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,17 @@
 
 namespace mz {
 
+// Where the sink's messages go when it is closed: by default to standard error, each behind
+// "plot: " and naming the files; with `to`, there, naming both the raw file and the drawing
+// `shown`.
+struct PlotSinkReport {
+  std::string shown;
+  std::function<void(const std::string&)> to;
+};
+
 // nullptr unless setting is "plot:" and a path ending in .pdf, .svg or .png. maxPages 0: the
 // plotter's default (kDefaultMaxPages).
-std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages = 0);
+std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages = 0,
+                                          PlotSinkReport report = {});
 
 }  // namespace mz

@@ -96,11 +96,8 @@ print_run='cd "$1" && rm -rf "pages$3" && "$2" print -j "$3" --settings=print.se
 bench_pair "print --to=DIR, -j 8" bash -c "$print_run" _ "$work" "$batch" 8 -- \
   "print --to=DIR, -j 1" bash -c "$print_run" _ "$work" "$batch" 1 || exit 2
 if ! diff -r "$work/pages1" "$work/pages8" >/dev/null; then
-  # PDF files carry their time of making; the names must agree.
-  [ "$(ls "$work/pages1")" = "$(ls "$work/pages8")" ] || {
-    echo "batch: -j 1 and -j 8 wrote other files"
-    exit 2
-  }
+  echo "batch: -j 1 and -j 8 wrote other files"
+  exit 2
 fi
 bench_faster "print: -j 8" 5 "-j 1" || missed=1
 exit $missed

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The plotter's PNG pages beside its PDF pages (mizaro-plot): a job of a million long segments
-# across an A3 sheet, drawn as PNG within 4 times the PDF's time (in pairs); a job whose plot area would
+# The plotter's PNG pages (mizaro-plot): a job of a million long segments across an A3 sheet,
+# drawn as PNG at 150 dpi within 8 ns per pixel its strokes cover (length times the pen's width
+# and a pixel: every one of those pixels is inked; the PDF of the job, in pairs with it, writes
+# only the segments' ends, so their ratio is shown without a target); a job whose plot area would
 # make a page of a billion pixels, drawn within the pixel budget (peak under 160 MB); 20,000 tiny
 # jobs, of which the first 100 are drawn (100 files).
 # Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
@@ -20,12 +22,16 @@ start=$'\x1b''c1'$'\x1c''d240.'$'\x1c''fLC0.'$'\x1c''Y'
 end=$'\x1c''Z'$'\x0c\x0d\x1b''c1'
 {
   printf '%sIN;IP;SC35000,0,0,27500;' "$start"
-  awk 'BEGIN {
+  awk -v covered="$work/covered" 'BEGIN {
     s = 12345
+    px = 150 / 2540  # pixels per paper unit
     for (i = 0; i < 1000000; i++) {
       for (k = 0; k < 4; k++) { s = (s * 1103515245 + 12345) % 2147483648; v[k] = s }
-      printf "PU%d,%d;PD;PA%d,%d;", v[0] % 35000, v[1] % 27500, v[2] % 35000, v[3] % 27500
+      x1 = v[0] % 35000; y1 = v[1] % 27500; x2 = v[2] % 35000; y2 = v[3] % 27500
+      printf "PU%d,%d;PD;PA%d,%d;", x1, y1, x2, y2
+      length_px += sqrt((x2 - x1) ^ 2 + (y2 - y1) ^ 2) * px
     }
+    printf "%.0f\n", length_px * (25 * px + 1) >covered
   }'
   printf '%s' "$end"
 } >"$work/long.prn"
@@ -41,7 +47,12 @@ missed=0
 bench_pair "PNG, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.png" \
   -- "PDF, 1M long segments" bash -c "$run_plot" "$plot" "$work/long.prn" -o "$work/long.pdf" ||
   exit 2
-bench_within "PNG, 1M long segments" 4 "the PDF" || missed=1
+bench_show "PNG, 1M long segments" "the PDF"
+awk -v p="$BENCH_SECONDS" -v c="$(cat "$work/covered")" 'BEGIN {
+  ns = p * 1e9 / c
+  printf "PNG, 1M long segments: %.1f ns per pixel of %.2g covered (target: within 8 ns) %s\n",
+    ns, c, (ns <= 8 ? "met" : "MISSED")
+  exit !(ns <= 8) }' || missed=1
 bench_peak "PNG, 1M long segments" "$BENCH_PEAK_KB" 32 || missed=1
 
 bench_measure "PNG, a page of 31831 x 31831 pixels asked" bash -c "$run_plot" "$plot" "$work/huge.prn" -o "$work/huge.png" || exit 2

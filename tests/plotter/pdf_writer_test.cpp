@@ -20,9 +20,11 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kLipsA4Job;
 using test::kLipsEnd;
 using test::kLipsStart;
 using test::kNecEnd;
+using test::kNecJob;
 using test::kNecStart;
 
 constexpr double kPt = 72 / 25.4 / 100;  // points per paper unit
@@ -127,11 +129,6 @@ TEST(PdfPage, IsWrittenToItsFileWhileItIsDrawn) {
   ASSERT_EQ(doc.pages.size(), 1u);
   EXPECT_EQ(test::StrokesOf(doc.pages[0].content).size(), static_cast<size_t>(kSegments));
 }
-
-const std::string kNecJob = kNecStart + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
-const std::string kLipsA4Job = test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) +
-                               test::Lips(0) + test::Lips(27500) + test::Lips(0) + "\x1e" +
-                               kLipsEnd;
 
 // The pages of documents of the writer, appended to another: the same boxes and content in the
 // order given, a joined document joined again; anything else is refused and says so.

@@ -13,6 +13,12 @@ namespace mz::test {
 
 inline const std::string kNecPrefix(kNecJobStart);
 
+// Two small jobs: an NEC one on A3 (a diagonal and a circle), a LIPS one on A4 (a segment).
+inline const std::string kNecJob =
+    kNecStart + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
+inline const std::string kLipsA4Job = LipsStart(27500, 17500) + "\x31" + Lips(0) + Lips(0) +
+                                      Lips(27500) + Lips(0) + "\x1e" + kLipsEnd;
+
 inline std::string Num(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.10g", v);

@@ -26,15 +26,12 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kLipsA4Job;
 using test::kLipsEnd;
 using test::kLipsStart;
 using test::kNecEnd;
+using test::kNecJob;
 using test::kNecStart;
-
-const std::string kNecJob = kNecStart + "PU0,0;PD;PA35000,27500;PU17500,13750;PD;CI5000;" + kNecEnd;
-const std::string kLipsA4Job = test::LipsStart(27500, 17500) + "\x31" + test::Lips(0) +
-                               test::Lips(0) + test::Lips(27500) + test::Lips(0) + "\x1e" +
-                               kLipsEnd;
 
 TEST(PlotOutput, SheetsOfThePlotAreas) {
   const struct {
