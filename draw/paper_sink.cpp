@@ -32,6 +32,13 @@ PaperSink::PaperSink(Console& console, Printer& printer, const PlotTransform& tr
       0.5 * std::min(w / (GraphicsPlane::kWidth - 1), h / (GraphicsPlane::kHeight - 1));
 }
 
+void PaperSink::ClipEndlessTo(const Extents& extents) {
+  endlessBox_ = {};
+  if (!(extents.minX <= extents.maxX && extents.minY <= extents.maxY)) return;
+  endlessBox_.Add(output_.Apply({extents.minX, extents.minY}));
+  endlessBox_.Add(output_.Apply({extents.maxX, extents.maxY}));
+}
+
 int16_t PaperSink::PatternOf(std::string_view lineType) {
   if (lineType.empty()) return -1;
   if (havePattern_ && lineType == lastLineType_) return lastPattern_;

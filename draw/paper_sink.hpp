@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "dxf/measures.hpp"
 #include "entity/scene.hpp"
 #include "printer/printer.hpp"
 #include "render/line_types.hpp"
@@ -43,6 +44,11 @@ class PaperSink final : public ShapeSink {
   void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
             const Pen& pen) override;
   void Dot(Vec2 p, const Pen& pen) override;
+  Bounds EndlessBox() const override { return endlessBox_; }
+  // Endless lines are drawn within the measured extents (of everything else), in paper
+  // coordinates; extents of nothing measured (the data check's start values, min above max)
+  // draw none.
+  void ClipEndlessTo(const Extents& extents);
 
   // The screen pattern of a line type: the line-type table's pattern of that name (exact, else
   // without regard to ASCII case); solid for a continuous line and for a name the table does
@@ -73,6 +79,7 @@ class PaperSink final : public ShapeSink {
   std::vector<double> crossings_;
   TextWork text_;
   int64_t placeholders_ = 0;
+  Bounds endlessBox_;
 };
 
 // The one text function: the text laid out as characters (TextStrokes) within

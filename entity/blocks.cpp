@@ -22,6 +22,7 @@ void BlockStore::Clear() {
   numbers_.clear();
   text_.Clear();
   index_.clear();
+  handles_.clear();
 }
 
 void BlockStore::Charge(size_t bytes) {
@@ -35,9 +36,11 @@ void BlockStore::Begin(const RecordRef& block) {
   def.base = {block.NumberOf(10), block.NumberOf(20)};
   def.flags = static_cast<int>(block.NumberOf(70));
   def.first = def.end = static_cast<uint32_t>(records_.size());
-  Charge(sizeof(BlockDefinition) + def.name.size() * 2 + 32);
+  const std::string_view handle = block.ValueOf(330);
+  Charge(sizeof(BlockDefinition) + def.name.size() * 2 + handle.size() * 2 + 64);
   std::string key = UpperAscii(def.name);
   if (index_.count(key) == 0) index_.emplace(std::move(key), static_cast<int>(blocks_.size()));
+  if (!handle.empty()) handles_.emplace(UpperAscii(handle), static_cast<int>(blocks_.size()));
   blocks_.push_back(std::move(def));
   open_ = true;
 }
@@ -68,6 +71,11 @@ void BlockStore::End() { open_ = false; }
 int BlockStore::Find(std::string_view name) const {
   const auto it = index_.find(UpperAscii(name));
   return it == index_.end() ? -1 : it->second;
+}
+
+int BlockStore::FindByHandle(std::string_view handle) const {
+  const auto it = handles_.find(UpperAscii(handle));
+  return it == handles_.end() ? -1 : it->second;
 }
 
 RecordRef BlockStore::Record(uint32_t index) const {

@@ -1,5 +1,6 @@
-// The BLOCKS section held once in memory: each block's name, base point and entity records, the
-// records' numbers worked out once, so that every INSERT of a block reads them from memory.
+// The BLOCKS section held once in memory: each block's name, block record handle, base point and
+// entity records, the records' numbers worked out once, so that every INSERT of a block reads
+// them from memory.
 // Bounded: more than kBlockMemoryLimit bytes held is error 7 (out of memory).
 #pragma once
 #include <cstddef>
@@ -37,6 +38,9 @@ class BlockStore {
   // The block of that name (compared without regard to ASCII case; the first of a name counts),
   // or -1.
   int Find(std::string_view name) const;
+  // The block whose block record has that handle (the BLOCK's group 330, hexadecimal digits
+  // without regard to case), or -1.
+  int FindByHandle(std::string_view handle) const;
   const BlockDefinition& At(int index) const { return blocks_[static_cast<size_t>(index)]; }
   int Count() const { return static_cast<int>(blocks_.size()); }
   RecordRef Record(uint32_t index) const;
@@ -58,7 +62,8 @@ class BlockStore {
   std::vector<RecordGroup> groups_;
   std::vector<double> numbers_;
   TextArena text_;
-  std::unordered_map<std::string, int> index_;  // upper-case names
+  std::unordered_map<std::string, int> index_;    // upper-case names
+  std::unordered_map<std::string, int> handles_;  // upper-case handles
 };
 
 }  // namespace mz

@@ -201,4 +201,24 @@ void ReadSpline(SceneContext& scene, const Entity& entity) {
   scene.Sink().Curve(points, look.pen);
 }
 
+namespace {
+
+// A RAY (from its point on) or an XLINE (both ways): groups 10, 20 its point, 11, 21 its
+// direction. Within the sink's box of endless lines, which is empty where they are not drawn.
+void ReadEndless(SceneContext& scene, const Entity& entity, bool bothWays) {
+  const RecordRef& r = entity.record;
+  const Bounds box = scene.Sink().EndlessBox();
+  if (box.empty) return;
+  const Affine m = scene.ToOutput(entity.frame);
+  const Vec2 origin = m.Apply({r.NumberOf(10), r.NumberOf(20)});
+  const Vec2 direction = m.ApplyLinear({r.NumberOf(11), r.NumberOf(21)});
+  Vec2 a, b;
+  if (ClipEndless(box, origin, direction, bothWays, a, b)) scene.Sink().Line(a, b, entity.look.pen);
+}
+
+}  // namespace
+
+void ReadRay(SceneContext& scene, const Entity& entity) { ReadEndless(scene, entity, false); }
+void ReadXline(SceneContext& scene, const Entity& entity) { ReadEndless(scene, entity, true); }
+
 }  // namespace mz

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace mz {
 
@@ -142,6 +144,31 @@ void Bounds::Add(const Bounds& other) {
   if (other.empty) return;
   Add(Vec2{other.minX, other.minY});
   Add(Vec2{other.maxX, other.maxY});
+}
+
+bool ClipEndless(const Bounds& box, Vec2 origin, Vec2 direction, bool bothWays, Vec2& a, Vec2& b) {
+  if (box.empty || !(direction.x != 0.0 || direction.y != 0.0)) return false;
+  if (!std::isfinite(origin.x + origin.y + direction.x + direction.y)) return false;
+  // Liang-Barsky: the parameter range within each pair of the box's sides.
+  double from = bothWays ? -std::numeric_limits<double>::infinity() : 0.0;
+  double to = std::numeric_limits<double>::infinity();
+  const double start[2] = {origin.x, origin.y}, step[2] = {direction.x, direction.y};
+  const double low[2] = {box.minX, box.minY}, high[2] = {box.maxX, box.maxY};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (step[axis] == 0.0) {
+      if (start[axis] < low[axis] || start[axis] > high[axis]) return false;
+      continue;
+    }
+    double t0 = (low[axis] - start[axis]) / step[axis];
+    double t1 = (high[axis] - start[axis]) / step[axis];
+    if (t0 > t1) std::swap(t0, t1);
+    from = std::max(from, t0);
+    to = std::min(to, t1);
+  }
+  if (!(from <= to) || !std::isfinite(from) || !std::isfinite(to)) return false;
+  a = origin + direction * from;
+  b = origin + direction * to;
+  return true;
 }
 
 Bounds SweptBounds(const ConicArc& arc) {

@@ -95,6 +95,11 @@ struct Bounds {
 };
 Bounds SweptBounds(const ConicArc& arc);
 
+// The part within the box of the line from origin along direction: both ways (an XLINE) or
+// from the origin on (a RAY). False when it misses the box, the box is empty or the direction
+// is zero.
+bool ClipEndless(const Bounds& box, Vec2 origin, Vec2 direction, bool bothWays, Vec2& a, Vec2& b);
+
 // The arc as a chain of points (first and last on the arc ends) whose chords stay within
 // tolerance of the curve; at least minSegments chords, at most 4096.
 void FlattenConic(const ConicArc& arc, double tolerance, int minSegments, std::vector<Vec2>& out);

@@ -136,4 +136,22 @@ void ReadDimension(SceneContext& scene, const Entity& entity) {
   scene.Expand(scene.Model().blocks.Find(entity.record.ValueOf(2)), child);
 }
 
+void ReadTable(SceneContext& scene, const Entity& entity) {
+  const RecordRef& r = entity.record;
+  const Look& look = entity.look;
+  if (look.frozen || look.hidden) return;
+  const int block = scene.Model().blocks.Find(r.ValueOf(2));
+  if (block < 0) return;
+  // The block reference's insertion point: the first 10, 20, 30 (the cells' groups follow).
+  const Vec2 base = scene.Model().blocks.At(block).base;
+  const double z = Tilted(look.extrusion) ? r.NumberOf(30) : 0.0;
+  Frame child;
+  child.toWorld = InOcs(entity.frame.toWorld, look.extrusion, z)
+                      .After(Affine::Translation(r.NumberOf(10) - base.x, r.NumberOf(20) - base.y));
+  child.block = look.pen;
+  child.layer = look.layer;
+  child.depth = entity.frame.depth + 1;
+  scene.Expand(block, child);
+}
+
 }  // namespace mz

@@ -104,8 +104,10 @@ bool RecordReader::Next(EntityRecord& record) {
   }
   if (!pending_ || pendingType_ == "ENDSEC" || pendingType_ == "EOF") return false;
   record.SetType(pendingType_, pendingInBuffer_);
+  keepsHandles_ = KeepsHandles(pendingType_);
   pending_ = false;
   ReadRest(record);
+  keepsHandles_ = false;
   return true;
 }
 
@@ -120,7 +122,7 @@ void RecordReader::ReadRest(EntityRecord& record) {
       return;
     }
     if (c == 101) embedded = true;
-    if (embedded || IsIgnoredCode(c)) continue;
+    if (embedded || IsIgnoredIn(keepsHandles_, c)) continue;
     if (inBuffer) {
       record.AddView(c, value);
     } else {

@@ -32,6 +32,16 @@ inline bool IsIgnoredCode(int code) {
          code == 999 || code >= 1000;
 }
 
+// Handles (pointers to other objects): ignored but in the records that find blocks by them, a
+// BLOCK (its owner 330, the block record a MULTILEADER names) and a MULTILEADER (its content
+// and arrow head blocks).
+inline bool IsHandleCode(int code) { return code >= 330 && code <= 369; }
+inline bool KeepsHandles(std::string_view type) { return type == "BLOCK" || type == "MULTILEADER"; }
+// Whether a record of that type leaves the group out.
+inline bool IsIgnoredIn(bool keepsHandles, int code) {
+  return IsIgnoredCode(code) && !(keepsHandles && IsHandleCode(code));
+}
+
 // The codes whose values are numbers by the format (coordinates, lengths, angles, integers,
 // flags).
 inline bool IsNumberCode(int code) {
@@ -167,6 +177,7 @@ class RecordReader {
   bool pendingInBuffer_ = false;
   bool started_ = false;
   bool pending_ = false;
+  bool keepsHandles_ = false;  // the record being read keeps its handles (KeepsHandles)
 };
 
 }  // namespace mz

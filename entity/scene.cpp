@@ -7,6 +7,9 @@
 #include "entity/curve_readers.hpp"
 #include "entity/hatch_reader.hpp"
 #include "entity/insert_readers.hpp"
+#include "entity/mleader_reader.hpp"
+#include "entity/mline_reader.hpp"
+#include "entity/outline_readers.hpp"
 #include "entity/polyline_readers.hpp"
 #include "entity/scene_context.hpp"
 #include "entity/solid_readers.hpp"
@@ -34,25 +37,35 @@ struct ReaderEntry {
 constexpr ReaderEntry kReaders[] = {
     {"3DFACE", ReadFace},
     {"3DLINE", ReadLine},
+    {"ACAD_TABLE", ReadTable, Undrawn::kRead},
     {"ARC", ReadArc},
     {"ARC_DIMENSION", ReadDimension, Undrawn::kRead},
+    {"ATTDEF", ReadAttributeDefinition},
     {"ATTRIB", ReadAttribute},
     {"CIRCLE", ReadCircle},
     {"DIMENSION", ReadDimension, Undrawn::kRead},
     {"ELLIPSE", ReadEllipse},
     {"HATCH", ReadHatch},
+    {"IMAGE", ReadImage},
     {"INSERT", ReadInsert, Undrawn::kRead},
     {"LARGE_RADIAL_DIMENSION", ReadDimension, Undrawn::kRead},
     {"LEADER", ReadLeader},
     {"LINE", ReadLine},
     {"LWPOLYLINE", ReadLwPolyline},
+    {"MESH", ReadMesh},
+    {"MLINE", ReadMline},
     {"MTEXT", ReadMText},
+    {"MULTILEADER", ReadMultiLeader},
     {"POINT", ReadPoint},
     {"POLYLINE", ReadPolyline, Undrawn::kRead},
+    {"RAY", ReadRay},
+    {"SHAPE", ReadShape},
     {"SOLID", ReadSolid},
     {"SPLINE", ReadSpline},
     {"TEXT", ReadText},
     {"TRACE", ReadSolid},
+    {"WIPEOUT", ReadWipeout},
+    {"XLINE", ReadXline},
 };
 static_assert(std::ranges::adjacent_find(kReaders, std::ranges::greater_equal{},
                                          &ReaderEntry::name) == std::ranges::end(kReaders),
@@ -176,5 +189,7 @@ bool Scene::DrawNext(RecordSource& source) {
 }
 
 int64_t Scene::LeftOut() const { return context_->LeftOut(); }
+int64_t Scene::ShapesLeftOut() const { return context_->ShapesLeftOut(); }
+bool Scene::MlinesMet() const { return context_->MlinesMet(); }
 
 }  // namespace mz

@@ -12,6 +12,7 @@
 
 #include "entity/blocks.hpp"
 #include "entity/geometry.hpp"
+#include "entity/mline_styles.hpp"
 #include "entity/record.hpp"
 #include "entity/record_source.hpp"
 #include "entity/tables.hpp"
@@ -25,11 +26,13 @@ inline constexpr int kMaxInsertDepth = 16;
 // rows and columns): beyond it, the rest of that entity is left out.
 inline constexpr int64_t kMaxExpansion = 4'000'000;
 
-// The layers and blocks of a drawing, read by the data check and kept for the job, and how its
-// texts are coded (from its header).
+// The layers, blocks and multiline styles of a drawing, read by the data check and kept for the
+// job, and how its texts are coded (from its header). The styles stand after the entities: the
+// data check measures without them.
 struct DrawingModel {
   LayerTable layers;
   BlockStore blocks;
+  MlineStyleTable mlineStyles;
   TextCoding coding = TextCoding::kShiftJis;
 };
 
@@ -54,6 +57,10 @@ class ShapeSink {
   virtual void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
                     const Pen& pen) = 0;
   virtual void Dot(Vec2 p, const Pen& pen) = 0;
+  // The box, in output coordinates, that endless lines (RAY, XLINE) are drawn within: the
+  // extents of everything else. Empty (the default) where they are not drawn, as in measuring:
+  // they do not change the extents.
+  virtual Bounds EndlessBox() const { return {}; }
 };
 
 class SceneContext;
@@ -68,6 +75,10 @@ class Scene {
   bool DrawNext(RecordSource& source);
   // Block entities left out at the expansion limit, over the whole walk.
   int64_t LeftOut() const;
+  // SHAPEs met that would be drawn (they need their shape font, which is not read).
+  int64_t ShapesLeftOut() const;
+  // Whether an MLINE was drawn: its style is then wanted from the OBJECTS section.
+  bool MlinesMet() const;
 
  private:
   std::unique_ptr<SceneContext> context_;  // what the readers of the entity kinds share

@@ -63,6 +63,7 @@ struct ReaderWork {
   std::vector<Vec2> chain;
   std::vector<Vec2> fill;
   std::vector<size_t> loopEnds;
+  std::vector<double> values;
   std::string text;
 };
 
@@ -99,6 +100,11 @@ class SceneContext {
   bool BudgetSpent() const { return budget_ <= 0; }
   void LeaveOut(int64_t entities) { leftOut_ += entities; }
   int64_t LeftOut() const { return leftOut_; }
+  // Kinds met that the page leaves out or that want more of the drawing.
+  void CountShape() { ++shapes_; }
+  int64_t ShapesLeftOut() const { return shapes_; }
+  void MeetMline() { mlinesMet_ = true; }
+  bool MlinesMet() const { return mlinesMet_; }
 
  private:
   const DrawingModel& model_;
@@ -109,6 +115,8 @@ class SceneContext {
   int64_t expansionLimit_;
   int64_t budget_ = 0;
   int64_t leftOut_ = 0;
+  int64_t shapes_ = 0;
+  bool mlinesMet_ = false;
   std::vector<uint8_t> active_;  // blocks being expanded
   ReaderWork work_;
 };

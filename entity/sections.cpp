@@ -35,4 +35,15 @@ SectionEnd ReadBlockSection(DrawingInput& input, BlockStore& blocks, const Recor
   return EndOf(reader);
 }
 
+SectionEnd ReadObjectSection(DrawingInput& input, MlineStyleTable& styles,
+                             const RecordHook& between) {
+  RecordReader reader(input);
+  EntityRecord record;
+  while (reader.Next(record)) {
+    if (record.Ref().type == "MLINESTYLE") styles.Add(record.Ref());
+    if (between && !between()) return SectionEnd::kStopped;
+  }
+  return EndOf(reader);
+}
+
 }  // namespace mz

@@ -1,6 +1,7 @@
-// The TABLES and BLOCKS sections read into the entity model: the LAYER entries into the layer
-// table, the blocks into the block store. Each starts just after the section's name and ends
-// after its "ENDSEC" (or "EOF", or the end of the input); `between` runs after each record.
+// The TABLES, BLOCKS and OBJECTS sections read into the entity model: the LAYER entries into the
+// layer table, the blocks into the block store, the MLINESTYLE objects into the style table.
+// Each starts just after the section's name and ends after its "ENDSEC" (or "EOF", or the end of
+// the input); `between` runs after each record.
 #pragma once
 #include <functional>
 
@@ -19,5 +20,7 @@ SectionEnd EndOf(const RecordReader& reader);
 
 SectionEnd ReadLayerSection(DrawingInput& input, LayerTable& layers, const RecordHook& between);
 SectionEnd ReadBlockSection(DrawingInput& input, BlockStore& blocks, const RecordHook& between);
+SectionEnd ReadObjectSection(DrawingInput& input, MlineStyleTable& styles,
+                             const RecordHook& between);
 
 }  // namespace mz

@@ -7,9 +7,14 @@ namespace mz {
 
 namespace {
 
-// A TEXT or an ATTRIB: the same groups but for the vertical alignment (73 and 74) and an
-// attribute's invisible flag (70 bit 1).
-void ReadSingleLineText(SceneContext& scene, const Entity& entity, TextKind kind) {
+// What a single-line text shows: a TEXT's or an ATTRIB's text (group 1), an ATTDEF's tag (2).
+enum class Shown { kText, kTag };
+
+// A TEXT, an ATTRIB or an ATTDEF: the same groups but for the vertical alignment (73, an
+// attribute's 74), an attribute's invisible flag (70 bit 1, which a definition's tag does not
+// heed: it says how its attributes show) and what is shown.
+void ReadSingleLineText(SceneContext& scene, const Entity& entity, TextKind kind,
+                        Shown shown = Shown::kText) {
   const RecordRef& r = entity.record;
   const Look& look = entity.look;
   const Frame& frame = entity.frame;
@@ -22,7 +27,10 @@ void ReadSingleLineText(SceneContext& scene, const Entity& entity, TextKind kind
   for (size_t i = 0; i < r.Size(); ++i) {
     switch (r.Code(i)) {
       case 1:
-        t.text = r.Value(i);
+        if (shown == Shown::kText) t.text = r.Value(i);
+        break;
+      case 2:
+        if (shown == Shown::kTag) t.text = r.Value(i);
         break;
       case 7:
         t.style = r.Value(i);
@@ -74,7 +82,7 @@ void ReadSingleLineText(SceneContext& scene, const Entity& entity, TextKind kind
         break;
     }
   }
-  if (kind == TextKind::kAttribute && (flags & 1)) return;  // an invisible attribute
+  if (shown == Shown::kText && kind == TextKind::kAttribute && (flags & 1)) return;  // invisible
   scene.Sink().Text(t, InOcs(scene.ToOutput(frame), look.extrusion, z));
 }
 
@@ -85,6 +93,10 @@ void ReadText(SceneContext& scene, const Entity& entity) {
 }
 void ReadAttribute(SceneContext& scene, const Entity& entity) {
   ReadSingleLineText(scene, entity, TextKind::kAttribute);
+}
+void ReadAttributeDefinition(SceneContext& scene, const Entity& entity) {
+  // Inside a block it is the definition of the INSERTs' attributes, drawn as their ATTRIBs.
+  if (entity.frame.depth == 0) ReadSingleLineText(scene, entity, TextKind::kAttribute, Shown::kTag);
 }
 
 void ReadMText(SceneContext& scene, const Entity& entity) {

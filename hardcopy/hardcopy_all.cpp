@@ -21,22 +21,31 @@ namespace mz {
 
 namespace {
 
-// A hard copy that drew characters as boxes says so on standard error when the program ends
-// (the screens stay as they are).
-void NotePlaceholders(Machine& machine, const std::string& path, int64_t count,
-                      glyphs::GlyphFont& font) {
-  std::string note = "hard copy of " + SjisToUtf8(path) + ": " + std::to_string(count) +
-                     (count == 1 ? " character drawn as a box: " : " characters drawn as boxes: ");
-  if (!font.Loaded()) {
-    note += font.Problem();
-  } else if (font.DamagedCharacters() == 0) {
-    note += "the glyph font " + font.Path() + " has no glyph for " + (count == 1 ? "it" : "them");
-  } else {
-    const size_t damaged = font.DamagedCharacters();
-    note += "the glyph font " + font.Path() + " has no usable glyph for " +
-            (count == 1 ? "it" : "them") + " (the glyphs of " + std::to_string(damaged) +
-            (damaged == 1 ? " character are" : " characters are") +
-            " empty or cannot be read: the file may be damaged)";
+// A hard copy that drew characters as boxes or left shapes out says so on standard error when
+// the program ends, one line for the hard copy (the screens stay as they are).
+void NoteLeftOut(Machine& machine, const std::string& path, int64_t placeholders, int64_t shapes,
+                 glyphs::GlyphFont& font) {
+  std::string note = "hard copy of " + SjisToUtf8(path) + ": ";
+  if (placeholders > 0) {
+    const std::string them = placeholders == 1 ? "it" : "them";
+    note += std::to_string(placeholders) +
+            (placeholders == 1 ? " character drawn as a box: " : " characters drawn as boxes: ");
+    if (!font.Loaded()) {
+      note += font.Problem();
+    } else if (font.DamagedCharacters() == 0) {
+      note += "the glyph font " + font.Path() + " has no glyph for " + them;
+    } else {
+      const size_t damaged = font.DamagedCharacters();
+      note += "the glyph font " + font.Path() + " has no usable glyph for " + them +
+              " (the glyphs of " + std::to_string(damaged) +
+              (damaged == 1 ? " character are" : " characters are") +
+              " empty or cannot be read: the file may be damaged)";
+    }
+  }
+  if (shapes > 0) {
+    if (placeholders > 0) note += "; ";
+    note += std::to_string(shapes) + (shapes == 1 ? " shape" : " shapes") +
+            " not drawn: shapes are drawn from their shape fonts, which are not read";
   }
   for (const std::string& known : machine.notes) {
     if (known == note) return;
@@ -66,25 +75,29 @@ bool HardCopyAll(Program& program) {
 
   DrawingInput input(console.dos(), path);
   GroupPair group;
-  int64_t placeholders = 0;
+  int64_t placeholders = 0, shapes = 0;
+  const Extents measured = program.measures.drawingExtents;
   WalkSections(input, group, program.lineTypeTable, [&] {
     RecordReader reader(input);
     SectionSource source(reader);
     PaperSink sink(console, printer, program.plotTransform, program.lineTypeTable,
                    program.measures.defaultTextHeight);
+    sink.ClipEndlessTo(measured);
     Scene scene(model, sink, program.measures.defaultTextHeight);
     while (scene.DrawNext(source)) {
       lastKey = console.ReadKey();
       if (lastKey == key::kEsc) break;
     }
     placeholders += sink.Placeholders();
+    shapes += scene.ShapesLeftOut();
     program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
     return lastKey != key::kEsc && EndOf(reader) != SectionEnd::kEof;
   });
   input.Close();
   if (printing) PrinterEndJob(printer);
-  if (placeholders > 0)
-    NotePlaceholders(console.machine(), path, placeholders, glyphs::SharedFont());
+  if (placeholders > 0 || shapes > 0) {
+    NoteLeftOut(console.machine(), path, placeholders, shapes, glyphs::SharedFont());
+  }
   return true;
 }
 

@@ -20,6 +20,7 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   lastKey.clear();
   model.layers.Clear();
   model.blocks.Clear();
+  model.mlineStyles.Clear();
   model.coding = TextCoding::kShiftJis;
 
   DrawingInput input(console.dos(), path);
@@ -35,7 +36,7 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   // blocks count only before the entities (an INSERT draws what was known when it was met).
   GroupPair group;
   Bounds measured;
-  bool entitiesSeen = false, headerScanned = false;
+  bool entitiesSeen = false, headerScanned = false, mlinesMet = false;
   while (!input.AtEnd()) {
     ReadGroupPair(input, group);
     if (!poll()) break;
@@ -61,7 +62,11 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
       Scene scene(model, sink, measures.defaultTextHeight);
       bool go = true;
       while (go && scene.DrawNext(source)) go = poll();
+      mlinesMet = mlinesMet || scene.MlinesMet();
       end = go ? EndOf(reader) : SectionEnd::kStopped;
+    } else if (name == "OBJECTS" && mlinesMet) {
+      // The styles of the MLINEs drawn, for the drawing run (they stand after the entities).
+      end = ReadObjectSection(input, model.mlineStyles, hook);
     } else {
       SkipToValue(input, group, "ENDSEC");
     }

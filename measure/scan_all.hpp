@@ -1,8 +1,9 @@
 // The data check of ENTITIES=ALL: the drawing read once, section by section, with the byte
 // count on the message line and ESC to cancel as the data check shows them; the header scan as
-// ever; the LAYER table and the BLOCKS section into the entity model; the extents of everything
-// the ENTITIES section draws (INSERTs through their blocks). The extents are the rectangle of
-// what is drawn; a drawing with nothing to draw keeps the data check's start values.
+// ever; the LAYER table, the BLOCKS section and, when MLINEs were drawn, the MLINESTYLE objects
+// after the entities into the entity model; the extents of everything the ENTITIES section draws
+// (INSERTs through their blocks). The extents are the rectangle of what is drawn; a drawing with
+// nothing to draw keeps the data check's start values.
 #pragma once
 #include <string>
 #include <string_view>

@@ -147,9 +147,10 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
   } kNamed[] = {
       // 967 entities, with their blocks 1,666; 27,312 primitives with its texts' characters
       {"jscad_floorplan_r2004.dxf", 1666, 30000},
-      {"jscad_acad2017_arcs.dxf", 23},  // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs
-      // with its dimensions' blocks; 2,814 primitives with its texts' characters
-      {"netdxf_sample_r2018.dxf", 100, 3100},
+      // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs; 3 ATTDEFs' tags (300 primitives with their characters)
+      {"jscad_acad2017_arcs.dxf", 23, 400},
+      // with its dimensions' and table's blocks; 4,578 primitives with its texts' characters
+      {"netdxf_sample_r2018.dxf", 100, 5000},
       {"assimp_pinkegg_lightwave.dxf", 864},  // 288 3DFACEs of three edges
       {"jwcad_arc_cross_zero.dxf", 1},        // one ARC, an error without ALL
   };

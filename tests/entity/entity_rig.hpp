@@ -40,9 +40,10 @@ inline std::string Groups(std::string_view compact) {
 }
 
 // A drawing of a TABLES section with the layer entries, a BLOCKS section and an ENTITIES
-// section, each given compactly (empty: the section is left out).
+// section, each given compactly (empty: the section is left out); an OBJECTS section, when
+// given, stands before the entities (the rig reads it before it draws them).
 inline std::string Drawing(std::string_view layers, std::string_view blocks,
-                           std::string_view entities) {
+                           std::string_view entities, std::string_view objects = {}) {
   std::string out;
   if (!layers.empty()) {
     out += Groups("0 SECTION|2 TABLES|0 TABLE|2 LAYER");
@@ -50,6 +51,7 @@ inline std::string Drawing(std::string_view layers, std::string_view blocks,
     out += Groups("0 ENDTAB|0 ENDSEC");
   }
   if (!blocks.empty()) out += Groups("0 SECTION|2 BLOCKS") + Groups(blocks) + Groups("0 ENDSEC");
+  if (!objects.empty()) out += Groups("0 SECTION|2 OBJECTS") + Groups(objects) + Groups("0 ENDSEC");
   out += Groups("0 SECTION|2 ENTITIES") + Groups(entities) + Groups("0 ENDSEC|0 EOF");
   return out;
 }
@@ -131,11 +133,13 @@ class RecordingSink : public ShapeSink {
     Add(line, pen);
   }
   void Dot(Vec2 p, const Pen& pen) override { Add("dot " + Point(p), pen); }
+  Bounds EndlessBox() const override { return endlessBox; }
 
   std::string text;  // a line for each shape
   size_t shapes = 0;
   std::vector<std::vector<Vec2>> curves;
   bool record = true;  // false: only count
+  Bounds endlessBox;   // where RAY and XLINE are drawn (empty: nowhere)
 
  private:
   void Add(const std::string& shape, const Pen& pen) {
@@ -155,6 +159,7 @@ struct EntityRig {
   Console console{machine};
   DrawingModel model;
   int64_t leftOut = 0;
+  int64_t shapesLeftOut = 0;
 
   EntityRig() {
     machine.frontEnd = &frontEnd;
@@ -175,6 +180,8 @@ struct EntityRig {
         ReadLayerSection(input, model.layers, nullptr);
       } else if (group.value == "BLOCKS") {
         ReadBlockSection(input, model.blocks, nullptr);
+      } else if (group.value == "OBJECTS") {
+        ReadObjectSection(input, model.mlineStyles, nullptr);
       } else if (group.value == "ENTITIES") {
         RecordReader reader(input);
         SectionSource source(reader);
@@ -182,6 +189,7 @@ struct EntityRig {
         while (scene.DrawNext(source)) {
         }
         leftOut = scene.LeftOut();
+        shapesLeftOut = scene.ShapesLeftOut();
       }
     }
   }

@@ -34,7 +34,7 @@ TEST(GroupCodeOf, TheCodesOfNormalisedCodeLinesAsIntegers) {
 std::string Reference(DrawingInput& input) {
   std::string out;
   GroupPair g;
-  bool embedded = false, first = true;
+  bool embedded = false, first = true, keepsHandles = false;
   while (!input.AtEnd()) {
     ReadGroupPair(input, g);
     const int code = GroupCodeOf(g.code);
@@ -43,10 +43,11 @@ std::string Reference(DrawingInput& input) {
     if (code == 0) {
       out += "\n[" + g.value + "]";
       embedded = false;
+      keepsHandles = KeepsHandles(g.value);
       continue;
     }
     if (code == 101) embedded = true;
-    if (embedded || IsIgnoredCode(code)) continue;
+    if (embedded || IsIgnoredIn(keepsHandles, code)) continue;
     out += " " + std::to_string(code) + "=" + g.value;
   }
   return out;
@@ -80,6 +81,7 @@ TEST(RecordReader, RecordsAcrossTheInputBuffersEdgesAsReadGroupPairReadsThem) {
     if (i % 997 == 0) text += "0\r\nTEXT\r\n  1\r\n" + longValue + "\r\n 10 \r\n  7\r\n";
     if (i % 1009 == 0) {
       text += test::Groups("0 MTEXT|1 A|1001 ACAD|1000 x|101 Embedded Object|10 9|0 SEQEND");
+      text += test::Groups("0 MULTILEADER|5 2A|330 1F|341 C4|0 BLOCK|330 1B|360 9|2 B");
     }
   }
   text += test::Groups("0 ENDSEC|0 SECTION|2 BLOCKS|0 ENDSEC|0 EOF");

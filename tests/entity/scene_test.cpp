@@ -214,7 +214,8 @@ TEST(SceneEntities, EachAsTheFormatDefinesIt) {
       {"an entity in paper space is not drawn", "0 LINE|67 1|11 1|0 LINE|67 0|11 2",
        "line (0.000,0.000)-(2.000,0.000) c7\n"},
       {"an invisible entity is not drawn", "0 LINE|60 1|11 1", ""},
-      {"RAY and XLINE are not drawn", "0 RAY|10 0|20 0|11 1|21 0|0 XLINE|10 0|20 0|11 0|21 1", ""},
+      {"RAY and XLINE are not drawn where the sink has no box for them (measuring)",
+       "0 RAY|10 0|20 0|11 1|21 0|0 XLINE|10 0|20 0|11 0|21 1", ""},
       {"a LEADER and its arrow head", "0 LEADER|71 1|76 2|10 0|20 0|10 12|20 0",
        "line (0.000,0.000)-(12.000,0.000) c7\nline (0.000,0.000)-(3.000,0.500) c7\n"
        "line (3.000,0.500)-(3.000,-0.500) c7\nline (3.000,-0.500)-(0.000,0.000) c7\n"
