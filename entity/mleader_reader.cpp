@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "entity/polyline_readers.hpp"
+#include "entity/solid_readers.hpp"
 
 namespace mz {
 
@@ -290,13 +290,7 @@ void DrawArrow(SceneContext& scene, const Entity& entity, Vec2 tip, Vec2 along, 
     ExpandBlock(scene, entity, block, place, pen);
     return;
   }
-  const Affine m = scene.ToOutput(entity.frame);
-  const Vec2 across{-along.y * size / 6, along.x * size / 6};
-  const Vec2 base = tip + along * size;
-  Vec2 p[3] = {m.Apply(tip), m.Apply(base + across), m.Apply(base - across)};
-  for (int k = 0; k < 3; ++k) scene.Sink().Line(p[k], p[(k + 1) % 3], pen);
-  const size_t ends[1] = {3};
-  scene.Sink().Fill(std::span<const Vec2>(p, 3), ends, pen);
+  DrawFilledArrow(scene, scene.ToOutput(entity.frame), tip, along, size, pen);
 }
 
 void DrawLeaders(SceneContext& scene, const Entity& entity, const MultiLeader& ml) {

@@ -89,13 +89,17 @@ void ReadLeader(SceneContext& scene, const Entity& entity) {
   if (!(length > 0.0)) return;
   const double textHeight = scene.DefaultTextHeight();
   const double size = textHeight > 0.0 ? std::min(textHeight, length / 2) : length / 4;
-  const Vec2 along = (next - tip) * (1.0 / length);
+  DrawFilledArrow(scene, m, tip, (next - tip) * (1.0 / length), size, look.pen);
+}
+
+void DrawFilledArrow(SceneContext& scene, const Affine& m, Vec2 tip, Vec2 along, double size,
+                     const Pen& pen) {
   const Vec2 across{-along.y * size / 6, along.x * size / 6};
   const Vec2 base = tip + along * size;
   Vec2 p[3] = {m.Apply(tip), m.Apply(base + across), m.Apply(base - across)};
-  for (int k = 0; k < 3; ++k) scene.Sink().Line(p[k], p[(k + 1) % 3], look.pen);
+  for (int k = 0; k < 3; ++k) scene.Sink().Line(p[k], p[(k + 1) % 3], pen);
   const size_t ends[1] = {3};
-  scene.Sink().Fill(std::span<const Vec2>(p, 3), ends, look.pen);
+  scene.Sink().Fill(std::span<const Vec2>(p, 3), ends, pen);
 }
 
 }  // namespace mz
