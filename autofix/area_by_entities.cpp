@@ -10,6 +10,7 @@
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
 #include "measure/scan_all.hpp"
+#include "platform/errors.hpp"
 
 namespace mz::autofix {
 namespace {
@@ -93,12 +94,16 @@ void FixAreaByEntities(Program& program) {
   std::string lastKey;
   const std::string path =
       DrawingPath(settings.drawingDirectory, program.currentDrawingName, settings.drawingExtension);
+  bool measured = true;
   if (settings.entitiesAll) {
-    ScanDrawingExtentsAll(program.console, path, program.measures, lastKey);
+    measured = ScanDrawingExtentsAll(program.console, path, program.measures, lastKey);
   } else {
     ScanDrawingExtents(program.console, path, program.measures, lastKey);
   }
   if (lastKey == "\x1b") return;
+  // With ENTITIES=ALL a drawing that draws nothing has no area to correct to (the data check's
+  // start values would be written, min beyond max): the drawing is left as it is.
+  if (!measured) throw ProgramError{err::kInvalidArgument};
   const Extents extents = program.measures.drawingExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
     ShowMessageLine(program.console, colour::kWorking, "データの修正中・・・");

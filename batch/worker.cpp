@@ -295,6 +295,8 @@ WorkerResult Run(const WorkerTask& t) {
   } else {
     for (const std::string& note : printerNotes) r.notes.push_back(note);
   }
+  // What the program says on standard error when it ends (characters drawn as boxes).
+  for (const std::string& note : machine->notes) r.notes.push_back(note);
   if (t.settingsOnly) return r;
 
   try {

@@ -71,9 +71,10 @@ void NormaliseTrimmed(std::string& code) {
 }
 
 // The group the slow way: the code line read into `code`, normalised unless it is the file's
-// last line, and its code; then the value line into `value`, trimmed. `code` and `value` may be
-// one string, which then holds the value.
-GroupCode ReadGroupLines(DrawingInput& input, std::string& code, std::string& value) {
+// last line, and its code; then the value line into `value`, trimmed unless it is kept as
+// written. `code` and `value` may be one string, which then holds the value.
+GroupCode ReadGroupLines(DrawingInput& input, std::string& code, std::string& value,
+                         ValueEnds ends = ValueEnds::kTrimmed) {
   input.ReadLine(code);
   if (input.AtEnd()) {
     const GroupCode number = CodeOfLine(code);
@@ -83,7 +84,7 @@ GroupCode ReadGroupLines(DrawingInput& input, std::string& code, std::string& va
   if (!CodeInForm(code)) NormaliseTrimmed(code);
   const GroupCode number = CodeOfLine(code);
   input.ReadLine(value);
-  if (MayHaveBlankEnds(value)) TrimBlanks(value);
+  if (ends == ValueEnds::kTrimmed && MayHaveBlankEnds(value)) TrimBlanks(value);
   return number;
 }
 
@@ -105,7 +106,7 @@ GroupCode ReadGroupLines(DrawingInput& input, std::string& code, std::string& va
 
 // ViewGroupInBuffer into its three parts.
 inline bool ViewLines(DrawingInput& input, GroupCode& code, std::string_view& codeLine,
-                      std::string_view& value) {
+                      std::string_view& value, ValueEnds ends = ValueEnds::kTrimmed) {
   const char* data = nullptr;
   size_t size = 0;
   if (!input.Window(data, size)) return false;
@@ -126,7 +127,8 @@ inline bool ViewLines(DrawingInput& input, GroupCode& code, std::string_view& co
   const std::string_view valueText(valueLine, LineLength(valueLine, next - valueLine));
   if (valueText.size() > Dos::kMaxLineBytes) return false;
   codeLine = std::string_view(data, codeLength);
-  value = MayHaveBlankEnds(valueText) ? TrimmedView(valueText) : valueText;
+  value = ends == ValueEnds::kTrimmed && MayHaveBlankEnds(valueText) ? TrimmedView(valueText)
+                                                                     : valueText;
   input.Consume(static_cast<size_t>(next - data));
   return true;
 }
@@ -176,13 +178,14 @@ bool ViewGroupInBuffer(DrawingInput& input, GroupView& group) {
   return ViewLines(input, group.code, group.codeLine, group.value);
 }
 
-bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value) {
+bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value,
+                       ValueEnds ends) {
   std::string_view codeLine;
-  return ViewLines(input, code, codeLine, value);
+  return ViewLines(input, code, codeLine, value, ends);
 }
 
-[[gnu::noinline]] void ReadGroupViewHeld(DrawingInput& input, GroupView& group) {
-  group.code = ReadGroupLines(input, group.heldCodeLine, group.heldValue);
+[[gnu::noinline]] void ReadGroupViewHeld(DrawingInput& input, GroupView& group, ValueEnds ends) {
+  group.code = ReadGroupLines(input, group.heldCodeLine, group.heldValue, ends);
   group.codeLine = group.heldCodeLine;
   group.value = group.heldValue;
 }

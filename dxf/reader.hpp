@@ -107,6 +107,10 @@ struct GroupView {
   std::string heldCodeLine, heldValue;
 };
 
+// How a value line is handed over: trimmed, as every reading of the program takes it, or as
+// written (the line without its line end), for a reader that trims only some values itself.
+enum class ValueEnds : uint8_t { kTrimmed, kAsWritten };
+
 // Reads the next group as ReadGroupPair does (same groups, same end, same errors), in place
 // where it can: ViewGroupInBuffer, else ReadGroupViewHeld.
 void ReadGroupView(DrawingInput& input, GroupView& group);
@@ -115,12 +119,18 @@ void ReadGroupView(DrawingInput& input, GroupView& group);
 // view's fields are then left undefined).
 bool ViewGroupInBuffer(DrawingInput& input, GroupView& group);
 // The same for a reader that keeps no code line.
-bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value);
+bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& value,
+                       ValueEnds ends = ValueEnds::kTrimmed);
 // The next group the slow way, into the held texts (the input buffer may be refilled).
-void ReadGroupViewHeld(DrawingInput& input, GroupView& group);
+void ReadGroupViewHeld(DrawingInput& input, GroupView& group, ValueEnds ends = ValueEnds::kTrimmed);
 
 // Reads groups until one whose value is keyword, or the end of the input.
 void SkipToValue(DrawingInput& input, GroupPair& group, std::string_view keyword);
+
+// Which reading a job takes: the program's own, byte for byte, or that of ENTITIES=ALL, which
+// reads today's drawings whole where the program's own stops or runs on (a section that ends at
+// once, a table entry without the groups it looks for).
+enum class Reading : uint8_t { kAsEver, kAll };
 
 // Normalises a code line in place: trimmed; fewer than 3 bytes padded with blanks in front;
 // more than 4 bytes keep their last 3.

@@ -164,12 +164,13 @@ void DataCheckProgress::ShowChanged(int64_t bytes) {
 }
 
 void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures,
-                HeaderCoding* coding) {
+                HeaderCoding* coding, Reading reading) {
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   bool found = false;
   std::string* noted = nullptr;  // the variable whose value is the pair at hand
   ReadGroupPair(input, group);
-  for (;;) {
+  const bool empty = reading == Reading::kAll && group.value == "ENDSEC";
+  while (!empty) {
     const std::string& v = group.value;
     if (noted != nullptr) {
       *noted = v;

@@ -50,8 +50,9 @@ struct HeaderCoding {
 // Reads the HEADER section from the current position (just after "HEADER") to "ENDSEC" or
 // the end of the input; sets headerExtents and defaultTextHeight, and, when given, `coding`
 // (the variables are noted as the scan passes them: it reads the same groups either way).
-// `group` is the reader's working pair.
+// `group` is the reader's working pair. ENTITIES=ALL (Reading::kAll) tests the first group for
+// "ENDSEC" too: an empty section does not run on into the next one.
 void ScanHeader(DrawingInput& input, GroupPair& group, DrawingMeasures& measures,
-                HeaderCoding* coding = nullptr);
+                HeaderCoding* coding = nullptr, Reading reading = Reading::kAsEver);
 
 }  // namespace mz

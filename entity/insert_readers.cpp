@@ -89,7 +89,8 @@ void ExpandCells(SceneContext& scene, int block, const Placement& p, const Look&
 }
 
 // The ATTRIB records after an INSERT, up to its SEQEND (any other record is given back): drawn
-// where they stand in the INSERT's own frame, BYBLOCK being the INSERT's pen, when shown.
+// where they stand in the INSERT's own frame, BYBLOCK being the INSERT's pen, when shown (they
+// go with their INSERT: none on a layer that is off, frozen or not plotted).
 void ReadAttributes(SceneContext& scene, RecordSource& source, const Frame& frame,
                     const Pen& insertPen, bool shown) {
   Frame owner = frame;
@@ -122,7 +123,7 @@ void ReadInsert(SceneContext& scene, const Entity& entity) {
   // A frozen layer hides the whole INSERT; an off layer only what inherits it (layer "0").
   const bool shown = !look.frozen && !look.hidden;
   if (shown && block >= 0) ExpandCells(scene, block, p, look, entity.frame, child);
-  ReadAttributes(scene, entity.source, entity.frame, child.block, shown);
+  ReadAttributes(scene, entity.source, entity.frame, child.block, look.drawn);
 }
 
 void ReadDimension(SceneContext& scene, const Entity& entity) {

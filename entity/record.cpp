@@ -75,7 +75,7 @@ bool RecordReader::ReadGroupHeld(EntityRecord& record) {
   // Anything further reads through the buffer's refill.
   record.KeepViews();
   if (input_.AtEnd()) return false;
-  ReadGroupViewHeld(input_, view_);
+  ReadGroupViewHeld(input_, view_, ValueEnds::kAsWritten);
   return true;
 }
 
@@ -105,9 +105,11 @@ bool RecordReader::Next(EntityRecord& record) {
   if (!pending_ || pendingType_ == "ENDSEC" || pendingType_ == "EOF") return false;
   record.SetType(pendingType_, pendingInBuffer_);
   keepsHandles_ = KeepsHandles(pendingType_);
+  textRecord_ = pendingType_ == "TEXT" || pendingType_ == "MTEXT" || pendingType_ == "ATTRIB";
   pending_ = false;
   ReadRest(record);
   keepsHandles_ = false;
+  textRecord_ = false;
   return true;
 }
 

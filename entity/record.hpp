@@ -137,9 +137,11 @@ class EntityRecord {
 // Reads records from the current position of the input: each begins at a code-0 group (its
 // value the entity name) and takes the groups up to the next code-0 group. Groups before the
 // first code-0 group form a record without a name; the groups of an object embedded in an
-// entity (from group 101 on) are not kept. The reader stops in front of "ENDSEC" and "EOF"
-// (that group has then been read, and nothing after it) and at the end of the input. A record
-// is valid until the next read from the input.
+// entity (from group 101 on) are not kept. Values are trimmed, but for the texts of a TEXT,
+// ATTRIB or MTEXT (groups 1 and 3), which are kept as written: their blanks are characters (an
+// MTEXT's text is cut into chunks wherever a blank falls). The reader stops in front of
+// "ENDSEC" and "EOF" (that group has then been read, and nothing after it) and at the end of
+// the input. A record is valid until the next read from the input.
 class RecordReader {
  public:
   explicit RecordReader(DrawingInput& input) : input_(input) {}
@@ -154,13 +156,16 @@ class RecordReader {
   // input. `record`'s views are kept before the buffer is refilled.
   bool ReadGroup(EntityRecord& record, int& code, std::string_view& value, bool& inBuffer) {
     GroupCode number;
-    inBuffer = ViewGroupInBuffer(input_, number, value);
+    inBuffer = ViewGroupInBuffer(input_, number, value, ValueEnds::kAsWritten);
     if (!inBuffer) {
       if (!ReadGroupHeld(record)) return false;
       number = view_.code;
       value = view_.value;
     }
     code = GroupCodeOf(number);
+    if (!(textRecord_ && (code == 1 || code == 3)) && MayHaveBlankEnds(value)) {
+      value = TrimmedView(value);
+    }
     return true;
   }
   // The group the slow way (the views of `record` kept first); false at the end of the input.
@@ -178,6 +183,7 @@ class RecordReader {
   bool started_ = false;
   bool pending_ = false;
   bool keepsHandles_ = false;  // the record being read keeps its handles (KeepsHandles)
+  bool textRecord_ = false;    // the record being read keeps its texts as written
 };
 
 }  // namespace mz

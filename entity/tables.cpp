@@ -49,23 +49,35 @@ Rgb AciRgb(int aci) {
   }
 }
 
-// The plane colour whose bits (4 green, 2 red, 1 blue) are nearest to the colour brought to
-// full brightness.
+// The plane colour nearest in hue: the plane's colours other than black and white are the six
+// hues 60 degrees apart (red 0, yellow 60, green 120, cyan 180, blue 240, magenta 300; a colour
+// halfway between two takes the lower plane number); a grey is white.
 int16_t NearestPlaneColour(Rgb c) {
   const double top = std::max({c.r, c.g, c.b});
-  if (!(top > 0.0)) return 7;
-  const double k = 255.0 / top;
-  c = {c.r * k, c.g * k, c.b * k};
+  const double range = top - std::min({c.r, c.g, c.b});
+  if (!(range > 0.0)) return 7;
+  double hue = 0.0;
+  if (top == c.r) {
+    hue = 60.0 * (c.g - c.b) / range;
+    if (hue < 0.0) hue += 360.0;
+  } else if (top == c.g) {
+    hue = 60.0 * ((c.b - c.r) / range + 2.0);
+  } else {
+    hue = 60.0 * ((c.r - c.g) / range + 4.0);
+  }
+  // The plane colours by their hue, 4 green, 2 red, 1 blue, in the order of their numbers.
+  static constexpr struct {
+    int16_t plane;
+    double hue;
+  } kHues[] = {{1, 240.0}, {2, 0.0}, {3, 300.0}, {4, 120.0}, {5, 180.0}, {6, 60.0}};
   int16_t best = 7;
   double bestDistance = 1e300;
-  for (int16_t plane = 1; plane <= 7; ++plane) {
-    const double r = (plane & 2) ? 255.0 : 0.0;
-    const double g = (plane & 4) ? 255.0 : 0.0;
-    const double b = (plane & 1) ? 255.0 : 0.0;
-    const double d = (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
+  for (const auto& h : kHues) {
+    const double apart = std::fabs(hue - h.hue);
+    const double d = std::min(apart, 360.0 - apart);
     if (d < bestDistance) {
       bestDistance = d;
-      best = plane;
+      best = h.plane;
     }
   }
   return best;

@@ -61,8 +61,8 @@ std::string UpperAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The plane colour (1 to 7) of a colour number: 1 red, 2 yellow, 3 green, 4 cyan, 5 blue,
-// 6 magenta, 7 white; 8 to 255 by their hue (the colour at full brightness, then the nearest of
-// the eight; greys are white). Outside 1 to 255: 7.
+// 6 magenta, 7 white; 8 to 255 by their hue (the plane colour nearest in hue, whatever the
+// shade and saturation; greys are white). Outside 1 to 255: 7.
 int16_t PlaneColourOfAci(int aci);
 
 }  // namespace mz

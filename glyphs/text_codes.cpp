@@ -45,6 +45,21 @@ TextItem DoubleByte(uint8_t lead, uint8_t trail) {
   return item;
 }
 
+// The signs of the old special codes %%127 (degree), %%128 (plus-minus) and %%129 (diameter),
+// which early drawings write in place of %%d, %%p and %%c; 0 for any other number.
+char32_t OldSpecialCode(int n) {
+  switch (n) {
+    case 127:
+      return 0x00B0;
+    case 128:
+      return 0x00B1;
+    case 129:
+      return 0x2300;
+    default:
+      return 0;
+  }
+}
+
 // The sizing of a character given by its code point (\U+XXXX).
 Sizing SizingOf(char32_t cp) {
   if (cp < 0x80) return Sizing::kCapitals;
@@ -167,7 +182,9 @@ bool TextDecoder::PercentCode() {
         return false;
       }
       int n = (s_[i_ + 2] - '0') * 100 + (s_[i_ + 3] - '0') * 10 + (s_[i_ + 4] - '0');
-      if (n < 256) {
+      if (const char32_t sign = OldSpecialCode(n); sign != 0) {
+        EmitCodePoint(sign, Sizing::kByAdvance);
+      } else if (n < 256) {
         Emit(SingleByte(static_cast<uint8_t>(n)));
       } else {
         EmitCodePoint(kNoCharacter, Sizing::kCapitals);

@@ -76,7 +76,8 @@ class TextDecoder {
 
 // A TEXT value (group 1). Honoured: %%c (diameter sign U+2300), %%d (degree), %%p (plus-minus),
 // %%u and %%o (underline and overline on and off), %%nnn (the Shift JIS single byte nnn, three
-// digits), %%% (a percent sign), \U+XXXX (four hex digits) and \M+nXXXX (n = 1: the Shift JIS
+// digits; %%127, %%128 and %%129 the old codes of the degree, plus-minus and diameter signs),
+// %%% (a percent sign), \U+XXXX (four hex digits) and \M+nXXXX (n = 1: the Shift JIS
 // character XXXX; other code pages have no table here, so their characters are placeholders).
 // Anything else stands for itself, a backslash or %% included.
 // In UTF-8, a byte that begins no well-formed character is no character.

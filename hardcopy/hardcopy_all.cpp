@@ -77,7 +77,7 @@ bool HardCopyAll(Program& program) {
   GroupPair group;
   int64_t placeholders = 0, shapes = 0;
   const Extents measured = program.measures.drawingExtents;
-  WalkSections(input, group, program.lineTypeTable, [&] {
+  WalkSections(input, group, program.lineTypeTable, Reading::kAll, [&] {
     RecordReader reader(input);
     SectionSource source(reader);
     PaperSink sink(console, printer, program.plotTransform, program.lineTypeTable,

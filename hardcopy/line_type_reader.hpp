@@ -25,6 +25,10 @@ int16_t LineTypePattern(const LineTypeElements& elements);
 
 // Called right after the value "LTYPE": reads line types until "ENDTAB", the 20th entry (and
 // one group more) or the end of the input, then builds their patterns. table.count starts at 0.
-void ReadLineTypes(DrawingInput& input, GroupPair& group, LineTypeTable& table);
+// ENTITIES=ALL (Reading::kAll) tests the first group for "ENDTAB" too, and reads an entry no
+// further than its next code-0 group: one without groups 73 and 40 has no dash elements (the
+// program's own reading looks for them on into the next entries, to the end of the input).
+void ReadLineTypes(DrawingInput& input, GroupPair& group, LineTypeTable& table,
+                   Reading reading = Reading::kAsEver);
 
 }  // namespace mz

@@ -57,12 +57,13 @@ void SetUpPreview(Program& program) {
                               static_cast<float>(s.paperHeight), false);
 }
 
-void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes) {
+void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes, Reading reading) {
   ReadGroupPair(input, group);
+  if (reading == Reading::kAll && group.value == "ENDSEC") return;
   for (;;) {
     const std::string& v = group.value;
     if (v == "LTYPE") {
-      ReadLineTypes(input, group, lineTypes);
+      ReadLineTypes(input, group, lineTypes, reading);
     } else if (v == "LAYER" || v == "STYLE" || v == "VIEW") {
       SkipToValue(input, group, "ENDTAB");
     }
@@ -109,7 +110,7 @@ void HardCopy(Program& program, std::string& lastKey) {
                         printer,
                         program.measures.defaultTextHeight,
                         LastLayerColour{}};
-  WalkSections(input, group, program.lineTypeTable, [&] {
+  WalkSections(input, group, program.lineTypeTable, Reading::kAsEver, [&] {
     WalkEntities(context, lastKey, program.measures.drawingExtents);
     return lastKey != key::kEsc;
   });

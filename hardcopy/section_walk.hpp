@@ -22,13 +22,16 @@ PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth, i
 void SetUpPreview(Program& program);
 
 // Walks the TABLES section from just after its name to "ENDSEC" or the end of the input.
-void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes);
+// ENTITIES=ALL (Reading::kAll) tests the first group for "ENDSEC" too: an empty section does
+// not run on into the next one.
+void ReadTables(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes,
+                Reading reading = Reading::kAsEver);
 
 // Walks the drawing's sections from the current position to "EOF" or the end of the input:
-// TABLES into the line-type table, BLOCKS passed over, and at each ENTITIES (just after its
-// name) entities(), which returns false to end the walk.
+// TABLES into the line-type table (as `reading` reads it), BLOCKS passed over, and at each
+// ENTITIES (just after its name) entities(), which returns false to end the walk.
 template <class Entities>
-void WalkSections(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes,
+void WalkSections(DrawingInput& input, GroupPair& group, LineTypeTable& lineTypes, Reading reading,
                   Entities&& entities) {
   while (!AtEndOfInput(input)) {
     ReadGroupPair(input, group);
@@ -37,7 +40,7 @@ void WalkSections(DrawingInput& input, GroupPair& group, LineTypeTable& lineType
       if (AtEndOfInput(input)) break;
       const std::string& name = group.value;
       if (name == "TABLES") {
-        ReadTables(input, group, lineTypes);
+        ReadTables(input, group, lineTypes, reading);
       } else if (name == "BLOCKS") {
         SkipToValue(input, group, "ENDSEC");
       } else if (name == "ENTITIES") {

@@ -1,10 +1,11 @@
 // The sink that measures: the rectangle every shape of the entity model reaches, in drawing
-// units (arcs and ellipse arcs by their swept extreme points, texts by the rectangle their
-// strokes fill, in the text's own directions).
+// units (arcs and ellipse arcs by their swept extreme points, texts by their strokes as they are
+// placed).
 #pragma once
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "entity/scene.hpp"
 
@@ -27,18 +28,34 @@ class ExtentsSink final : public ShapeSink {
 
  private:
   void Add(Vec2 p) { bounds_.Add(p); }
-  // The corners of a rectangle of the text's plane through m.
+  // Points of the text's plane through m; the corners of a rectangle of it.
+  void AddPlaced(std::span<const glyphs::Point> points, const Affine& m);
   void AddCorners(const glyphs::Extents& e, const Affine& m);
+  // The text laid out, its strokes dropped as they come: its ink's rectangle, and with `hull`
+  // the corners of the convex hull of its strokes there.
+  glyphs::Extents LayOutInk(const TextRecord& text, std::vector<glyphs::Point>* hull);
+  // The ink of the text through m: the corners of its rectangle when m keeps to the axes, else
+  // of its hull.
+  void AddInk(const TextRecord& text, const Affine& m);
+
+  // The ink of a text laid out at height 1 on its anchor without rotation: the rectangle of its
+  // strokes, and the corners of their convex hull once a turned placement asks for them.
+  struct TextInk {
+    glyphs::Extents box;
+    std::vector<glyphs::Point> hull;
+    bool hullKnown = false;
+  };
 
   Bounds& bounds_;
   double defaultTextHeight_;
   Affine identity_;
   TextStrokes strokes_;
-  // The ink of texts laid out at height 1 on their anchor without rotation, by everything else
-  // that shapes them (a drawing repeats its texts: each is laid out once); bounded.
-  std::unordered_map<std::string, glyphs::Extents> ink_;
+  // The ink of texts by everything else that shapes them (a drawing repeats its texts: each is
+  // laid out once, or twice when a turned one needs its hull); bounded.
+  std::unordered_map<std::string, TextInk> ink_;
   size_t inkBytes_ = 0;
   std::string key_;
+  std::vector<glyphs::Point> candidates_, sorted_, hull_;  // working storage of the hull
 };
 
 }  // namespace mz

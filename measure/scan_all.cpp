@@ -12,7 +12,7 @@
 
 namespace mz {
 
-void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
+bool ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
                            std::string& lastKey, DrawingModel& model) {
   Extents& extents = measures.drawingExtents;
   extents.maxX = extents.maxY = -30000.0;
@@ -48,7 +48,7 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
     if (name == "HEADER" && !headerScanned && !entitiesSeen) {
       headerScanned = true;
       HeaderCoding coding;
-      ScanHeader(input, group, measures, &coding);
+      ScanHeader(input, group, measures, &coding, Reading::kAll);
       model.coding = TextCodingOf(coding.version, coding.codePage);
     } else if (name == "TABLES" && !entitiesSeen) {
       end = ReadLayerSection(input, model.layers, hook);
@@ -74,15 +74,15 @@ void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasu
   }
   input.Close();
   // The extents are those measured; a drawing with nothing drawn keeps the start values.
-  if (!measured.empty) {
-    extents = {measured.maxX, measured.maxY, measured.minX, measured.minY};
-  }
+  if (measured.empty) return false;
+  extents = {measured.maxX, measured.maxY, measured.minX, measured.minY};
+  return true;
 }
 
-void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
+bool ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
                            std::string& lastKey) {
   DrawingModel model;
-  ScanDrawingExtentsAll(console, path, measures, lastKey, model);
+  return ScanDrawingExtentsAll(console, path, measures, lastKey, model);
 }
 
 }  // namespace mz

@@ -15,11 +15,11 @@
 namespace mz {
 
 // lastKey receives the key of the last poll; ESC means cancelled. model receives the layers and
-// blocks, for the job to draw with.
-void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
+// blocks, for the job to draw with. True when anything was measured.
+bool ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
                            std::string& lastKey, DrawingModel& model);
 // The same for a job that needs only the extents (the area correction).
-void ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
+bool ScanDrawingExtentsAll(Console& console, std::string_view path, DrawingMeasures& measures,
                            std::string& lastKey);
 
 }  // namespace mz

@@ -384,6 +384,53 @@ TEST(BatchPrint, OnePdfPagePerDrawingThatPrintedAndPrinterBytesInTheOrderNamed) 
   EXPECT_TRUE(test::ReadFile(s.dir() / "all.prn") == a + c + a + c);
 }
 
+TEST(BatchAll, TheAreaCorrectionOfADrawingThatDrawsNothingIsAnError) {
+  // With --entities=all a drawing whose only entity is invisible has no area to correct to: the
+  // error of the program's error handler, the drawing as it was.
+  test::Scenario s;
+  s.WriteSettings({"PAPER=A3"});
+  const std::string drawing =
+      Lines({"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN",  " 10", "0.0",  " 20", "0.0",
+             "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", " 60", "1",
+             " 10", "1.0",     " 20", "2.0",     "  0", "ENDSEC",   "  0", "EOF"});
+  s.Write("d/empty.dxf", drawing);
+  const test::BatchRun run =
+      test::RunBatchIn(s.dir(), {"fix-area", "--entities=all", "--json", "d/empty.dxf"});
+  EXPECT_EQ(run.exitCode, batch::kExitSomeFailed) << run.err;
+  EXPECT_EQ(JsonField(run.out, "status"), "error") << run.out;
+  EXPECT_EQ(JsonField(run.out, "error"), "5") << run.out;
+  EXPECT_NE(run.out.find("\"written\":[]"), std::string::npos) << run.out;
+  EXPECT_EQ(Tree(s.dir() / "d"), (std::map<std::string, std::string>{{"empty.dxf", drawing}}));
+}
+
+TEST(BatchAll, CharactersDrawnAsBoxesAreNoted) {
+  // As the program notes them when it ends: a character of the Shift JIS user-defined area has
+  // no glyph; the old codes %%127 to %%129 are signs the font has.
+  const struct {
+    const char* text;
+    const char* note;  // empty: none
+  } kCases[] = {
+      {"A\xF0\x40", "mizaro-batch: d/t.dxf: hard copy of D:\\t.dxf: 1 character drawn as a box: "},
+      {"%%12730%%128%%1291", ""},
+  };
+  for (const auto& c : kCases) {
+    test::Scenario s;
+    s.WriteSettings({"PAPER=A3", "PRINTER=NEC"});
+    s.Write("d/t.dxf", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", " 10", "0", " 20",
+                              "0", " 40", "1", "  1", c.text, "  0", "ENDSEC", "  0", "EOF"}));
+    const test::BatchRun run = test::RunBatchIn(
+        s.dir(), {"print", "--entities=all", "--to=each/", "--format=prn", "d/t.dxf"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string note = c.note;
+    if (note.empty()) {
+      EXPECT_EQ(run.err, "") << c.text;
+    } else {
+      EXPECT_EQ(run.err.rfind(note, 0), 0u) << run.err;
+      EXPECT_EQ(test::SplitLines(run.err).size(), 1u) << run.err;
+    }
+  }
+}
+
 TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
   struct {
     std::vector<std::string> args;

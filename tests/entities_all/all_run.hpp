@@ -92,4 +92,32 @@ inline Bounds Reach(const std::vector<PlotPrimitive>& primitives) {
   return b;
 }
 
+// A page fitted to the A3 paper: within it (to the printers' rounding) and filling it in one
+// direction.
+inline void ExpectFitted(const std::vector<PlotPrimitive>& primitives, const std::string& what) {
+  const Bounds b = Reach(primitives);
+  EXPECT_GE(b.minX, -30) << what;
+  EXPECT_GE(b.minY, -30) << what;
+  EXPECT_LE(b.maxX, 35030) << what;
+  EXPECT_LE(b.maxY, 27530) << what;
+  EXPECT_TRUE(b.maxX - b.minX > 34900 || b.maxY - b.minY > 27400)
+      << what << ": " << b.minX << "," << b.minY << " " << b.maxX << "," << b.maxY;
+}
+
+// The hard copy of each drawing through both printer languages, each run checked to finish and
+// handed with its primitives to check(name, printer, run, primitives).
+template <class Check>
+void PrintEach(const std::vector<std::filesystem::path>& drawings, Check&& check) {
+  for (const std::filesystem::path& drawing : drawings) {
+    const std::string name = drawing.filename().string();
+    for (const std::string printer : {"NEC", "LIPS"}) {
+      AllRun run(printer, ReadFile(drawing));
+      const RunResult r = run.HardCopy();
+      EXPECT_NE(r.screen.find(kFinished), std::string::npos) << name << " " << printer << "\n"
+                                                             << r.screen;
+      check(name, printer, r, Primitives(run.Printed()));
+    }
+  }
+}
+
 }  // namespace mz::test

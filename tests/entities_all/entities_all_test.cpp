@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,12 @@
 namespace mz {
 namespace {
 
-namespace fs = std::filesystem;
 using test::AllRun;
 using test::Drawing;
 using test::kFinished;
 using test::kFrame;
 using test::Listing;
 using test::Primitives;
-using test::Reach;
 
 TEST(EntitiesAll, TheSettingsKeyAsTheOtherKeysAreRead) {
   // A drawing of only an INSERT: without ALL nothing is measured or drawn.
@@ -154,36 +151,22 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
       {"assimp_pinkegg_lightwave.dxf", 864},  // 288 3DFACEs of three edges
       {"jwcad_arc_cross_zero.dxf", 1},        // one ARC, an error without ALL
   };
-  for (const fs::path& drawing : test::CorpusDrawings()) {
-    const std::string name = drawing.filename().string();
-    for (const char* printer : {"NEC", "LIPS"}) {
-      AllRun run(printer, test::ReadFile(drawing));
-      const test::RunResult r = run.HardCopy();
-      EXPECT_NE(r.screen.find(kFinished), std::string::npos) << name << " " << printer << "\n"
-                                                             << r.screen;
-      const std::vector<PlotPrimitive> primitives = Primitives(run.Printed());
-      if (primitives.empty()) {
-        EXPECT_EQ(name, "ezdxf_minimal_ac1009.dxf") << printer;  // it holds nothing to draw
-        continue;
-      }
-      // Fitted: within the paper (texts measured by the strokes they draw), and filling it in
-      // one direction.
-      const Bounds b = Reach(primitives);
-      EXPECT_GE(b.minX, -30) << name << " " << printer;
-      EXPECT_GE(b.minY, -30) << name << " " << printer;
-      EXPECT_LE(b.maxX, 35030) << name << " " << printer;
-      EXPECT_LE(b.maxY, 27530) << name << " " << printer;
-      EXPECT_TRUE(b.maxX - b.minX > 34900 || b.maxY - b.minY > 27400)
-          << name << " " << printer << ": " << b.minX << "," << b.minY << " " << b.maxX << ","
-          << b.maxY;
-      for (const auto& named : kNamed) {
-        if (name != named.name) continue;
-        EXPECT_GE(primitives.size(), named.least) << name << " " << printer;
-        EXPECT_LE(primitives.size(), named.most > 0 ? named.most : 6 * named.least + 50)
-            << name << " " << printer;
-      }
+  test::PrintEach(test::CorpusDrawings(), [&](const std::string& name, const std::string& printer,
+                                              const test::RunResult&,
+                                              const std::vector<PlotPrimitive>& primitives) {
+    if (primitives.empty()) {
+      EXPECT_EQ(name, "ezdxf_minimal_ac1009.dxf") << printer;  // it holds nothing to draw
+      return;
     }
-  }
+    // Fitted (texts measured by the strokes they draw).
+    test::ExpectFitted(primitives, name + " " + printer);
+    for (const auto& named : kNamed) {
+      if (name != named.name) continue;
+      EXPECT_GE(primitives.size(), named.least) << name << " " << printer;
+      EXPECT_LE(primitives.size(), named.most > 0 ? named.most : 6 * named.least + 50)
+          << name << " " << printer;
+    }
+  });
 }
 
 TEST(EntitiesAll, TheAreaCorrectionWritesTheExtentsOfWhatIsDrawn) {

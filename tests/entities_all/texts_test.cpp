@@ -321,28 +321,23 @@ TEST(TextsAll, ThePlottersPageShowsTheCharacters) {
 
 TEST(TextsAll, MeasuredAsDrawn) {
   // A drawing of one text alone: fitted to the paper by the strokes it draws, descenders
-  // included. Upright and quarter-turned texts fill the paper in one direction; others stay
-  // inside it.
-  const struct {
-    double rotation;
-    bool fills;
-  } kCases[] = {{0, true}, {90, true}, {30, false}, {200, false}};
-  for (const auto& c : kCases) {
+  // included, at any angle (not by a box around its turned box, which leaves a sixth of the
+  // paper empty at 30 degrees), also through an INSERT that turns and stretches it.
+  const char* kTexts[] = {
+      "0 TEXT|10 5|20 7|40 3|50 0|1 Hpg\x93\xfa",
+      "0 TEXT|10 5|20 7|40 3|50 90|1 Hpg\x93\xfa",
+      "0 TEXT|10 5|20 7|40 3|50 30|1 Hpg\x93\xfa",
+      "0 TEXT|10 5|20 7|40 3|50 200|51 15|1 Hpg\x93\xfa",
+      "0 MTEXT|10 5|20 7|40 3|50 45|1 Hpg\\P\x93\xfa",
+      "0 INSERT|2 T|10 9|20 9|41 1|42 3|50 35",
+  };
+  const std::string block = "0 BLOCK|2 T|10 0|20 0|0 TEXT|10 0|20 0|40 2|50 20|1 Hpg|0 ENDBLK";
+  for (const char* text : kTexts) {
     for (const char* printer : {"NEC", "LIPS"}) {
-      AllRun run(printer, Drawing("", "",
-                                  "0 TEXT|10 5|20 7|40 3|50 " + test::Number(c.rotation) +
-                                      "|1 Hpg\x93\xfa"));
+      AllRun run(printer, Drawing("", block, text));
       const test::RunResult r = run.HardCopy();
       ASSERT_NE(r.screen.find(kFinished), std::string::npos) << r.screen;
-      const Bounds b = Reach(Primitives(run.Printed()));
-      EXPECT_GE(b.minX, -1) << c.rotation << " " << printer;
-      EXPECT_GE(b.minY, -1) << c.rotation << " " << printer;
-      EXPECT_LE(b.maxX, 35001) << c.rotation << " " << printer;
-      EXPECT_LE(b.maxY, 27501) << c.rotation << " " << printer;
-      if (c.fills) {
-        EXPECT_TRUE(Width(b) > 34990 || Height(b) > 27490)
-            << c.rotation << " " << printer << ": " << Width(b) << " x " << Height(b);
-      }
+      test::ExpectFitted(Primitives(run.Printed()), std::string(text) + " " + printer);
     }
   }
 }
@@ -361,20 +356,22 @@ TEST(TextsAll, RepeatedTextsMeasureAsEachAlone) {
     t.horizontal = horizontal;
     return t;
   };
-  const TextRecord texts[] = {record({0, 0}, 1, 0, 0), record({50, 20}, 4, 90, 0),
+  const TextRecord texts[] = {record({0, 0}, 1, 0, 0),      record({50, 20}, 4, 90, 0),
                               record({-7, 3}, 2.5, 180, 1), record({10, 10}, 1, 270, 2),
+                              record({30, -9}, 2, 30, 0),   record({30, -9}, 1, 200, 4),
                               record({0, 0}, 0, 0, 0)};  // the default height
-  const Affine insert = Affine::Translation(5, 6).After(Affine::Scaling(2, -3));
+  // Turned and stretched unequally, so that no text's own box lines up with the output.
+  const Affine insert =
+      Affine::Translation(5, 6).After(Affine::Rotation(0.5)).After(Affine::Scaling(2, -3));
   Bounds together;
   ExtentsSink sink(together, 1.5);
   for (const TextRecord& t : texts) sink.Text(t, insert);
   Bounds alone;
   for (const TextRecord& t : texts) {
-    // Each laid out as it stands, the corners of its strokes' rectangle.
+    // Each laid out as it stands, every point of its strokes placed.
     TextStrokes strokes;
-    const glyphs::Extents ink = strokes.LayOut(t, 1.5, 0).ink;
-    for (const Vec2 corner : {Vec2{ink.minX, ink.minY}, Vec2{ink.maxX, ink.maxY}}) {
-      alone.Add(insert.Apply(corner));
+    for (const glyphs::Point p : strokes.LayOut(t, 1.5, 0).strokes.AllPoints()) {
+      alone.Add(insert.Apply({p.x, p.y}));
     }
   }
   EXPECT_NEAR(together.minX, alone.minX, 1e-9);

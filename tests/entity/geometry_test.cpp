@@ -191,15 +191,24 @@ TEST(Spline, TheKnotSpanByHalvingIsTheWalks) {
 }
 
 TEST(PlaneColourOfAci, TheEightColoursByHue) {
-  const struct {
+  struct Case {
     int aci;
     int plane;
-  } kCases[] = {
+  };
+  const Case kCases[] = {
       {1, 2},   {2, 6},   {3, 4},   {4, 5},   {5, 1},  {6, 3},   {7, 7},  {8, 7},   {9, 7},
       {10, 2},  {11, 2},  {18, 2},  {30, 2},  {40, 6}, {50, 6},  {90, 4}, {130, 5}, {150, 1},
       {170, 1}, {210, 3}, {250, 7}, {255, 7}, {0, 7},  {256, 7}, {-1, 7},
   };
+  // The pale and dark shades by their hue too, not by the mixed colour nearest in light (83, a
+  // pale green of hue 105, the trees of an architect's plan, was yellow); halfway between two
+  // hues (30, 90, 150, 210, 270, 330 degrees) the lower plane number.
+  const Case kShades[] = {
+      {83, 4},  {89, 4}, {21, 2}, {29, 2},  {101, 4}, {111, 4}, {181, 1},
+      {199, 1}, {31, 2}, {71, 4}, {151, 1}, {231, 2}, {70, 4},  {190, 1},
+  };
   for (const auto& c : kCases) EXPECT_EQ(PlaneColourOfAci(c.aci), c.plane) << c.aci;
+  for (const auto& c : kShades) EXPECT_EQ(PlaneColourOfAci(c.aci), c.plane) << c.aci;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dxf/reader.hpp"
+#include "dxf/text.hpp"
 #include "entity/blocks.hpp"
 #include "platform/errors.hpp"
 #include "tests/entity/entity_rig.hpp"
@@ -29,26 +30,36 @@ TEST(GroupCodeOf, TheCodesOfNormalisedCodeLinesAsIntegers) {
   for (const auto& c : kCases) EXPECT_EQ(GroupCodeOf(CodeOfLine(c.code)), c.number) << c.code;
 }
 
-// The records of every section read group by group with ReadGroupPair, as the reader should
-// give them: a record from each code-0 group, the ignored codes and embedded objects left out.
+// The records of every section read line by line as ReadGroupPair reads its groups (the code
+// line normalised, the value trimmed), as the reader should give them: a record from each
+// code-0 group, the ignored codes and embedded objects left out, the texts of TEXT, ATTRIB and
+// MTEXT as written.
 std::string Reference(DrawingInput& input) {
-  std::string out;
-  GroupPair g;
+  std::string out, codeLine, value, type;
   bool embedded = false, first = true, keepsHandles = false;
   while (!input.AtEnd()) {
-    ReadGroupPair(input, g);
-    const int code = GroupCodeOf(g.code);
+    input.ReadLine(codeLine);
+    value.clear();
+    if (!input.AtEnd()) {
+      NormaliseCode(codeLine);
+      input.ReadLine(value);
+    }
+    const int code = GroupCodeOf(CodeOfLine(codeLine));
+    const bool text =
+        (type == "TEXT" || type == "ATTRIB" || type == "MTEXT") && (code == 1 || code == 3);
+    if (!text) TrimBlanks(value);
     if (first && code != 0) out += "\n[]";  // the groups in front of the first entity
     first = false;
     if (code == 0) {
-      out += "\n[" + g.value + "]";
+      out += "\n[" + value + "]";
+      type = value;
       embedded = false;
-      keepsHandles = KeepsHandles(g.value);
+      keepsHandles = KeepsHandles(value);
       continue;
     }
     if (code == 101) embedded = true;
     if (embedded || IsIgnoredIn(keepsHandles, code)) continue;
-    out += " " + std::to_string(code) + "=" + g.value;
+    out += " " + std::to_string(code) + "=" + value;
   }
   return out;
 }
@@ -72,15 +83,16 @@ std::string ByRecords(DrawingInput& input) {
 
 TEST(RecordReader, RecordsAcrossTheInputBuffersEdgesAsReadGroupPairReadsThem) {
   // Some megabytes of entities, so that records lie across refills of the input buffer, with
-  // code lines in other forms, long values (beyond the record storage's chunks), handles,
-  // extended data and an embedded object.
+  // code lines in other forms, long values (beyond the record storage's chunks), values with
+  // blanks at their ends (kept in texts), handles, extended data and an embedded object.
   std::string text = test::Groups("999 comment|0 SECTION|2 ENTITIES");
-  const std::string longValue(40000, 'x');
+  const std::string longValue = " " + std::string(40000, 'x') + "  ";
   for (int i = 0; i < 60000; ++i) {
-    text += test::Groups("0 LINE|5 1F|8 WALLS|10 " + std::to_string(i) + "|20 2.5|11 3|21 4");
-    if (i % 997 == 0) text += "0\r\nTEXT\r\n  1\r\n" + longValue + "\r\n 10 \r\n  7\r\n";
+    text += test::Groups("0 LINE|5 1F|8 WALLS |10 " + std::to_string(i) + "|20 2.5|11 3|21 4");
+    if (i % 997 == 0) text += "0\r\nTEXT\r\n  1\r\n" + longValue + "\r\n 10 \r\n  7 \r\n";
     if (i % 1009 == 0) {
-      text += test::Groups("0 MTEXT|1 A|1001 ACAD|1000 x|101 Embedded Object|10 9|0 SEQEND");
+      text += test::Groups(
+          "0 MTEXT|3 A |1  B|7  STYLE |1001 ACAD|1000 x|101 Embedded Object|10 9|0 SEQEND");
       text += test::Groups("0 MULTILEADER|5 2A|330 1F|341 C4|0 BLOCK|330 1B|360 9|2 B");
     }
   }

@@ -101,6 +101,63 @@ TEST(SceneInsert, AttributesStandWhereTheyAreAndTakeTheInsertForBlock) {
             "line (0.000,0.000)-(1.000,0.000) c7\n");
 }
 
+TEST(SceneInsert, AttributesGoWithTheirInsert) {
+  // An INSERT that is not drawn draws no attribute, whatever layer the attribute stands on; its
+  // records up to SEQEND are still its own.
+  const char* layers =
+      "0 LAYER|2 ON|62 4|0 LAYER|2 OFF|62 -5|0 LAYER|2 FROZEN|62 6|70 1|"
+      "0 LAYER|2 NOPLOT|62 1|290 0";
+  const char* block = "0 BLOCK|2 B|0 LINE|8 ON|11 1|0 ENDBLK";
+  const struct {
+    const char* insert;
+    const char* shapes;  // after the block's line, if any
+  } kCases[] = {
+      {"8 ON", "line (0.000,0.000)-(1.000,0.000) c4\ntext 'V' (0.000,5.000) h=1.000 r=0.000 c4\n"},
+      {"8 OFF", "line (0.000,0.000)-(1.000,0.000) c4\n"},  // its block's own layers show
+      {"8 FROZEN", ""},
+      {"8 NOPLOT", "line (0.000,0.000)-(1.000,0.000) c4\n"},
+      {"8 ON|60 1", ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Shapes(layers, block,
+                     std::string("0 INSERT|2 B|66 1|") + c.insert +
+                         "|0 ATTRIB|8 ON|1 V|10 0|20 5|40 1|2 TAG|0 SEQEND|0 POINT|10 9"),
+              std::string(c.shapes) + "dot (9.000,0.000) c7\n")
+        << c.insert;
+  }
+}
+
+TEST(SceneTexts, TextValuesAsWrittenAndOtherValuesTrimmed) {
+  // An MTEXT cut into chunks where a blank falls keeps the blank; a TEXT's and an ATTRIB's blanks
+  // at either end are characters too; a layer name, a block name and a number are trimmed.
+  const char* layers = "0 LAYER|2 ON|62 4";
+  const char* block = "0 BLOCK|2 B|0 MTEXT|8 0|10 0|20 0|40 1|3 in a |1 block|0 ENDBLK";
+  EXPECT_EQ(Shapes(layers, block,
+                   "0 MTEXT|8 ON |10 1|20 2|40 1 |3 Lorem cursus |3  dolor|1 lectus |"
+                   "0 TEXT|8 ON|10 0 |20 0|40 1|1  two  |"
+                   "0 INSERT|2  B |66 1|0 ATTRIB|10 0|20 3|40 1|1 x |2 T|0 SEQEND"),
+            "text 'Lorem cursus  dolorlectus ' (1.000,2.000) h=1.000 r=0.000 a=1 c4\n"
+            "text ' two  ' (0.000,0.000) h=1.000 r=0.000 c4\n"
+            "text 'in a block' (0.000,0.000) h=1.000 r=0.000 a=1 c7\n"
+            "text 'x ' (0.000,3.000) h=1.000 r=0.000 c7\n");
+}
+
+TEST(ScenePolyface, InABlockAsAtTheTopLevel) {
+  const char* mesh =
+      "0 POLYLINE|8 0|66 1|70 64|71 4|72 2|"
+      "0 VERTEX|10 0|20 0|70 192|0 VERTEX|10 10|20 0|70 192|"
+      "0 VERTEX|10 10|20 10|70 192|0 VERTEX|10 0|20 10|70 192|"
+      "0 VERTEX|70 128|71 1|72 2|73 3|0 VERTEX|70 128|71 1|72 3|73 4|0 SEQEND";
+  const std::string top = Shapes("", "", mesh);
+  EXPECT_EQ(top,
+            "line (0.000,0.000)-(10.000,0.000) c7\nline (10.000,0.000)-(10.000,10.000) c7\n"
+            "line (10.000,10.000)-(0.000,0.000) c7\nline (0.000,0.000)-(10.000,10.000) c7\n"
+            "line (10.000,10.000)-(0.000,10.000) c7\nline (0.000,10.000)-(0.000,0.000) c7\n");
+  EXPECT_EQ(Shapes("", std::string("0 BLOCK|2 PF|10 0|20 0|") + mesh + "|0 ENDBLK",
+                   "0 INSERT|2 PF|10 0|20 0"),
+            top);
+}
+
 TEST(SceneDimension, DrawnThroughItsBlockAsItStands) {
   const char* block =
       "0 BLOCK|2 *D1|10 0|20 0|"

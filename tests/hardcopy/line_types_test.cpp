@@ -91,11 +91,15 @@ std::vector<Group> LtypeTable(const std::vector<Entry>& entries) {
 struct TableRig : test::Rig {
   GroupPair group;
   // Reads a TABLES section from the drawing text (which starts with the group after "TABLES").
-  void Tables(const std::vector<Group>& groups) {
+  void Tables(const std::vector<Group>& groups, Reading reading = Reading::kAsEver) {
     test::WriteFile(dir.path() / "T.DXF", test::Dxf(groups));
     DrawingInput input(machine.dos, "C:\\T.DXF");
-    ReadTables(input, group, lineTypes);
+    ReadTables(input, group, lineTypes, reading);
+    GroupPair after;
+    if (!input.AtEnd()) ReadGroupPair(input, after);
+    next = after.value;
   }
+  std::string next;  // the value of the group after the section, as the walk reads on
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (int i = 1; i <= lineTypes.count; ++i) names.push_back(lineTypes.entry[i].name);
@@ -215,6 +219,69 @@ TEST(ReadTables, ALineTypeWithoutCountRunsPastTheEndOfTheInput) {
                           {0, "ENDSEC"}});
             }),
             err::kInputPastEnd);
+}
+
+TEST(ReadTables, WithAllAnEntryEndsAtItsNextEntityAndAnEmptyTableOrSectionAtOnce) {
+  // Entries as today's programs write them: QCAD's DOT with only its flags, an R14 export's
+  // BYBLOCK and BYLAYER the same way (the last one ending at ENDTAB), an entry with a count and
+  // no pattern length; then a table without entries. The program's own reading looks for the
+  // groups 73 and 40 on into the next entries (which it then takes for the first one's) and the
+  // next tables, to the end of the input.
+  const std::vector<Group> dashed = {{0, "LTYPE"}, {2, "DASHED"}, {70, "0"},    {73, "2"},
+                                     {40, "0.75"}, {49, "0.5"},   {49, "-0.25"}};
+  const std::vector<Group> dot = {{0, "LTYPE"}, {2, "DOT"}, {70, "0"}};
+  const std::vector<Group> byBlock = {{0, "LTYPE"}, {2, "BYBLOCK"}, {70, "0"}};
+  const std::vector<Group> byLayer = {{0, "LTYPE"}, {2, "BYLAYER"}, {70, "0"}};
+  const std::vector<Group> countOnly = {{0, "LTYPE"}, {2, "HALF"}, {70, "0"}, {73, "2"}};
+  const struct {
+    const char* what;
+    std::vector<std::vector<Group>> entries;
+    std::vector<std::string> names;
+    std::vector<uint16_t> patterns;
+    std::vector<std::string> asEver;  // the names the program's own reading gives; none: error 62
+  } kCases[] = {
+      {"without 73 and 40", {dot, dashed}, {"DOT", "DASHED"}, {0xFFFF, 0xFFE0}, {"DOT"}},
+      {"the last one at ENDTAB",
+       {dashed, byBlock, byLayer},
+       {"DASHED", "BYBLOCK", "BYLAYER"},
+       {0xFFE0, 0xFFFF, 0xFFFF},
+       {}},
+      {"a count without a pattern length",
+       {countOnly, dashed},
+       {"HALF", "DASHED"},
+       {0xFFFF, 0xFFE0},
+       {"HALF"}},
+      {"no entries", {}, {}, {}, {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<Group> g = {{0, "TABLE"}, {2, "LTYPE"}};
+    for (const auto& entry : c.entries) g.insert(g.end(), entry.begin(), entry.end());
+    g.insert(g.end(),
+             {{0, "ENDTAB"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {0, "ENDTAB"}});
+    TableRig all;
+    all.Tables(Section(g), Reading::kAll);
+    EXPECT_EQ(all.Names(), c.names) << c.what;
+    for (size_t i = 0; i < c.patterns.size(); ++i) {
+      EXPECT_EQ(static_cast<uint16_t>(all.lineTypes.entry[i + 1].pattern), c.patterns[i])
+          << c.what << " " << c.names[i];
+    }
+    EXPECT_EQ(all.next, "EOF") << c.what;
+    TableRig asEver;
+    const int error = ErrorOf([&] { asEver.Tables(Section(g)); });
+    EXPECT_EQ(error, c.asEver.empty() ? err::kInputPastEnd : 0) << c.what;
+    if (!c.asEver.empty()) {
+      EXPECT_EQ(asEver.Names(), c.asEver) << c.what;
+    }
+  }
+  // An empty section ends at once, where the program's own reading runs on into the next one.
+  const std::vector<Group> empty = {
+      {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}};
+  TableRig all;
+  all.Tables(empty, Reading::kAll);
+  EXPECT_EQ(all.next, "SECTION");
+  TableRig asEver;
+  asEver.Tables(empty);
+  EXPECT_EQ(asEver.next, "EOF");
 }
 
 }  // namespace

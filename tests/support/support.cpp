@@ -131,35 +131,57 @@ void SetFileTime(const fs::path& path, const FileTime& when) {
   }
 }
 
-fs::path CorpusDir() {
-  const char* given = std::getenv("MIZARO_CORPUS");
-  return (given != nullptr && *given != '\0') ? fs::path(given) : fs::path(MIZARO_CORPUS_DIR);
-}
-fs::path CorpusPath(std::string_view name) { return CorpusDir() / name; }
-fs::path TestDataPath(std::string_view name) { return fs::path(MIZARO_TEST_DATA_DIR) / name; }
+namespace {
 
-bool CorpusMissing() {
-  const fs::path dir = CorpusDir();
+fs::path FolderOf(const char* variable, const char* fallback) {
+  const char* given = std::getenv(variable);
+  return (given != nullptr && *given != '\0') ? fs::path(given) : fs::path(fallback);
+}
+
+// True, with the running test marked skipped, when the folder is absent.
+bool FolderMissing(const fs::path& dir, const char* what, const char* variable) {
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return false;
   // A lambda, so that the skip's return leaves it and not this function.
   [&] {
-    GTEST_SKIP() << "no corpus of real drawings: the folder " << dir.string()
-                 << " does not exist (MIZARO_CORPUS=DIR names another)";
+    GTEST_SKIP() << "no " << what << ": the folder " << dir.string() << " does not exist ("
+                 << variable << "=DIR names another)";
   }();
   return true;
 }
 
-std::vector<fs::path> CorpusDrawings() {
-  const fs::path dir = CorpusDir();
+std::vector<fs::path> DrawingsIn(const fs::path& dir, bool missing) {
   std::vector<fs::path> out;
-  if (CorpusMissing()) return out;
+  if (missing) return out;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() == ".dxf") out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());
   if (out.empty()) ADD_FAILURE() << "the corpus folder " << dir.string() << " holds no .dxf";
   return out;
+}
+
+}  // namespace
+
+fs::path CorpusDir() { return FolderOf("MIZARO_CORPUS", MIZARO_CORPUS_DIR); }
+fs::path CorpusPath(std::string_view name) { return CorpusDir() / name; }
+fs::path TestDataPath(std::string_view name) { return fs::path(MIZARO_TEST_DATA_DIR) / name; }
+
+bool CorpusMissing() {
+  return FolderMissing(CorpusDir(), "corpus of real drawings", "MIZARO_CORPUS");
+}
+
+std::vector<fs::path> CorpusDrawings() { return DrawingsIn(CorpusDir(), CorpusMissing()); }
+
+fs::path CorpusModernDir() { return FolderOf("MIZARO_CORPUS_MODERN", MIZARO_CORPUS_MODERN_DIR); }
+fs::path CorpusModernPath(std::string_view name) { return CorpusModernDir() / name; }
+
+bool CorpusModernMissing() {
+  return FolderMissing(CorpusModernDir(), "corpus of today's drawings", "MIZARO_CORPUS_MODERN");
+}
+
+std::vector<fs::path> CorpusModernDrawings() {
+  return DrawingsIn(CorpusModernDir(), CorpusModernMissing());
 }
 
 TempDir::TempDir() {

@@ -62,6 +62,12 @@ std::vector<std::filesystem::path> CorpusDrawings();
 // True, with the running test marked skipped as CorpusDrawings marks it, when the corpus folder
 // is absent: the first line of a test that reads corpus drawings by name or counts them.
 bool CorpusMissing();
+// The same for the corpus of today's drawings (today's CAD programs, not in the golden digests):
+// the folder MIZARO_CORPUS_MODERN names, else ../shared/corpus-modern beside the repository.
+std::filesystem::path CorpusModernDir();
+std::filesystem::path CorpusModernPath(std::string_view name);
+std::vector<std::filesystem::path> CorpusModernDrawings();
+bool CorpusModernMissing();
 
 class TempDir {
  public:
