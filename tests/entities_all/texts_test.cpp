@@ -344,10 +344,12 @@ TEST(TextsAll, MeasuredAsDrawn) {
 
 TEST(TextsAll, RepeatedTextsMeasureAsEachAlone) {
   // The data check lays a text out once for all its repetitions: each is still measured where
-  // it stands, at its own height, turn and alignment.
-  const auto record = [](Vec2 at, double height, double rotation, int horizontal) {
+  // it stands, at its own height, turn and alignment, by every point of its strokes; so are a
+  // long turned text, whose strokes come in many batches, and one too long to be kept.
+  const auto record = [](Vec2 at, double height, double rotation, int horizontal,
+                         std::string_view text = "Hpg") {
     TextRecord t;
-    t.text = "Hpg";
+    t.text = text;
     t.insert = at;
     t.align = {at.x + 3, at.y + 1};
     t.hasAlign = horizontal != 0;
@@ -356,28 +358,38 @@ TEST(TextsAll, RepeatedTextsMeasureAsEachAlone) {
     t.horizontal = horizontal;
     return t;
   };
-  const TextRecord texts[] = {record({0, 0}, 1, 0, 0),      record({50, 20}, 4, 90, 0),
-                              record({-7, 3}, 2.5, 180, 1), record({10, 10}, 1, 270, 2),
-                              record({30, -9}, 2, 30, 0),   record({30, -9}, 1, 200, 4),
-                              record({0, 0}, 0, 0, 0)};  // the default height
+  std::string kanji;
+  for (int i = 0; i < 400; ++i) kanji += "\x93\xfa\x96\x7b";
+  std::string latin;
+  for (int i = 0; i < 9000; ++i) latin += "Hp";
+  const TextRecord texts[] = {record({0, 0}, 1, 0, 0),        record({50, 20}, 4, 90, 0),
+                              record({-7, 3}, 2.5, 180, 1),   record({10, 10}, 1, 270, 2),
+                              record({30, -9}, 2, 30, 0),     record({30, -9}, 1, 200, 4),
+                              record({0, 0}, 0, 0, 0),  // the default height
+                              record({1, 2}, 1, 0, 0),        record({1, 2}, 3, 75, 0, kanji),
+                              record({1, 2}, 3, 15, 0, latin)};
   // Turned and stretched unequally, so that no text's own box lines up with the output.
-  const Affine insert =
+  const Affine turned =
       Affine::Translation(5, 6).After(Affine::Rotation(0.5)).After(Affine::Scaling(2, -3));
-  Bounds together;
-  ExtentsSink sink(together, 1.5);
-  for (const TextRecord& t : texts) sink.Text(t, insert);
-  Bounds alone;
-  for (const TextRecord& t : texts) {
-    // Each laid out as it stands, every point of its strokes placed.
-    TextStrokes strokes;
-    for (const glyphs::Point p : strokes.LayOut(t, 1.5, 0).strokes.AllPoints()) {
-      alone.Add(insert.Apply({p.x, p.y}));
+  const Affine upright = Affine::Translation(5, 6).After(Affine::Scaling(2, -3));
+  Bounds measured;
+  ExtentsSink sink(measured, 1.5);
+  for (const Affine& insert : {upright, turned}) {
+    for (const TextRecord& t : texts) {
+      measured = Bounds{};
+      sink.Text(t, insert);
+      Bounds alone;
+      TextStrokes strokes;
+      for (const glyphs::Point p : strokes.LayOut(t, 1.5, 0).strokes.AllPoints()) {
+        alone.Add(insert.Apply({p.x, p.y}));
+      }
+      const double near = 1e-9 * (1 + alone.maxX - alone.minX + alone.maxY - alone.minY);
+      EXPECT_NEAR(measured.minX, alone.minX, near) << t.rotation << " " << t.text.size();
+      EXPECT_NEAR(measured.minY, alone.minY, near) << t.rotation << " " << t.text.size();
+      EXPECT_NEAR(measured.maxX, alone.maxX, near) << t.rotation << " " << t.text.size();
+      EXPECT_NEAR(measured.maxY, alone.maxY, near) << t.rotation << " " << t.text.size();
     }
   }
-  EXPECT_NEAR(together.minX, alone.minX, 1e-9);
-  EXPECT_NEAR(together.minY, alone.minY, 1e-9);
-  EXPECT_NEAR(together.maxX, alone.maxX, 1e-9);
-  EXPECT_NEAR(together.maxY, alone.maxY, 1e-9);
 }
 
 }  // namespace
