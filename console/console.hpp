@@ -46,6 +46,11 @@ class Console {
     m_.Pump();
     return m_.keyboard.Read();
   }
+  // Whether a key waits to be read (what ReadKey would take); never waits.
+  bool KeyWaiting() {
+    m_.Pump();
+    return !m_.keyboard.Empty();
+  }
   // One step of a wait loop that found nothing: sleeps in the front end.
   void Idle() { m_.Idle(); }
   // Waits for any key (a loop over ReadKey).

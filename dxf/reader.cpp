@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "dxf/checked_math.hpp"
 #include "dxf/text.hpp"
+#include "platform/errors.hpp"
 #include "platform/sjis.hpp"
 
 namespace mz {
@@ -104,12 +106,12 @@ GroupCode ReadGroupLines(DrawingInput& input, std::string& code, std::string& va
   return true;
 }
 
-// ViewGroupInBuffer into its three parts.
-inline bool ViewLines(DrawingInput& input, GroupCode& code, std::string_view& codeLine,
-                      std::string_view& value, ValueEnds ends = ValueEnds::kTrimmed) {
-  const char* data = nullptr;
-  size_t size = 0;
-  if (!input.Window(data, size)) return false;
+// The usual group at the start of the `size` bytes at data: both its lines there (the value
+// within the line limit) and the code line in its form; the bytes up to the next group in
+// `consumed`. False otherwise (the outputs then undefined).
+inline bool ViewAt(const char* data, size_t size, GroupCode& code, std::string_view& codeLine,
+                   std::string_view& value, size_t& consumed,
+                   ValueEnds ends = ValueEnds::kTrimmed) {
   const char* const end = data + size;
   // The code line: as a rule two blanks and a digit or a blank and two digits, and CR LF.
   size_t codeLength = 3, codeBytes = 5;
@@ -129,7 +131,19 @@ inline bool ViewLines(DrawingInput& input, GroupCode& code, std::string_view& co
   codeLine = std::string_view(data, codeLength);
   value = ends == ValueEnds::kTrimmed && MayHaveBlankEnds(valueText) ? TrimmedView(valueText)
                                                                      : valueText;
-  input.Consume(static_cast<size_t>(next - data));
+  consumed = static_cast<size_t>(next - data);
+  return true;
+}
+
+// ViewGroupInBuffer into its three parts.
+inline bool ViewLines(DrawingInput& input, GroupCode& code, std::string_view& codeLine,
+                      std::string_view& value, ValueEnds ends = ValueEnds::kTrimmed) {
+  const char* data = nullptr;
+  size_t size = 0;
+  if (!input.Window(data, size)) return false;
+  size_t consumed = 0;
+  if (!ViewAt(data, size, code, codeLine, value, consumed, ends)) return false;
+  input.Consume(consumed);
   return true;
 }
 
@@ -202,6 +216,55 @@ void ReadGroupPair(DrawingInput& input, GroupPair& group) {
   }
   // The value's storage holds the code line until the value is read.
   group.code = ReadGroupLines(input, group.value, group.value);
+}
+
+GroupCode CodeOfCodeLine(std::string_view line, std::string& held) {
+  if (CodeInForm(line)) return CodeOfLine(line);
+  held.assign(line);
+  NormaliseTrimmed(held);
+  return CodeOfLine(held);
+}
+
+void GroupSpan::Read(GroupView& group) {
+  size_t consumed = 0;
+  if (ViewAt(p_, static_cast<size_t>(end_ - p_), group.code, group.codeLine, group.value,
+             consumed)) {
+    p_ += consumed;
+    return;
+  }
+  ReadSlow(group);
+}
+
+[[gnu::noinline]] void GroupSpan::ReadSlow(GroupView& group) {
+  const std::string_view code = Line();
+  if (AtEnd()) {
+    // The file's last line: its code as it stands, no value.
+    group.code = CodeOfLine(code);
+    group.codeLine = code;
+    group.value = {};
+    return;
+  }
+  group.code = CodeOfCodeLine(code, group.heldCodeLine);
+  group.codeLine = CodeInForm(code) ? code : std::string_view(group.heldCodeLine);
+  const std::string_view value = Line();
+  group.value = MayHaveBlankEnds(value) ? TrimmedView(value) : value;
+}
+
+std::string_view GroupSpan::Line() {
+  if (const char* lf = FindLineFeed(p_, end_)) {
+    const std::string_view line(p_, LineLength(p_, static_cast<size_t>(lf + 1 - p_)));
+    if (line.size() > Dos::kMaxLineBytes) throw ProgramError{err::kOutOfTextStorage};
+    p_ = lf + 1;
+    return line;
+  }
+  if (endKind_ == End::kFailure) std::rethrow_exception(failure_);
+  if (endKind_ == End::kMore) throw std::logic_error("GroupSpan: a piece ends inside a group");
+  // The last line of the file, without a line end.
+  if (p_ == end_) throw ProgramError{err::kInputPastEnd};
+  const std::string_view line(p_, static_cast<size_t>(end_ - p_));
+  if (line.size() > Dos::kMaxLineBytes) throw ProgramError{err::kOutOfTextStorage};
+  p_ = end_;
+  return line;
 }
 
 void SkipToValue(DrawingInput& input, GroupPair& group, std::string_view keyword) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -83,7 +84,10 @@ class DrawingInput {
   // The unread bytes already in the input buffer, and handing some of them out (Dos::Window).
   bool Window(const char*& data, size_t& size) const { return dos_.Window(handle_, data, size); }
   void Consume(size_t bytes) { dos_.Consume(handle_, bytes); }
+  // The next bytes as they are (Dos::ReadBytes): how many, 0 at the end.
+  size_t ReadBytes(char* to, size_t size) { return dos_.ReadBytes(handle_, to, size); }
   int64_t Length() const { return dos_.Length(handle_); }
+  int64_t Position() const { return dos_.Position(handle_); }
   int32_t Position128() const { return dos_.Position128(handle_); }
 
  private:
@@ -123,6 +127,48 @@ bool ViewGroupInBuffer(DrawingInput& input, GroupCode& code, std::string_view& v
                        ValueEnds ends = ValueEnds::kTrimmed);
 // The next group the slow way, into the held texts (the input buffer may be refilled).
 void ReadGroupViewHeld(DrawingInput& input, GroupView& group, ValueEnds ends = ValueEnds::kTrimmed);
+
+// Groups read from bytes in memory that begin with a group's code line (a piece of the drawing
+// read ahead): the same groups, codes, values and errors as ReadGroupView reading the same bytes
+// from the file, up to where the bytes end. What follows them is told by `End`.
+class GroupSpan {
+ public:
+  enum class End {
+    kMore,     // more groups: the bytes end between two groups
+    kStream,   // the end of the file
+    kFailure,  // the reading failed there: `failure` is raised where bytes beyond are needed
+  };
+  GroupSpan(const char* data, size_t size, End end, std::exception_ptr failure = nullptr)
+      : begin_(data), p_(data), end_(data + size), endKind_(end), failure_(std::move(failure)) {}
+
+  size_t Offset() const { return static_cast<size_t>(p_ - begin_); }
+  bool Exhausted() const { return p_ == end_; }
+  // DrawingInput::AtEnd after the bytes read so far (at the end of a kFailure span: the
+  // failure).
+  bool AtEnd() const {
+    if (p_ != end_) return false;
+    if (endKind_ == End::kFailure) std::rethrow_exception(failure_);
+    return endKind_ == End::kStream;
+  }
+  // The next group, as ReadGroupView (the views valid while the bytes are).
+  void Read(GroupView& group);
+
+ private:
+  void ReadSlow(GroupView& group);
+  std::string_view Line();  // the next line, as DrawingInput::ReadLine reads it
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  End endKind_;
+  std::exception_ptr failure_;
+};
+inline void ReadGroupView(GroupSpan& span, GroupView& group) { span.Read(group); }
+inline bool AtEndOfInput(const GroupSpan& span) { return span.AtEnd(); }
+
+// The code of a code line that has its value line after it, as the reader gives it (the line
+// normalised first; `held` holds it then).
+GroupCode CodeOfCodeLine(std::string_view line, std::string& held);
 
 // Reads groups until one whose value is keyword, or the end of the input.
 void SkipToValue(DrawingInput& input, GroupPair& group, std::string_view keyword);

@@ -7,6 +7,7 @@
 #include "console/helpers.hpp"
 #include "console/text_colours.hpp"
 #include "dxf/checked_math.hpp"
+#include "dxf/data_check.hpp"
 #include "dxf/text.hpp"
 #include "platform/input.hpp"
 
@@ -17,81 +18,10 @@ constexpr int kProgressRow = 23;
 constexpr int kBytesReadColumn = 38;
 constexpr int kFileSizeColumn = 48;
 
-enum class EntityKind { kOther, kMeasured, kCircle };
-
-// The entities measured by their coordinate groups, and CIRCLE by centre and radius.
-EntityKind KindOf(std::string_view value) {
-  switch (value.size()) {
-    case 4:
-      if (value == "LINE" || value == "POLY" || value == "TEXT") return EntityKind::kMeasured;
-      break;
-    case 5:
-      if (value == "POINT" || value == "SOLID" || value == "TRACE") return EntityKind::kMeasured;
-      break;
-    case 6:
-      if (value == "VERTEX") return EntityKind::kMeasured;
-      if (value == "CIRCLE") return EntityKind::kCircle;
-      break;
-    default:
-      break;
-  }
-  return EntityKind::kOther;
-}
-
-// Reads the groups of one measured entity up to the code-0 group that ends it (or the end of
-// the input), widening the extents by its X (10-19) and Y (20-29) coordinates.
-void MeasureEntity(DrawingInput& input, GroupView& group, Extents& extents) {
-  for (;;) {
-    ReadGroupView(input, group);
-    const GroupCode code = group.code;
-    if (code == 0) return;
-    if (code >= 10 && code <= 19) {
-      const double v = DxfNumber(group.value);
-      if (v > extents.maxX) extents.maxX = v;
-      if (v < extents.minX) extents.minX = v;
-    } else if (code >= 20 && code <= 29) {
-      const double v = DxfNumber(group.value);
-      if (v > extents.maxY) extents.maxY = v;
-      if (v < extents.minY) extents.minY = v;
-    }
-    if (input.AtEnd()) return;
-  }
-}
-
-struct CircleValues {
-  double centreX = 0.0, centreY = 0.0, radius = 0.0;
-};
-
-// Reads the groups of one CIRCLE; the working values keep what an earlier circle left in
-// them when a group is missing.
-void MeasureCircle(DrawingInput& input, GroupView& group, CircleValues& circle, Extents& extents) {
-  for (;;) {
-    ReadGroupView(input, group);
-    const GroupCode code = group.code;
-    if (code == 0) break;
-    if (code == 10) {
-      circle.centreX = DxfNumber(group.value);
-    } else if (code == 20) {
-      circle.centreY = DxfNumber(group.value);
-    } else if (code == 40) {
-      circle.radius = DxfNumber(group.value);
-    }
-    if (input.AtEnd()) break;
-  }
-  const double left = Finite(circle.centreX - circle.radius);
-  const double bottom = Finite(circle.centreY - circle.radius);
-  const double right = Finite(circle.centreX + circle.radius);
-  const double top = Finite(circle.centreY + circle.radius);
-  if (left < extents.minX) extents.minX = left;
-  if (bottom < extents.minY) extents.minY = bottom;
-  if (right > extents.maxX) extents.maxX = right;
-  if (top > extents.maxY) extents.maxY = top;
-}
-
 }  // namespace
 
 void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
-                        std::string& lastKey) {
+                        std::string& lastKey, const DataCheckSplit& split) {
   Extents& extents = measures.drawingExtents;
   extents.maxX = extents.maxY = -30000.0;
   extents.minX = extents.minY = 30000.0;
@@ -118,25 +48,42 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
   }
 
   DataCheckProgress progress(console, *input);
-  CircleValues circle;
-  GroupView view;
-  ReadGroupView(*input, view);
-  while (!input->AtEnd()) {
-    progress.Show();
-    switch (KindOf(view.value)) {
-      case EntityKind::kMeasured:
-        MeasureEntity(*input, view, extents);
+  DataCheckState state;
+  try {
+    GroupView view;
+    ReadGroupView(*input, view);
+    bool over = !TakeHead(state, view.value, *input, input->Position());
+    while (!over) {
+      progress.ShowAt(state.shown);
+      if (!console.KeyWaiting()) {
+        // Nothing typed ahead: the rest in pieces, the keys polled between them.
+        const bool whole = MeasurePieces(
+            *input, state, split, [&](int64_t shown) { progress.ShowAt(shown); },
+            [&] {
+              lastKey = console.ReadKey();
+              return lastKey != key::kEsc;
+            });
+        if (whole) lastKey = console.ReadKey();
         break;
-      case EntityKind::kCircle:
-        MeasureCircle(*input, view, circle, extents);
-        break;
-      case EntityKind::kOther:
+      }
+      // One entity, then one key.
+      DataCheckStep step;
+      do {
         ReadGroupView(*input, view);
-        break;
+        step = TakeGroup(state, view.code, view.value, *input);
+      } while (step == DataCheckStep::kMore);
+      lastKey = console.ReadKey();
+      if (lastKey == key::kEsc) break;
+      over =
+          step == DataCheckStep::kEnded || !TakeHead(state, view.value, *input, input->Position());
     }
-    lastKey = console.ReadKey();
-    if (lastKey == key::kEsc) break;
+  } catch (...) {
+    // What was measured up to the failure stays, and the figure of the last entity begun.
+    extents = state.extents;
+    if (state.shown >= 0) progress.ShowAt(state.shown);
+    throw;
   }
+  extents = state.extents;
   input->Close();
 }
 

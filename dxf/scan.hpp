@@ -8,15 +8,18 @@
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
+#include "dxf/data_check_pieces.hpp"
 #include "dxf/measures.hpp"
 #include "dxf/reader.hpp"
 
 namespace mz {
 
 // Runs the data check over the drawing at path. lastKey receives the key of the last poll;
-// ESC means cancelled.
+// ESC means cancelled. Keys typed ahead are taken one per entity, as they come; with none
+// waiting the rest of the drawing is measured in pieces (`split`), with the same extents, figure
+// and errors, the keys polled between pieces.
 void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
-                        std::string& lastKey);
+                        std::string& lastKey, const DataCheckSplit& split = {});
 
 // The data check's progress on the message line: the request and the drawing's size when it
 // begins, then at each Show the bytes read so far in whole 128-byte blocks, the cells rewritten
@@ -27,6 +30,11 @@ class DataCheckProgress {
   DataCheckProgress(Console& console, const DrawingInput& input);
   void Show() {
     const int64_t bytes = int64_t{input_.Position128()} * 128;
+    if (bytes != shownBytes_) ShowChanged(bytes);
+  }
+  // The figure of a position of the input (bytes consumed).
+  void ShowAt(int64_t position) {
+    const int64_t bytes = position / 128 * 128;
     if (bytes != shownBytes_) ShowChanged(bytes);
   }
 

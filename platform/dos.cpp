@@ -704,24 +704,41 @@ void Dos::Refill(File& f) {
     f.in.end -= f.in.pos;
     f.in.pos = 0;
   }
-  if (f.ended) return;
+  f.in.end += ReadHost(f, f.buf.get() + f.in.end, kInputBuffer - f.in.end);
+}
+
+size_t Dos::ReadHost(File& f, char* to, size_t size) {
+  if (f.ended) return 0;
   if (f.drive != 0 && Flag(faults_.vanished, f.drive)) Fail(err::kDiskNotReady);
   ssize_t n;
   do {
-    n = ::read(f.fd, f.buf.get() + f.in.end, kInputBuffer - f.in.end);
+    n = ::read(f.fd, to, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) Fail(MapErrno(errno, Access::kRead));
   if (n == 0) {
     f.ended = true;
-    return;
+    return 0;
   }
-  char* fresh = f.buf.get() + f.in.end;
-  if (const void* z = std::memchr(fresh, 0x1A, static_cast<size_t>(n))) {
-    f.in.end = static_cast<const char*>(z) - f.buf.get();
+  if (const void* z = std::memchr(to, 0x1A, static_cast<size_t>(n))) {
     f.ended = true;
-  } else {
-    f.in.end += static_cast<size_t>(n);
+    return static_cast<size_t>(static_cast<const char*>(z) - to);
   }
+  return static_cast<size_t>(n);
+}
+
+size_t Dos::ReadBytes(int handle, char* to, size_t size) {
+  File& f = FileOf(handle);
+  if (f.mode != OpenMode::kInput) Fail(err::kBadFileMode);
+  if (f.in.pos < f.in.end) {
+    const size_t n = std::min(size, f.in.end - f.in.pos);
+    std::memcpy(to, f.buf.get() + f.in.pos, n);
+    f.in.pos += n;
+    return n;
+  }
+  // The buffer is used up: from the file straight into `to`, past the buffer.
+  const size_t n = ReadHost(f, to, size);
+  f.in.offset += static_cast<int64_t>(n);
+  return n;
 }
 
 bool Dos::AtEndSlow(int handle) {

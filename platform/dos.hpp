@@ -187,6 +187,10 @@ class Dos {
     return true;
   }
   void Consume(int handle, size_t bytes) { windows_[handle]->pos += bytes; }
+  // The input's next bytes as they are, up to `size` into `to` (first what the buffer holds,
+  // then from the file straight into `to`), ending at a Ctrl-Z as the lines do: how many; 0 at
+  // the end. Errors as for ReadLine.
+  size_t ReadBytes(int handle, char* to, size_t size);
   // Output: the bytes gather in the file's buffer; the common case is inline (a correction
   // writes every line of a drawing through it).
   void Write(int handle, std::string_view bytes) {
@@ -213,6 +217,11 @@ class Dos {
     Write(handle, "\r\n");
   }
   int64_t Length(int handle);
+  // Bytes consumed from an input file (of another file, Position128's whole blocks).
+  int64_t Position(int handle) {
+    if (const ReadWindow* w = WindowOf(handle)) return w->offset + static_cast<int64_t>(w->pos);
+    return int64_t{Position128Slow(handle)} * 128;
+  }
   // Position reached in the file in whole 128-byte blocks (bytes consumed / 128).
   int32_t Position128(int handle) {
     if (const ReadWindow* w = WindowOf(handle)) {
@@ -345,6 +354,7 @@ class Dos {
   char CwdDrive() const;
   bool Flag(const std::map<char, bool>& faults, char drive) const;
   void Refill(File& f);
+  size_t ReadHost(File& f, char* to, size_t size);  // read(2) with the faults and the Ctrl-Z
   void Flush(File& f);
   void WriteHost(File& f, const char* data, size_t size);
   void WriteHostFd(int fd, char drive, const char* data, size_t size);
