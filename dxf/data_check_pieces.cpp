@@ -27,8 +27,8 @@ namespace {
 
 // Lines looked at backwards from a piece's end for a code-0 group to cut before.
 constexpr int kCutSearchLines = 256;
-// The least read from the input at a time while a piece grows.
-constexpr size_t kLeastTake = size_t{64} << 10;
+// The least a piece grows by when no cut was found in it.
+constexpr size_t kLeastGrowth = 64;
 constexpr int kMostThreads = 8;
 
 // Bytes whose growth leaves the new ones unset: they are read into at once.
@@ -84,19 +84,36 @@ struct Piece {
   GroupSpan Span() const { return GroupSpan(bytes.data(), bytes.size(), end, failure); }
 };
 
+// How the groups of a span ended: the check goes on after them, is over, or was stopped.
+enum class SpanEnd { kGoOn, kOver, kStopped };
+
+// Asks once, at the first end of an entity, whether to go on (the check's poll after an
+// entity); then no more.
+class PollOnce {
+ public:
+  explicit PollOnce(const std::function<bool()>* poll) : poll_(poll) {}
+  bool GoOn() { return poll_ == nullptr || (*std::exchange(poll_, nullptr))(); }
+
+ private:
+  const std::function<bool()>* poll_;
+};
+
 // The groups of the span from where it stands, the check being after a head, until the group at
-// stopAt (not read) or the span's end: true when the check is over.
-bool MeasureSpan(GroupSpan& span, GroupView& view, DataCheckState& s, int64_t base, size_t stopAt) {
+// stopAt (not read) or the span's end.
+SpanEnd MeasureSpan(GroupSpan& span, GroupView& view, DataCheckState& s, int64_t base,
+                    size_t stopAt, PollOnce& poll) {
   while (span.Offset() < stopAt && !span.Exhausted()) {
     ReadGroupView(span, view);
     const DataCheckStep step = TakeGroup(s, view.code, view.value, span);
-    if (step == DataCheckStep::kEnded) return true;
-    if (step == DataCheckStep::kHead &&
-        !TakeHead(s, view.value, span, base + static_cast<int64_t>(span.Offset()))) {
-      return true;
+    if (step == DataCheckStep::kEnded) return SpanEnd::kOver;
+    if (step == DataCheckStep::kHead) {
+      if (!poll.GoOn()) return SpanEnd::kStopped;
+      if (!TakeHead(s, view.value, span, base + static_cast<int64_t>(span.Offset()))) {
+        return SpanEnd::kOver;
+      }
     }
   }
-  return false;
+  return SpanEnd::kGoOn;
 }
 
 void MeasureAhead(Piece& piece) {
@@ -122,10 +139,11 @@ void MeasureAhead(Piece& piece) {
   DataCheckState& body = piece.body;
   body = DataCheckState{};
   body.circle.knownX = body.circle.knownY = body.circle.knownRadius = false;
+  PollOnce none(nullptr);
   try {
     piece.ended =
         !TakeHead(body, view.value, span, piece.offset + static_cast<int64_t>(span.Offset())) ||
-        MeasureSpan(span, view, body, piece.offset, piece.bytes.size());
+        MeasureSpan(span, view, body, piece.offset, piece.bytes.size(), none) == SpanEnd::kOver;
   } catch (const NeedsEarlierCircle&) {
     piece.needsCircle = true;
   } catch (...) {
@@ -149,20 +167,26 @@ void Splice(DataCheckState& s, const DataCheckState& body) {
   if (body.shown >= 0) s.shown = body.shown;
 }
 
-// The piece after the state the pieces before it left: true when the check is over.
-bool Join(const Piece& piece, DataCheckState& s) {
+// The piece after the state the pieces before it left, `poll` asked at the end of its first
+// entity.
+SpanEnd Join(const Piece& piece, DataCheckState& s, const std::function<bool()>& poll) {
   GroupSpan span = piece.Span();
   GroupView view;
+  PollOnce once(&poll);
   if (!piece.measured || piece.needsCircle) {
-    return MeasureSpan(span, view, s, piece.offset, piece.bytes.size());
+    return MeasureSpan(span, view, s, piece.offset, piece.bytes.size(), once);
   }
-  if (MeasureSpan(span, view, s, piece.offset, piece.headAt)) return true;
-  // The head of the body ends what came before it.
+  if (const SpanEnd end = MeasureSpan(span, view, s, piece.offset, piece.headAt, once);
+      end != SpanEnd::kGoOn) {
+    return end;
+  }
+  // The body's head ends what came before it.
   ReadGroupView(span, view);
   TakeGroup(s, view.code, view.value, span);
+  if (!once.GoOn()) return SpanEnd::kStopped;
   Splice(s, piece.body);
   if (piece.error) std::rethrow_exception(piece.error);
-  return piece.ended;
+  return piece.ended ? SpanEnd::kOver : SpanEnd::kGoOn;
 }
 
 // The input cut into pieces in order.
@@ -191,10 +215,10 @@ class Cutter {
           offset_ += static_cast<int64_t>(cut);
           return;
         }
-        want = bytes.size() + kLeastTake;
+        want = bytes.size() + std::max(pieceBytes_ / 4, kLeastGrowth);
       }
       const size_t from = bytes.size();
-      bytes.resize(from + std::max(want - from, kLeastTake));
+      bytes.resize(want);
       size_t got = 0;
       try {
         got = input_.ReadBytes(bytes.data() + from, bytes.size() - from);
@@ -245,7 +269,8 @@ class Cutter {
     size_t line = lines, start = lastLine, next = bytes.size(), fallback = 0;
     for (int looked = 0; line > 0 && looked < kCutSearchLines; ++looked) {
       // Line `line` is [start, next), its LF at next - 1 unless it is the unfinished one.
-      if (line % 2 == 0) {
+      // A cut leaves a byte at least: whether the file ends after a piece is known from it.
+      if (line % 2 == 0 && start < bytes.size()) {
         if (fallback == 0) fallback = start;
         if (line < lines && IsCodeZero(data + start, next - 1 - start)) return start;
       }
@@ -388,10 +413,9 @@ bool MeasurePieces(DrawingInput& input, DataCheckState& state, const DataCheckSp
     Piece& piece = ring[joined % ring.size()];
     if (measurers) measurers->Wait(piece);
     ++joined;
-    const bool over = Join(piece, state);
+    const SpanEnd end = Join(piece, state, poll);
     show(state.shown);
-    if (over) return true;
-    if (!poll()) return false;
+    if (end != SpanEnd::kGoOn) return end == SpanEnd::kOver;
   }
 }
 

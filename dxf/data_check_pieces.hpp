@@ -20,9 +20,10 @@ struct DataCheckSplit {
 
 // Measures the rest of the input into `state` as the data check's loop would, the head at hand
 // already taken: the same extents, circle values and figure, the same error where the first
-// error in the file's order is. Between pieces `show` gets the figure so far and `poll` asks
-// whether to go on (false: stop there, a whole number of entities measured). True when the
-// input was measured to its end.
+// error in the file's order is. After each piece `show` gets the figure so far, and at the end
+// of the first entity that ends in each piece `poll` asks whether to go on (false: stop
+// there, as the loop stops at a key after an entity). True when the input was measured to its
+// end (the last poll then left to the caller).
 bool MeasurePieces(DrawingInput& input, DataCheckState& state, const DataCheckSplit& split,
                    const std::function<void(int64_t)>& show, const std::function<bool()>& poll);
 

@@ -312,6 +312,72 @@ TEST_F(ReaderTest, GroupViewsAndGroupPairsReadAsTheLinesAre) {
   }
 }
 
+// GroupSpan over the bytes of a file (up to a Ctrl-Z) reads the groups the file's reader reads,
+// whole or cut into spans between groups, and fails as it does at the end.
+TEST_F(ReaderTest, GroupSpansReadAsTheFileIs) {
+  TempDir dir;
+  dos.MapDrive('E', dir.path());
+  std::mt19937 random(5);
+  for (uint32_t seed = 21; seed <= 24; ++seed) {
+    const std::string text = RandomDrawing(seed);
+    test::WriteFile(dir.path() / "R.DXF", text);
+    GroupView fileView;
+    std::vector<std::string> byFile;
+    {
+      DrawingInput input(dos, "E:\\R.DXF");
+      while (!input.AtEnd()) {
+        ReadGroupView(input, fileView);
+        byFile.push_back("[" + Hex(fileView.codeLine.substr(0, 40)) + "][" +
+                         Hex(fileView.value.substr(0, 40)) + "] " +
+                         std::to_string(fileView.code.OrderKey()));
+      }
+    }
+    const std::string stream = text.substr(0, text.find('\x1a'));
+    // Cuts between groups: after an even number of lines.
+    std::vector<size_t> cuts = {0};
+    size_t lines = 0;
+    for (size_t i = 0; i < stream.size(); ++i) {
+      if (stream[i] == '\n' && ++lines % 2 == 0 && random() % 3000 == 0) cuts.push_back(i + 1);
+    }
+    for (const bool whole : {true, false}) {
+      std::vector<size_t> at = whole ? std::vector<size_t>{0} : cuts;
+      at.push_back(stream.size());
+      std::vector<std::string> bySpans;
+      GroupView view;
+      for (size_t k = 0; k + 1 < at.size(); ++k) {
+        const bool last = k + 2 == at.size();
+        GroupSpan span(stream.data() + at[k], at[k + 1] - at[k],
+                       last ? GroupSpan::End::kStream : GroupSpan::End::kMore);
+        while (!span.AtEnd() && !span.Exhausted()) {
+          ReadGroupView(span, view);
+          bySpans.push_back("[" + Hex(view.codeLine.substr(0, 40)) + "][" +
+                            Hex(view.value.substr(0, 40)) + "] " +
+                            std::to_string(view.code.OrderKey()));
+        }
+      }
+      EXPECT_EQ(FirstDifference(bySpans, byFile), "") << "seed " << seed << (whole ? "" : " cut");
+    }
+  }
+  // A line over the limit is error 14; a span that ends in a failure raises it where bytes
+  // beyond are needed.
+  const std::string over = "  1\r\n" + std::string(Dos::kMaxLineBytes + 1, 'x') + "\r\n";
+  GroupView view;
+  GroupSpan overLimit(over.data(), over.size(), GroupSpan::End::kStream);
+  EXPECT_EQ(test::ErrorOf([&] { ReadGroupView(overLimit, view); }), err::kOutOfTextStorage);
+  const std::string cut = "  0\r\nLINE\r\n 10\r\n1.5";
+  GroupSpan failing(cut.data(), cut.size(), GroupSpan::End::kFailure,
+                    std::make_exception_ptr(ProgramError{err::kDiskNotReady}));
+  ReadGroupView(failing, view);
+  EXPECT_EQ(view.value, "LINE");
+  EXPECT_FALSE(failing.AtEnd());
+  EXPECT_EQ(test::ErrorOf([&] { ReadGroupView(failing, view); }), err::kDiskNotReady);
+  const std::string whole = "  0\r\nLINE\r\n";
+  GroupSpan failingAfter(whole.data(), whole.size(), GroupSpan::End::kFailure,
+                         std::make_exception_ptr(ProgramError{err::kDiskNotReady}));
+  ReadGroupView(failingAfter, view);
+  EXPECT_EQ(test::ErrorOf([&] { (void)failingAfter.AtEnd(); }), err::kDiskNotReady);
+}
+
 TEST_F(ReaderTest, LineViewsReadAsLines) {
   TempDir dir;
   dos.MapDrive('E', dir.path());
