@@ -2,9 +2,11 @@
 // section and an ENTITIES section, CR LF line ends, until the file reaches the size asked for.
 // The mix "plan" (the default) has LINE, CIRCLE, ARC, TEXT and POLYLINE with VERTEX entities;
 // "solids" has fewer of those and 8% SOLIDs and 8% TRACEs, their corners in the order the format
-// fills them. The same size, seed and mix always give the same bytes.
+// fills them; "arcs" has a third of ARCs, more CIRCLEs, and 16% SOLIDs and TRACEs whose four
+// corners are drawn at random in a box (most of them bow-ties). The same size, seed and mix
+// always give the same bytes.
 //
-//   gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids]
+//   gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs]
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -80,7 +82,7 @@ const char* const kLayers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMENSIONS", "GRI
 // on the screen (layer n is drawn in colour n mod 7 + 1).
 const char* const kNumberedLayers[] = {"0", "1", "2", "3", "4", "5", "6"};
 
-enum class Mix { kPlan, kSolids };
+enum class Mix { kPlan, kSolids, kArcs };
 
 struct Layers {
   const char* const* names;
@@ -88,7 +90,7 @@ struct Layers {
   const char* Pick(Random& r) const { return names[r.Below(count)]; }
 };
 Layers LayersOf(Mix mix) {
-  if (mix == Mix::kSolids) return {kNumberedLayers, static_cast<int>(std::size(kNumberedLayers))};
+  if (mix != Mix::kPlan) return {kNumberedLayers, static_cast<int>(std::size(kNumberedLayers))};
   return {kLayers, static_cast<int>(std::size(kLayers))};
 }
 const char* const kLineTypes[] = {"CONTINUOUS", "DASHED", "CENTER"};
@@ -317,11 +319,40 @@ void Trace(Writer& w, Random& r, const char* layer, double x, double y) {
   Quad(w, "TRACE", layer, c);
 }
 
+// A SOLID or TRACE of four corners at random in a box of up to 6000 units: its outline crosses
+// itself about two times in three.
+void RandomQuad(Writer& w, Random& r, const char* layer, double x, double y) {
+  const double size = r.Uniform(200.0, 6000.0);
+  double c[8];
+  for (int k = 0; k < 4; ++k) {
+    c[2 * k] = x + r.Uniform(0.0, size);
+    c[2 * k + 1] = y + r.Uniform(0.0, size);
+  }
+  Quad(w, r.Below(2) == 0 ? "SOLID" : "TRACE", layer, c);
+}
+
 void Entity(Writer& w, Random& r, Mix mix, const Layers& layers) {
   const char* layer = layers.Pick(r);
   const double x = r.Uniform(0.0, kWidth);
   const double y = r.Uniform(0.0, kHeight);
   const int pick = r.Below(100);
+  if (mix == Mix::kArcs) {
+    // Per cent: LINE 20, CIRCLE 12, ARC 34, TEXT 8, POLYLINE 10, random SOLID or TRACE 16.
+    if (pick < 20) {
+      Line(w, r, layer, x, y);
+    } else if (pick < 32) {
+      Circle(w, r, layer, x, y);
+    } else if (pick < 66) {
+      Arc(w, r, layer, x, y);
+    } else if (pick < 74) {
+      Text(w, r, x, y);
+    } else if (pick < 84) {
+      Polyline(w, r, layer, x, y);
+    } else {
+      RandomQuad(w, r, layer, x, y);
+    }
+    return;
+  }
   if (mix == Mix::kSolids) {
     // Per cent: LINE 36, CIRCLE 10, ARC 12, TEXT 14, POLYLINE 12, SOLID 8, TRACE 8.
     if (pick < 36) {
@@ -369,8 +400,10 @@ int main(int argc, char** argv) {
         mix = Mix::kPlan;
       } else if (a == "--mix=solids") {
         mix = Mix::kSolids;
+      } else if (a == "--mix=arcs") {
+        mix = Mix::kArcs;
       } else {
-        std::fprintf(stderr, "gen_drawing: unknown mix '%s' (plan, solids)\n", argv[i] + 6);
+        std::fprintf(stderr, "gen_drawing: unknown mix '%s' (plan, solids, arcs)\n", argv[i] + 6);
         return 2;
       }
     } else if (count < 3) {
@@ -380,7 +413,7 @@ int main(int argc, char** argv) {
     }
   }
   if (count < 2 || count > 3) {
-    std::fprintf(stderr, "usage: gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids]\n");
+    std::fprintf(stderr, "usage: gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs]\n");
     return 2;
   }
   const double sizeMb = std::atof(args[1]);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes two R12
-# drawings of SIZE_MB megabytes (default 200) into bench/out/ (the mixes "plan" and "solids"),
+# The benchmark: builds the bench programs (Release, no sanitizer) in build-bench/, writes three
+# R12 drawings of SIZE_MB megabytes (default 200) into bench/out/ (the mixes "plan", "solids" and
+# "arcs"),
 # times the data check on the first in pairs with `wc -l`, prints it against the targets,
 # then runs every bench/cases/*.sh in name order. See bench/README.md.
 #
@@ -14,6 +15,7 @@ build=${BENCH_BUILD:-$root/build-bench}
 out=${BENCH_OUT:-$here/out}/${size_mb}MB
 drawing=$out/BENCH.DXF
 solids_drawing=$out/SOLIDS.DXF
+arcs_drawing=$out/ARCS.DXF
 
 # shellcheck source=bench/lib.sh
 source "$here/lib.sh"
@@ -53,6 +55,7 @@ generate() {
 }
 generate "$drawing" plan
 generate "$solids_drawing" solids
+generate "$arcs_drawing" arcs
 lines=$(wc -l <"$drawing")
 bytes=$(stat -c %s "$drawing")
 
@@ -78,6 +81,7 @@ awk -v s="$check_seconds" -v r="$ref_seconds" -v b="$bytes" -v l="$lines" 'BEGIN
     b / s / 1e6, s * 1e9 / l }'
 
 export BENCH_BUILD=$build BENCH_DRAWING=$drawing BENCH_SOLIDS_DRAWING=$solids_drawing \
+  BENCH_ARCS_DRAWING=$arcs_drawing \
   BENCH_WC_SECONDS BENCH_LIB=$here/lib.sh \
   BENCH_SIZE_MB=$size_mb BENCH_ROOT=$root BENCH_RUNS BENCH_PAIRS
 failed=0

@@ -1,6 +1,6 @@
-// The data check over pieces of the drawing read ahead: the input cut between groups (where a
-// code-0 group begins, as a rule), each piece measured on a thread of its own from its first
-// code-0 group on, and the pieces joined in the file's order into what one reading gives.
+// The data check over pieces of the drawing read ahead (dxf/pieces.hpp): each piece measured on
+// a thread of its own from its first code-0 group on, and the pieces joined in the file's order
+// into what one reading gives.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,5 @@ struct DataCheckSplit {
 // end (the last poll then left to the caller).
 bool MeasurePieces(DrawingInput& input, DataCheckState& state, const DataCheckSplit& split,
                    const std::function<void(int64_t)>& show, const std::function<bool()>& poll);
-
-// The number of LF bytes in [data, data + size).
-size_t CountLineFeeds(const char* data, size_t size);
 
 }  // namespace mz

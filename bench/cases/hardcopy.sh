@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The hard copy (main-menu item 1) through the real binary, headless, on both bench drawings
-# (the mixes "plan" and "solids"), each in pairs with wc -l of the same file: it reads the drawing twice
-# (the data check, then the walk) and draws every entity. With the printer "NUL" within 25 times
-# wc -l, with "NEC" into a file sink within 30 times; memory flat (under 32 MB) in both.
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_PAIRS,
-# BENCH_LIB).
+# The hard copy (main-menu item 1) through the real binary, headless, on the three bench drawings
+# (the mixes "plan", "solids" and "arcs"), each in pairs with wc -l of the same file: it reads the
+# drawing twice (the data check, then the walk) and draws every entity. With the printer "NUL"
+# within 20 times wc -l, with "NEC" into a file sink within 25 times; memory flat (under 32 MB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING,
+# BENCH_ARCS_DRAWING, BENCH_PAIRS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -32,8 +32,12 @@ run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=k
 
 missed=0
 summary=()
-for mix in plan solids; do
-  if [ "$mix" = plan ]; then drawing=$BENCH_DRAWING; else drawing=${BENCH_SOLIDS_DRAWING:-}; fi
+for mix in plan solids arcs; do
+  case $mix in
+    plan) drawing=$BENCH_DRAWING ;;
+    solids) drawing=${BENCH_SOLIDS_DRAWING:-} ;;
+    arcs) drawing=${BENCH_ARCS_DRAWING:-} ;;
+  esac
   if [ ! -f "$drawing" ]; then
     echo "hardcopy: no drawing of the mix $mix"
     exit 2
@@ -49,7 +53,7 @@ for mix in plan solids; do
     echo "hard copy NUL ($mix): the printer received bytes"
     exit 2
   fi
-  bench_within "hard copy NUL ($mix)" 25 "wc -l" || missed=1
+  bench_within "hard copy NUL ($mix)" 20 "wc -l" || missed=1
   bench_peak "hard copy NUL ($mix)" "$nul_peak" 32 || missed=1
 
   settings NEC
@@ -64,7 +68,7 @@ for mix in plan solids; do
   fi
   awk -v b="$(stat -c %s "$work/PRINTER.OUT")" -v m="$mix" \
     'BEGIN { printf "hard copy NEC (%s): %.0f MB sent\n", m, b / 1e6 }'
-  bench_within "hard copy NEC ($mix)" 30 "wc -l" || missed=1
+  bench_within "hard copy NEC ($mix)" 25 "wc -l" || missed=1
   bench_peak "hard copy NEC ($mix)" "$nec_peak" 32 || missed=1
   summary+=("$(awk -v m="$mix" -v w="$wc_seconds" -v n="$nul_seconds" -v e="$nec_seconds" \
     -v rn="$nul_ratio" -v re="$nec_ratio" -v pn="$nul_peak" -v pe="$nec_peak" 'BEGIN {
@@ -72,7 +76,7 @@ for mix in plan solids; do
         (pn > pe ? pn : pe) / 1024 }')")
 done
 
-echo "hard copy side by side, medians (ratios: of the pairs; targets: NUL within 25 x, NEC within 30 x wc -l, under 32 MB):"
+echo "hard copy side by side, medians (ratios: of the pairs; targets: NUL within 20 x, NEC within 25 x wc -l, under 32 MB):"
 echo "mix         wc -l        NUL    ratio        NEC    ratio      peak"
 printf '%s\n' "${summary[@]}"
 exit "$missed"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# What the hard copy draws and sends on both bench drawings, byte for byte as recorded in
+# What the hard copy draws and sends on the bench drawings, byte for byte as recorded in
 # bench/digests/<SIZE_MB>MB.txt: for each mix and each printer kind ("NUL", "NEC", "LIPS") the
 # printer stream, the screen, its colours and the plane when the job waits for its last key.
 # The recorded digests come from the program before its hard copy was made faster; a change
 # that is meant to alter the output records them anew with BENCH_DIGESTS_UPDATE=1 (and says
 # why). A size without a recorded file is reported and not checked.
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_SIZE_MB,
-# BENCH_ROOT).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING,
+# BENCH_ARCS_DRAWING, BENCH_SIZE_MB, BENCH_ROOT).
 set -uo pipefail
 
 mizaro=$BENCH_BUILD/mizaro
@@ -34,8 +34,16 @@ echo '1 ENTER DOWN DOWN ENTER' >"$work/keys.txt"
 digest() { sha256sum | cut -c1-64; }
 
 current=$work/digests.txt
-for mix in plan solids; do
-  if [ "$mix" = plan ]; then drawing=$BENCH_DRAWING; else drawing=${BENCH_SOLIDS_DRAWING:-}; fi
+for mix in plan solids arcs; do
+  case $mix in
+    plan) drawing=$BENCH_DRAWING ;;
+    solids) drawing=${BENCH_SOLIDS_DRAWING:-} ;;
+    arcs) drawing=${BENCH_ARCS_DRAWING:-} ;;
+  esac
+  if [ ! -f "$drawing" ]; then
+    echo "identity: no drawing of the mix $mix"
+    exit 2
+  fi
   rm -f "$work/DXF/A.DXF"
   ln "$drawing" "$work/DXF/A.DXF" 2>/dev/null || cp "$drawing" "$work/DXF/A.DXF" || exit 2
   for kind in NUL NEC LIPS; do

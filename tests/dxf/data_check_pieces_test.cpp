@@ -18,6 +18,7 @@
 
 #include "console/console.hpp"
 #include "dxf/checked_math.hpp"
+#include "dxf/pieces.hpp"
 #include "dxf/scan.hpp"
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
