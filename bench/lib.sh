@@ -32,6 +32,8 @@
 #                                    figure apart from its floor: new verdicts use bench_pair).
 #   bench_peak LABEL KB LIMIT_MB     prints a peak resident set against "under LIMIT_MB MB";
 #                                    returns 1 when it is missed.
+#   bench_mix_drawing MIX            prints the drawing of a mix ("plan", "solids", "arcs"):
+#                                    BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_ARCS_DRAWING.
 
 BENCH_RUNS=${BENCH_RUNS:-3}
 BENCH_PAIRS=${BENCH_PAIRS:-5}
@@ -200,4 +202,12 @@ bench_peak() {
     printf "%s: peak %.1f MB (target: under %g MB) %s\n", l, m, t, (m < t ? "met" : "MISSED")
     exit !(m < t)
   }'
+}
+
+bench_mix_drawing() {
+  case $1 in
+    plan) echo "$BENCH_DRAWING" ;;
+    solids) echo "${BENCH_SOLIDS_DRAWING:-}" ;;
+    arcs) echo "${BENCH_ARCS_DRAWING:-}" ;;
+  esac
 }

@@ -20,17 +20,10 @@ constexpr int kFileSizeColumn = 48;
 
 }  // namespace
 
-void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
-                        std::string& lastKey, const DataCheckSplit& split) {
-  Extents& extents = measures.drawingExtents;
-  extents.maxX = extents.maxY = -30000.0;
-  extents.minX = extents.minY = 30000.0;
-  lastKey.clear();
-
-  std::optional<DrawingInput> input;
+void OpenForDataCheck(Console& console, std::string_view path, DrawingMeasures& measures,
+                      std::optional<DrawingInput>& input) {
   input.emplace(console.dos(), path);
   GroupPair group;
-
   // Positioning: to ENTITIES, or through the HEADER section, or to the end.
   ReadGroupPair(*input, group);
   for (;;) {
@@ -46,6 +39,16 @@ void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures
     input.reset();
     input.emplace(console.dos(), path);
   }
+}
+
+void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
+                        std::string& lastKey, const DataCheckSplit& split) {
+  Extents& extents = measures.drawingExtents;
+  extents.maxX = extents.maxY = -30000.0;
+  extents.minX = extents.minY = 30000.0;
+  lastKey.clear();
+  std::optional<DrawingInput> input;
+  OpenForDataCheck(console, path, measures, input);
 
   DataCheckProgress progress(console, *input);
   DataCheckState state;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ namespace mz {
 // and errors, the keys polled between pieces.
 void ScanDrawingExtents(Console& console, std::string_view path, DrawingMeasures& measures,
                         std::string& lastKey, const DataCheckSplit& split = {});
+// The data check's opening: the drawing opened into `input` and positioned where the measuring
+// begins (just after ENTITIES, or after the HEADER section scanned into measures, or at the
+// first line when there is neither).
+void OpenForDataCheck(Console& console, std::string_view path, DrawingMeasures& measures,
+                      std::optional<DrawingInput>& input);
 
 // The data check's progress on the message line: the request and the drawing's size when it
 // begins, then at each Show the bytes read so far in whole 128-byte blocks, the cells rewritten

@@ -33,11 +33,7 @@ run_once='cd "$1" && rm -f PRINTER.OUT && exec "$2" --frontend=headless --keys=k
 missed=0
 summary=()
 for mix in plan solids arcs; do
-  case $mix in
-    plan) drawing=$BENCH_DRAWING ;;
-    solids) drawing=${BENCH_SOLIDS_DRAWING:-} ;;
-    arcs) drawing=${BENCH_ARCS_DRAWING:-} ;;
-  esac
+  drawing=$(bench_mix_drawing "$mix")
   if [ ! -f "$drawing" ]; then
     echo "hardcopy: no drawing of the mix $mix"
     exit 2

@@ -6,8 +6,10 @@
 # that is meant to alter the output records them anew with BENCH_DIGESTS_UPDATE=1 (and says
 # why). A size without a recorded file is reported and not checked.
 # Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING,
-# BENCH_ARCS_DRAWING, BENCH_SIZE_MB, BENCH_ROOT).
+# BENCH_ARCS_DRAWING, BENCH_SIZE_MB, BENCH_ROOT, BENCH_LIB).
 set -uo pipefail
+# shellcheck source=bench/lib.sh
+source "$BENCH_LIB"
 
 mizaro=$BENCH_BUILD/mizaro
 pixels=$BENCH_BUILD/bench/plane_pixels
@@ -25,7 +27,7 @@ if [ "$update" != 1 ] && [ ! -f "$recorded" ]; then
 fi
 
 work=$(mktemp -d "$(dirname "$BENCH_DRAWING")/identity.XXXXXX") || exit 2
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
 mkdir -p "$work/DXF"
 # Item 1; in the selector drive C:, "親", the drawing; the script ends at the key after the
 # drawing, so the dumps show the finished job (exit code 3).
@@ -35,11 +37,7 @@ digest() { sha256sum | cut -c1-64; }
 
 current=$work/digests.txt
 for mix in plan solids arcs; do
-  case $mix in
-    plan) drawing=$BENCH_DRAWING ;;
-    solids) drawing=${BENCH_SOLIDS_DRAWING:-} ;;
-    arcs) drawing=${BENCH_ARCS_DRAWING:-} ;;
-  esac
+  drawing=$(bench_mix_drawing "$mix")
   if [ ! -f "$drawing" ]; then
     echo "identity: no drawing of the mix $mix"
     exit 2

@@ -95,21 +95,7 @@ void Scan(Console& console, std::string_view path, DrawingMeasures& measures,
   extents = {-30000.0, -30000.0, 30000.0, 30000.0};
   lastKey.clear();
   std::optional<DrawingInput> input;
-  input.emplace(console.dos(), path);
-  GroupPair group;
-  ReadGroupPair(*input, group);
-  for (;;) {
-    if (group.value == "ENTITIES" || input->AtEnd()) break;
-    if (group.value == "HEADER") {
-      ScanHeader(*input, group, measures);
-      break;
-    }
-    ReadGroupPair(*input, group);
-  }
-  if (input->AtEnd()) {
-    input.reset();
-    input.emplace(console.dos(), path);
-  }
+  OpenForDataCheck(console, path, measures, input);
   DataCheckProgress progress(console, *input);
   Circle circle;
   GroupView view;
