@@ -10,7 +10,7 @@
 namespace mz {
 namespace {
 
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = 4;
 
 struct Piece;
 void MeasureAhead(Piece& piece);
@@ -141,7 +141,7 @@ bool MeasurePieces(DrawingInput& input, DataCheckState& state, const DataCheckSp
                    const std::function<void(int64_t)>& show, const std::function<bool()>& poll) {
   PieceCutter cutter(input, split.pieceBytes);
   const int threads = PieceThreads(split.threads, kMostThreads);
-  std::vector<Piece> ring(static_cast<size_t>(threads + 3));
+  std::vector<Piece> ring(static_cast<size_t>(threads + 1));
   std::unique_ptr<PieceWorkers> workers;
   size_t given = 0, joined = 0;
   for (;;) {

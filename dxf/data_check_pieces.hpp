@@ -12,9 +12,9 @@
 namespace mz {
 
 // How the data check is split: the bytes of a piece and the threads that measure them (0: as
-// many as the machine has cores, at most 8; 1 or a machine of one core: this thread alone).
+// many as the machine has cores, at most 4; 1 or a machine of one core: this thread alone).
 struct DataCheckSplit {
-  size_t pieceBytes = size_t{1} << 18;
+  size_t pieceBytes = size_t{1} << 20;
   int threads = 0;
 };
 

@@ -136,9 +136,10 @@ bool PieceCutter::IsCodeZero(const char* line, size_t length) {
 
 struct PieceWorkers::Shared {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable work;  // a job given, or the end: the threads wait on it
+  std::condition_variable done;  // a job run: the giver waits on it
   std::deque<PieceJob*> queue;
-  std::set<const PieceJob*> done;
+  std::set<const PieceJob*> finished;
   bool stop = false;
   std::vector<std::thread> threads;
 };
@@ -158,7 +159,7 @@ PieceWorkers::~PieceWorkers() {
     std::lock_guard lock(shared_->mutex);
     shared_->stop = true;
   }
-  shared_->changed.notify_all();
+  shared_->work.notify_all();
   for (std::thread& t : shared_->threads) t.join();
 }
 
@@ -171,29 +172,29 @@ void PieceWorkers::Give(PieceJob& job) {
     std::lock_guard lock(shared_->mutex);
     shared_->queue.push_back(&job);
   }
-  shared_->changed.notify_all();
+  shared_->work.notify_one();
 }
 
 void PieceWorkers::Wait(const PieceJob& job) {
   if (shared_->threads.empty()) return;
   std::unique_lock lock(shared_->mutex);
-  shared_->changed.wait(lock, [&] { return shared_->done.count(&job) > 0; });
-  shared_->done.erase(&job);
+  shared_->done.wait(lock, [&] { return shared_->finished.count(&job) > 0; });
+  shared_->finished.erase(&job);
 }
 
 void PieceWorkers::Work() {
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
   for (;;) {
-    s.changed.wait(lock, [&] { return s.stop || !s.queue.empty(); });
+    s.work.wait(lock, [&] { return s.stop || !s.queue.empty(); });
     if (s.stop) return;
     PieceJob* job = s.queue.front();
     s.queue.pop_front();
     lock.unlock();
     job->Run();
     lock.lock();
-    s.done.insert(job);
-    s.changed.notify_all();
+    s.finished.insert(job);
+    s.done.notify_one();
   }
 }
 
