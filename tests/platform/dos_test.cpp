@@ -620,6 +620,42 @@ TEST_F(DosTest, CtrlZAsTheFirstByteOfTheSecondRead) {
   EXPECT_EQ(lines.back(), line);
 }
 
+// ReadBytes hands out what the buffer holds, then reads from the file straight into the
+// caller's bytes: the same bytes as the lines hold, the Ctrl-Z ending them, the position kept;
+// a drive gone fails the read from the file with 71.
+TEST_F(DosTest, ReadBytesGivesTheBytesAsTheyAreUpToACtrlZ) {
+  std::mt19937 rng(8);
+  std::string bytes = "first line\r\n";
+  while (bytes.size() < 3 * Dos::kReadBufferBytes) {
+    bytes += static_cast<char>(rng() % 11 == 0 ? '\n' : 'a' + rng() % 26);
+  }
+  const size_t ctrlZ = bytes.size() - 5000;
+  Put("b.txt", bytes.substr(0, ctrlZ) + "\x1a" + bytes.substr(ctrlZ));
+  const int h = dos.Open("C:\\B.TXT", OpenMode::kInput);
+  std::string line;
+  dos.ReadLine(h, line);
+  EXPECT_EQ(line, "first line");
+  std::string got;
+  std::vector<char> piece(300000);
+  for (;;) {
+    EXPECT_EQ(dos.Position(h), static_cast<int64_t>(12 + got.size()));
+    const size_t n = dos.ReadBytes(h, piece.data(), 1 + rng() % piece.size());
+    if (n == 0) break;
+    got.append(piece.data(), n);
+  }
+  EXPECT_EQ(got, bytes.substr(12, ctrlZ - 12));
+  EXPECT_TRUE(dos.AtEnd(h));
+  dos.Close(h);
+
+  const int g = dos.Open("C:\\B.TXT", OpenMode::kInput);
+  std::vector<char> whole(Dos::kReadBufferBytes);
+  EXPECT_EQ(dos.ReadBytes(g, whole.data(), whole.size()), whole.size());
+  dos.Faults().vanished['C'] = true;
+  EXPECT_EQ(ErrorOf([&] { dos.ReadBytes(g, piece.data(), 10); }), err::kDiskNotReady);
+  dos.Faults().vanished['C'] = false;
+  dos.Close(g);
+}
+
 TEST_F(DosTest, LineLengthLimit) {
   const size_t max = Dos::kMaxLineBytes;
   struct {
