@@ -13,10 +13,6 @@
 #include "platform/dos.hpp"
 #include "platform/errors.hpp"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace mz {
 namespace {
 
@@ -205,23 +201,23 @@ int PieceThreads(int asked, int most) {
 }
 
 size_t CountLineFeeds(const char* data, size_t size) {
+  // Sixteen bytes at a time in the compiler's vector type (one SSE2 compare and subtract on
+  // x86-64): each lane counts its LFs for up to 255 blocks, then the lanes are summed.
+  using Lanes = uint8_t __attribute__((vector_size(16)));
+  const Lanes lf = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                    '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
   size_t count = 0;
   size_t i = 0;
-#ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
   while (size - i >= 16) {
-    // Up to 255 blocks of 16 bytes counted per lane, then summed.
     const size_t blocks = std::min<size_t>((size - i) / 16, 255);
-    __m128i lanes = _mm_setzero_si128();
+    Lanes lanes = {};
     for (size_t b = 0; b < blocks; ++b, i += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+      Lanes bytes;
+      std::memcpy(&bytes, data + i, 16);
+      lanes -= reinterpret_cast<Lanes>(bytes == lf);  // a match is all ones: minus -1
     }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    for (int k = 0; k < 16; ++k) count += lanes[k];
   }
-#endif
   for (; i < size; ++i) count += data[i] == '\n';
   return count;
 }
