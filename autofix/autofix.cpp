@@ -22,14 +22,26 @@ constexpr std::string_view kBlankLine =
 
 }  // namespace
 
-CorrectionFiles::CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name)
+CorrectionFiles::CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name,
+                                 Backup backup, bool replace)
     : dos_(dos),
       drawingPath_(DrawingPath(settings.drawingDirectory, name, settings.drawingExtension)),
       backupPath_(settings.drawingDirectory + name + ".ORG"),
-      correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension) {}
+      correctedPath_(settings.outputDirectory + name + "." + settings.drawingExtension),
+      keepsDrawing_(backup == Backup::kInPlaceOnly &&
+                    settings.outputDirectory != settings.drawingDirectory),
+      replace_(replace) {}
 
 void CorrectionFiles::Open() {
-  dos_.CheckRename(drawingPath_, backupPath_);
+  if (keepsDrawing_) {
+    DirSearch search;
+    DirEntry entry;
+    if (!replace_ && dos_.FindFirst(correctedPath_, 0x37, search, entry)) {
+      throw ProgramError{err::kFileExists};
+    }
+  } else {
+    dos_.CheckRename(drawingPath_, backupPath_);
+  }
   input_.emplace(dos_, drawingPath_);
   output_ = dos_.OpenReplacement(correctedPath_);
 }
@@ -39,7 +51,11 @@ void CorrectionFiles::Commit() {
   input_.reset();
   const int output = output_;
   output_ = 0;
-  dos_.CommitReplacement(output, drawingPath_, backupPath_);
+  if (keepsDrawing_) {
+    dos_.CommitNewFile(output, replace_);
+  } else {
+    dos_.CommitReplacement(output, drawingPath_, backupPath_);
+  }
 }
 
 void CorrectionFiles::Discard() noexcept {

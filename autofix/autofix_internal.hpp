@@ -19,9 +19,12 @@ namespace mz::autofix {
 bool OutputSpaceSuffices(Program& program);
 
 // The files of one correction: the drawing (input) and the corrected drawing (a replacement).
+// With Backup::kInPlaceOnly and OUTPATH another folder, the drawing stays as and where it is
+// and the corrected drawing is new in OUTPATH (one standing there is error 58 unless replace).
 class CorrectionFiles {
  public:
-  CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name);
+  CorrectionFiles(Dos& dos, const Settings& settings, const std::string& name,
+                  Backup backup = Backup::kAlways, bool replace = false);
 
   // MakeBackup, as far as it goes before the corrected drawing is complete: the rename to
   // ".ORG" checked (an existing ".ORG" is error 58), the drawing opened for input, the
@@ -33,7 +36,8 @@ class CorrectionFiles {
     Write(group.codeLine);
     Write(group.value);
   }
-  // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name.
+  // The input closed; the drawing moved to ".ORG" and the corrected drawing put at its name
+  // (or, keeping the drawing, the corrected drawing put at its name in OUTPATH).
   void Commit();
   // After a failure: the input closed and the corrected drawing removed; nothing has moved.
   void Discard() noexcept;
@@ -43,6 +47,8 @@ class CorrectionFiles {
   std::string drawingPath_;
   std::string backupPath_;
   std::string correctedPath_;
+  bool keepsDrawing_ = false;  // no .ORG: the corrected drawing is a new file elsewhere
+  bool replace_ = false;
   std::optional<DrawingInput> input_;
   int output_ = 0;
 };
@@ -51,7 +57,8 @@ class CorrectionFiles {
 // exactly as it was, and the failure goes on to the error handler.
 template <typename Body>
 void CorrectWithBackup(Program& program, Body body) {
-  CorrectionFiles files(program.console.dos(), program.settings, program.currentDrawingName);
+  CorrectionFiles files(program.console.dos(), program.settings, program.currentDrawingName,
+                        program.backup, program.replaceCorrected);
   try {
     files.Open();
     body(files);

@@ -42,8 +42,9 @@ bool IsInteger(std::string_view text) {
 // The entity correction over the lines of the drawing, with the area as inclusive bounds.
 class EntityCorrection {
  public:
-  EntityCorrection(CorrectionFiles& files, const Extents& area, const Settings& settings)
-      : files_(files), in_(files.input()), area_(area), settings_(settings) {}
+  EntityCorrection(CorrectionFiles& files, const Extents& area, const Settings& settings,
+                   CorrectionTally& tally)
+      : files_(files), in_(files.input()), area_(area), settings_(settings), tally_(tally) {}
 
   void Run() {
     GroupView group;
@@ -95,6 +96,7 @@ class EntityCorrection {
 
   // The groups of a measured entity, up to and including the code line of the next 0 group.
   void CopyEntity() {
+    outside_ = false;
     for (;;) {
       CodeLine kind = ReadCodeLine();
       files_.Write(code_);
@@ -103,7 +105,10 @@ class EntityCorrection {
         files_.Write(value_);
         continue;
       }
-      if (EndsEntity(kind)) return;
+      if (EndsEntity(kind)) {
+        if (outside_) ++tally_.entitiesOutside;
+        return;
+      }
       value_ = in_.ReadLineView(valueHeld_);
       const GroupCode n = codeNumber_;
       if (n == 1) {
@@ -126,11 +131,13 @@ class EntityCorrection {
     if (static_cast<int64_t>(value_.size()) <= settings_.textLength) return;
     if (settings_.textLength <= 0) throw ProgramError{err::kInvalidArgument};
     value_ = value_.substr(0, TextCutLength(value_, settings_.textLength));
+    ++tally_.textsCut;
   }
 
   void WriteCoordinate(double min, double max) {
     double v = DxfNumber(value_);
     if (v > max || v < min) {
+      outside_ = true;
       files_.Write(" 0");
     } else {
       files_.Write(value_);
@@ -160,6 +167,7 @@ class EntityCorrection {
     bool outside =
         left < area_.minX || bottom < area_.minY || right > area_.maxX || top > area_.maxY;
     if (outside) {
+      ++tally_.circlesOutside;
       static constexpr std::string_view kSmallCircle[] = {" 10", " 1", " 20", " 1", " 40", " 0.1"};
       for (std::string_view line : kSmallCircle) files_.Write(line);
     } else {
@@ -177,6 +185,8 @@ class EntityCorrection {
   DrawingInput& in_;
   Extents area_;
   const Settings& settings_;
+  CorrectionTally& tally_;
+  bool outside_ = false;  // the entity being copied had a coordinate outside the area
   // The lines are views into the input's buffer (or into the held strings), each used only
   // before the next read.
   std::string_view current_;  // the value of the group being looked at
@@ -250,7 +260,7 @@ void FixEntitiesByArea(Program& program) {
   const Extents area = program.measures.headerExtents;
   CorrectWithBackup(program, [&](CorrectionFiles& files) {
     ShowMessageLine(console, colour::kWorking, "データの修正中・・・");
-    EntityCorrection(files, area, settings).Run();
+    EntityCorrection(files, area, settings, program.correctionTally).Run();
   });
 }
 

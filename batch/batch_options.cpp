@@ -1,8 +1,10 @@
 #include "batch/batch_options.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/command_line.hpp"
+#include "program/settings.hpp"
 
 namespace mz::batch {
 namespace {
@@ -10,7 +12,8 @@ namespace {
 [[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
 
 constexpr BatchJob kJobs[] = {BatchJob::kReport, BatchJob::kFixEntities, BatchJob::kFixArea,
-                              BatchJob::kPrint};
+                              BatchJob::kPrint, BatchJob::kCheck};
+constexpr std::string_view kJobList = "report, fix-entities, fix-area, print or check";
 constexpr PrintFormat kFormats[] = {PrintFormat::kPdf, PrintFormat::kSvg, PrintFormat::kPng,
                                     PrintFormat::kPrn};
 
@@ -62,6 +65,42 @@ void SetKey(BatchOptions& o, const std::string& key, std::string value) {
   o.settings.emplace_back(key, std::move(value));
 }
 
+// PAPER's sizes go to PAPER, clearing a SHEET of the file; a portrait or custom paper is SHEET.
+void SetPaper(BatchOptions& o, const std::string& value) {
+  const std::string paper = Upper(value);
+  for (std::string_view size : {"A3", "A4", "B4", "B5"}) {
+    if (paper == size) {
+      SetKey(o, "PAPER", paper);
+      SetKey(o, "SHEET", "");
+      return;
+    }
+  }
+  if (!SheetOf(paper)) {
+    Fail("bad paper '" + value + "': expected " + std::string(kSheetValues) +
+         " (A4P, 297x210)");
+  }
+  SetKey(o, "SHEET", paper);
+}
+
+// A value of a placement key, judged as the settings reader judges it.
+template <typename T>
+std::string Judged(const std::string& value, std::optional<T> (*read)(std::string_view),
+                   std::string_view option, std::string_view expected) {
+  const std::string v = Upper(value);
+  if (!read(v)) {
+    Fail("bad " + std::string(option) + " '" + value + "': expected " + std::string(expected));
+  }
+  return v;
+}
+
+// The print target's kind by the extension of --to (any case).
+std::optional<PrintFormat> FormatOfName(std::string_view to) {
+  for (PrintFormat format : kFormats) {
+    if (EndsWithNoCase(to, std::string(".") + FormatExtension(format))) return format;
+  }
+  return std::nullopt;
+}
+
 // The options as a table: name, form and what each sets. A new option is a rule here and a
 // line of BatchHelp.
 CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven) {
@@ -86,14 +125,26 @@ CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven)
         return;
       }
     }
-    Fail("unknown job '" + arg + "': expected report, fix-entities, fix-area or print");
+    Fail("unknown job '" + arg + "': expected " + std::string(kJobList));
   };
   const auto jobs = [&o](const std::string& v) {
     o.jobs = NumberOption<int>(v, 1, 1024, "job count");
   };
   line.options = {
       {{"--settings"}, kEquals, KeepText(o.settingsFile)},
-      {{"--paper"}, kEquals, key("PAPER", oneOf({"A3", "A4", "B4", "B5"}, "paper"))},
+      {{"--paper"}, kEquals, [&o](const std::string& v) { SetPaper(o, v); }},
+      {{"--place"},
+       kEquals,
+       key("PLACE",
+           [](const std::string& v) { return Judged(v, PlacementOf, "--place", kPlaceValues); })},
+      {{"--scale"},
+       kEquals,
+       key("SCALE",
+           [](const std::string& v) { return Judged(v, FixedScaleOf, "--scale", kScaleValues); })},
+      {{"--margin"},
+       kEquals,
+       key("MARGIN",
+           [](const std::string& v) { return Judged(v, MarginOf, "--margin", kMarginValues); })},
       {{"--printer"}, kEquals, key("PRINTER", oneOf({"LIPS", "NEC", "NUL"}, "printer"))},
       {{"--out"}, kEquals, KeepText(o.outputFolder)},
       {{"--text-cut"},
@@ -114,6 +165,8 @@ CommandLine BatchCommandLine(BatchOptions& o, bool& jobGiven, bool& formatGiven)
          formatGiven = true;
        }},
       {{"--plane"}, kEquals, KeepText(o.planeFolder)},
+      {{"--label"}, kFlag, SetFlag(o.label)},
+      {{"--overwrite"}, kFlag, SetFlag(o.overwrite)},
       {{"-j"}, kJoinedOrNext, jobs, "a number"},
       {{"--jobs"}, kEquals, jobs},
       {{"--stop-on-error"}, kFlag, SetFlag(o.stopOnError)},
@@ -137,6 +190,8 @@ const char* JobWord(BatchJob job) {
       return "fix-area";
     case BatchJob::kPrint:
       return "print";
+    case BatchJob::kCheck:
+      return "check";
   }
   return "";
 }
@@ -164,38 +219,43 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     throw UsageError(e.what());
   }
   if (o.help || o.version) return o;
-  if (!jobGiven) Fail("no job: expected report, fix-entities, fix-area or print");
+  if (!jobGiven) Fail("no job: expected " + std::string(kJobList));
   if (o.drawings.empty()) Fail("no drawings: name files, or folders of *.DXF files");
 
   const bool print = o.job == BatchJob::kPrint;
+  const bool fix = o.job == BatchJob::kFixEntities || o.job == BatchJob::kFixArea;
   if (!print) {
     if (!o.to.empty()) Fail("--to is for print");
     if (formatGiven) Fail("--format is for print");
     if (!o.planeFolder.empty()) Fail("--plane is for print");
+    if (o.label) Fail("--label is for print");
   } else {
     if (!o.outputFolder.empty()) {
       Fail("--out is for report and the fix jobs; print writes where --to and --plane say");
     }
     if (!o.to.empty()) {
-      if (o.to.back() == '/') {
-        o.target = PrintTarget::kFolder;
-      } else if (EndsWithNoCase(o.to, ".prn")) {
-        o.target = PrintTarget::kPrnFile;
-      } else if (EndsWithNoCase(o.to, ".pdf")) {
-        o.target = PrintTarget::kPdfFile;
+      // A file when --to names one by its extension, in that format unless --format says
+      // another; a folder otherwise.
+      const std::optional<PrintFormat> named = FormatOfName(o.to);
+      if (o.to.back() == '/' || !named) {
+        o.target = PrintTarget::kFolder;  // the runner checks what stands there
       } else {
-        o.target = PrintTarget::kFolder;  // a folder (the runner checks what stands there)
-      }
-      if (formatGiven && o.target != PrintTarget::kFolder) {
-        Fail("--format is for --to=DIR; " + o.to + " is one file");
+        if (!formatGiven) o.format = *named;
+        o.target = o.format == PrintFormat::kPrn   ? PrintTarget::kPrnFile
+                   : o.format == PrintFormat::kPdf ? PrintTarget::kPdfFile
+                                                   : PrintTarget::kPageFile;
       }
     } else if (formatGiven) {
-      Fail("--format needs --to=DIR");
+      Fail("--format needs --to=FILE or --to=DIR");
     }
     if (o.to.empty() && o.planeFolder.empty()) {
-      Fail("print writes nothing without --to=FILE.prn|FILE.pdf|DIR or --plane=DIR");
+      Fail("print writes nothing without --to=FILE.pdf|.svg|.png|.prn, --to=DIR or --plane=DIR");
     }
   }
+  if (o.job == BatchJob::kCheck && !o.outputFolder.empty()) {
+    Fail("--out is for report and the fix jobs; check writes nothing");
+  }
+  if (o.overwrite && !fix) Fail("--overwrite is for the fix jobs with --out");
   return o;
 }
 

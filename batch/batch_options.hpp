@@ -4,19 +4,22 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace mz::batch {
 
-enum class BatchJob { kReport, kFixEntities, kFixArea, kPrint };
+// check: the data check of both corrections, saying what each would change; nothing written.
+enum class BatchJob { kReport, kFixEntities, kFixArea, kPrint, kCheck };
 
 // Where print puts the printer bytes of each drawing.
 enum class PrintTarget {
   kNone,
-  kPrnFile,  // --to=FILE.prn: appended, drawing after drawing
-  kPdfFile,  // --to=FILE.pdf: one page per drawing
-  kFolder,   // --to=DIR: one file per drawing in --format
+  kPrnFile,   // --to=FILE.prn: appended, drawing after drawing
+  kPdfFile,   // --to=FILE.pdf: one page per drawing
+  kPageFile,  // --to=FILE.svg|FILE.png: the one drawing's page; several: FILE-NAME.svg each
+  kFolder,    // --to=DIR: one file per drawing in --format
 };
 enum class PrintFormat { kPdf, kSvg, kPng, kPrn };
 
@@ -32,6 +35,8 @@ struct BatchOptions {
   std::string to;  // --to=...
   PrintFormat format = PrintFormat::kPdf;
   std::string planeFolder;  // --plane=DIR
+  bool label = false;       // --label: the drawing's name and date below the plot of a page
+  bool overwrite = false;   // --overwrite: a corrected drawing in --out replaces one there
   int jobs = 0;             // -j N; 0: one per processor
   bool stopOnError = false;
   bool quiet = false;
@@ -39,6 +44,11 @@ struct BatchOptions {
   bool help = false;
   bool version = false;
 };
+
+// The settings mizaro-batch takes without a settings file, for the keys the options leave: A3
+// paper, the NEC printer stream (drawn by the virtual plotter), today's entities.
+inline constexpr std::pair<std::string_view, std::string_view> kDefaultSettings[] = {
+    {"PAPER", "A3"}, {"PRINTER", "NEC"}, {"ENTITIES", "ALL"}};
 
 class UsageError : public std::runtime_error {
  public:
@@ -50,7 +60,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
 
 std::string BatchHelp();
 
-// "report", "fix-entities", "fix-area", "print".
+// "report", "fix-entities", "fix-area", "print", "check".
 const char* JobWord(BatchJob job);
 // The extension of a print format's files, without the dot.
 const char* FormatExtension(PrintFormat format);

@@ -1,5 +1,7 @@
 #include "batch/json_writer.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/sjis_unicode.hpp"
@@ -45,6 +47,34 @@ JsonObject& JsonObject::TextOrNull(std::string_view key, std::string_view value)
 
 JsonObject& JsonObject::Number(std::string_view key, std::optional<int64_t> value) {
   return Member(key, value ? std::to_string(*value) : "null");
+}
+
+std::string JsonReal(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
+JsonObject& JsonObject::Real(std::string_view key, double value) {
+  return Member(key, JsonReal(value));
+}
+
+JsonObject& JsonObject::Reals(std::string_view key, const std::vector<double>& values) {
+  std::string array = "[";
+  for (double value : values) {
+    if (array.size() > 1) array += ',';
+    array += JsonReal(value);
+  }
+  return Member(key, array + "]");
+}
+
+JsonObject& JsonObject::Members(std::string_view membersOfLine) {
+  // "{...}" as Line() gives it: its members between the braces.
+  if (membersOfLine.size() <= 2) return *this;
+  if (!members_.empty()) members_ += ',';
+  members_.append(membersOfLine.substr(1, membersOfLine.size() - 2));
+  return *this;
 }
 
 JsonObject& JsonObject::Texts(std::string_view key, const std::vector<std::string>& values) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "batch/drawing_names.hpp"
+#include "batch/page_label.hpp"
 #include "batch/result_lines.hpp"
 #include "batch/worker.hpp"
 #include "platform/dos.hpp"
@@ -167,6 +168,7 @@ struct Plan {
   std::vector<Drawing> drawings;
   fs::path toPath;  // --to: the file or folder (canonical folder)
   std::string shownTo;
+  std::string shownToFolder;  // a file of --to: how its folder is shown in front of a name
   fs::path planeFolder;
   std::string shownPlane;
 };
@@ -221,29 +223,56 @@ std::vector<Drawing> FindDrawings(const std::vector<std::string>& given) {
   return unique;
 }
 
-// MIZARO.SET as the program finds it in the current directory (any case), or the file named.
-void CopySettings(const BatchOptions& o, const fs::path& work) {
+// MIZARO.SET as the program finds it in the current directory (any case), or the file named;
+// false when there is none to read (no --settings, and no MIZARO.SET here).
+bool CopySettings(const BatchOptions& o, const fs::path& work) {
   fs::path from;
   std::string shown = o.settingsFile;
   if (!o.settingsFile.empty()) {
     from = o.settingsFile;
     std::error_code ec;
+    if (fs::is_directory(from, ec)) {
+      Usage("--settings=" + shown + ": a folder, not a settings file (--settings=FILE)");
+    }
     if (!fs::is_regular_file(from, ec)) Usage("--settings=" + shown + ": no such file");
   } else {
     Dos dos;
     try {
       from = dos.HostPath("MIZARO.SET");
     } catch (const ProgramError&) {
-      return;
+      return false;
     }
     std::error_code ec;
-    if (!fs::exists(from, ec)) return;  // read as empty
+    if (!fs::exists(from, ec)) return false;
     shown = from.filename().string();
     if (!fs::is_regular_file(from, ec)) Usage(shown + ": not a file");
   }
   std::error_code ec;
   fs::copy_file(from, work / "MIZARO.SET", ec);
   if (ec) Usage(shown + ": cannot be read: " + ec.message());
+  return true;
+}
+
+// Without a settings file the batch takes today's defaults for the keys the options leave
+// (the folders are the batch's own), and says so on standard error.
+void TakeDefaults(BatchOptions& o) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::string taken;
+  for (const auto& [key, value] : kDefaultSettings) {
+    const bool given = std::any_of(o.settings.begin(), o.settings.end(),
+                                   [&](const auto& set) { return set.first == key; });
+    if (given) continue;
+    keys.emplace_back(key, value);
+    taken += (taken.empty() ? "" : ", ") + std::string(key) + "=" + std::string(value);
+  }
+  keys.insert(keys.end(), o.settings.begin(), o.settings.end());
+  o.settings = std::move(keys);
+  if (o.quiet) return;
+  std::error_code ec;
+  std::fprintf(stderr,
+               "mizaro-batch: no MIZARO.SET in %s: today's defaults%s%s (a MIZARO.SET there or "
+               "--settings=FILE is read in their place)\n",
+               fs::current_path(ec).c_str(), taken.empty() ? "" : ": ", taken.c_str());
 }
 
 // Where each drawing writes, and no two drawings writing one file.
@@ -273,6 +302,13 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
     return *listed;
   };
   const std::string ext = FormatExtension(o.format);
+  // --to=FILE.svg|.png: the one drawing's file, or FILE-NAME.svg for each of several.
+  auto pageFile = [&](const std::string& stem) {
+    if (plan.drawings.size() == 1) return plan.toPath;
+    const std::string name = plan.toPath.filename().string();
+    const size_t dot = name.rfind('.');
+    return plan.toPath.parent_path() / (name.substr(0, dot) + "-" + stem + name.substr(dot));
+  };
   for (size_t i = 0; i < plan.drawings.size(); ++i) {
     Drawing& d = plan.drawings[i];
     const fs::path folder = d.host.parent_path();
@@ -285,6 +321,7 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
     t.outputFolder = d.outputFolder;
     t.workFolder = work;
     t.settings = o.settings;
+    t.overwrite = o.overwrite;
     t.format = o.format;
     t.partSuffix = ".mizaro-batch-" + std::to_string(::getpid()) + ".part";
     switch (o.job) {
@@ -294,22 +331,32 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
       case BatchJob::kFixEntities:
       case BatchJob::kFixArea: {
         const JobName name = jobName(d);
-        claim(folder, name.name + ".ORG", d, true);
-        if (d.outputFolder != folder)
+        if (d.outputFolder == folder) {
+          // In place: the drawing as it was becomes its .ORG; a rename to .ORG keeps the host
+          // stem, through an alias too.
+          claim(folder, name.name + ".ORG", d, true);
+          d.backup = folder / (stem + ".ORG");
+        } else {
           claim(d.outputFolder, name.name + "." + name.extension, d, true);
-        // A rename to .ORG keeps the host stem, through an alias too.
-        d.backup = folder / (stem + ".ORG");
+        }
         break;
       }
+      case BatchJob::kCheck:
+        jobName(d);
+        break;
       case BatchJob::kPrint:
         jobName(d);  // one the jobs cannot name is bad usage here too
         t.printerStream = work / (std::to_string(i) + ".prn");
+        if (o.label) t.label = PageLabel(d.shown, d.host);
         if (o.target == PrintTarget::kFolder) {
           t.placeAt = plan.toPath / (stem + "." + ext);
           claim(plan.toPath, t.placeAt.filename().string(), d, false);
+        } else if (o.target == PrintTarget::kPageFile) {
+          t.placeAt = pageFile(stem);
+          claim(t.placeAt.parent_path(), t.placeAt.filename().string(), d, false);
         }
         // Each drawing's page is drawn in its worker; the run joins the pages of --to=FILE.pdf.
-        if (o.target == PrintTarget::kPdfFile ||
+        if (o.target == PrintTarget::kPdfFile || o.target == PrintTarget::kPageFile ||
             (o.target == PrintTarget::kFolder && o.format != PrintFormat::kPrn)) {
           const bool joined = o.target == PrintTarget::kPdfFile;
           t.drawnAt = work / (std::to_string(i) + "." + (joined ? "pdf" : ext));
@@ -333,6 +380,9 @@ std::string Shown(const Plan& plan, const Drawing& d, const std::string& host) {
   if (folder == d.host.parent_path()) return d.shownFolder + name;
   if (folder == d.outputFolder) return d.shownOutput + name;
   if (!plan.toPath.empty() && folder == plan.toPath) return Prefix(plan.shownTo) + name;
+  if (!plan.toPath.empty() && folder == plan.toPath.parent_path()) {
+    return plan.shownToFolder + name;
+  }
   if (!plan.planeFolder.empty() && folder == plan.planeFolder)
     return Prefix(plan.shownPlane) + name;
   return host;
@@ -368,7 +418,7 @@ class Run {
   bool barShown_ = false;
   double lastBar_ = 0;
   int pages_ = 0;
-  std::vector<fs::path> pdfPages_;  // each drawing's page, drawn by its worker
+  std::vector<const Drawing*> pdfPages_;  // the drawings of --to=FILE.pdf's pages, in order
   bool drawFailed_ = false;
   pid_t self_ = 0;
 };
@@ -425,11 +475,18 @@ void Run::Finish(Drawing& d) {
   rep.drawing = d.shown;
   WorkerResult r;
   if (DecodeResult(d.record, r)) {
-    rep.outcome = r.ok ? Outcome::kOk : Outcome::kError;
+    rep.outcome = r.outcome;
     rep.error = r.error;
     rep.message = r.message;
     rep.gloss = r.gloss;
+    rep.line = r.line;
+    rep.cause = r.cause;
+    if (!r.file.empty()) rep.file = Shown(plan_, d, r.file);
+    rep.hint = r.hint;
     for (const std::string& w : r.written) rep.written.push_back(Shown(plan_, d, w));
+    for (const std::string& w : r.empty) rep.empty.push_back(Shown(plan_, d, w));
+    rep.summary = r.summary;
+    rep.jobJson = r.jobJson;
     d.notes = r.notes;
   } else if (d.killed) {
     rep.outcome = Outcome::kInterrupted;
@@ -503,7 +560,7 @@ void Run::Emit(Drawing& d) {
         rep.gloss = "could not append to " + plan_.shownTo + ": " + std::strerror(errno);
       }
     } else if (o_.target == PrintTarget::kPdfFile) {
-      pdfPages_.push_back(d.task.drawnAt);
+      pdfPages_.push_back(&d);
       rep.page = ++pages_;
       rep.written.push_back(plan_.shownTo);
     }
@@ -615,16 +672,22 @@ void Run::ClearProgress() {
   barShown_ = false;
 }
 
-// The pages the workers drew, joined in the order of the drawings: their bytes copied, nothing
-// drawn again.
+// The pages the workers drew, joined in the order of the drawings (their bytes copied, nothing
+// drawn again): each named in the outline by its drawing, the document by the drawings named on
+// the command line.
 void Run::JoinPdf() {
   if (o_.target != PrintTarget::kPdfFile || pdfPages_.empty()) return;
   const std::string part =
       plan_.toPath.string() + ".mizaro-batch-" + std::to_string(::getpid()) + ".part";
   PdfWriter document;
   if (document.Open(part)) {
-    for (const fs::path& page : pdfPages_) {
-      if (!document.AppendPages(page.string())) break;
+    std::string title;
+    for (const std::string& named : o_.drawings) title += (title.empty() ? "" : ", ") + named;
+    document.SetTitle(title);
+    for (const Drawing* d : pdfPages_) {
+      const int page = document.pages();
+      if (!document.AppendPages(d->task.drawnAt.string())) break;
+      document.AddOutlineEntry(d->shown, page);
     }
   }
   std::string why;
@@ -741,6 +804,8 @@ int RunPlanned(const BatchOptions& options) {
         if (fs::is_directory(to, ec)) Usage("--to=" + o.to + ": a folder (--to=DIR/ for one)");
         if (!fs::is_directory(to.parent_path(), ec)) Usage("--to=" + o.to + ": no such folder");
         plan.toPath = fs::canonical(to.parent_path(), ec) / to.filename();
+        const size_t slash = o.to.rfind('/');
+        plan.shownToFolder = slash == std::string::npos ? "" : o.to.substr(0, slash + 1);
       }
     }
     if (!o.planeFolder.empty()) {
@@ -749,12 +814,15 @@ int RunPlanned(const BatchOptions& options) {
     }
   }
   WorkFolder work;
-  CopySettings(o, work.path());
+  const bool settingsFile = CopySettings(o, work.path());
+  if (!settingsFile) TakeDefaults(plan.options);
   PlanOutputs(plan, work.path());
 
-  const std::string settingsName = o.settingsFile.empty() ? "MIZARO.SET" : o.settingsFile;
+  const std::string settingsName = !settingsFile          ? "the settings"
+                                   : o.settingsFile.empty() ? "MIZARO.SET"
+                                                            : o.settingsFile;
   const WorkerResult settings = CheckSettings(plan.drawings.front());
-  if (!settings.ok) {
+  if (!settings.ok()) {
     std::string message = settingsName + ": ";
     if (settings.error != 0) message += "error " + std::to_string(settings.error) + ": ";
     // Of the settings, only TEXTCUT and TEXTLEN are numbers.

@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,10 +17,13 @@
 #include "app/error_handler.hpp"
 #include "autofix/autofix.hpp"
 #include "batch/drawing_names.hpp"
+#include "batch/json_writer.hpp"
+#include "batch/page_label.hpp"
 #include "console/console.hpp"
 #include "console/helpers.hpp"
 #include "console/job_end.hpp"
 #include "console/no_header_warning.hpp"
+#include "dxf/drawing_kind.hpp"
 #include "hardcopy/hardcopy.hpp"
 #include "platform/dump.hpp"
 #include "platform/errors.hpp"
@@ -25,6 +32,7 @@
 #include "platform/screen.hpp"
 #include "platform/sjis_unicode.hpp"
 #include "plotter/plot_sink.hpp"
+#include "plotter/plot_stream.hpp"
 #include "printer/printer.hpp"
 #include "program/program.hpp"
 #include "program/settings.hpp"
@@ -80,13 +88,14 @@ struct WaitOutcome {
   std::string gloss;
 };
 
-WaitOutcome OutcomeOf(JobEnd end, const TextScreen& text) {
-  switch (end) {
+WaitOutcome OutcomeOf(const Program& program, const TextScreen& text) {
+  switch (program.jobEnd) {
     case JobEnd::kDone:
       return {true, Row(text, kMessageRow), ""};
     case JobEnd::kBadSettings:
       return {false, std::string(kSettingsMessage),
-              "check the settings: PAPER (A3, A4, B4 or B5) or another key is missing or unknown"};
+              "check the settings" +
+                  (program.settingsFault.empty() ? "" : ": " + program.settingsFault)};
     case JobEnd::kNoHeader:
       return {false, std::string(kNoHeaderLines[0]) + std::string(kNoHeaderLines[1]),
               "the drawing has no HEADER section"};
@@ -130,16 +139,23 @@ bool Changed(const FileState& before, const FileState& after) {
 }
 
 void Fail(WorkerResult& r, int number) {
-  r.ok = false;
+  r.outcome = Outcome::kError;
   r.error = number;
   r.message = SjisToUtf8(ErrorMessage(number));
   r.gloss = ErrorGloss(number);
 }
 void Fail(WorkerResult& r, const std::string& gloss) {
-  r.ok = false;
+  r.outcome = Outcome::kError;
   r.error = 0;
   r.message.clear();
   r.gloss = gloss;
+}
+
+// A file written: its path, and whether it is empty.
+void Wrote(WorkerResult& r, const fs::path& file) {
+  r.written.push_back(file.string());
+  std::error_code ec;
+  if (fs::file_size(file, ec) == 0 && !ec) r.empty.push_back(file.string());
 }
 
 // Puts a finished file in place: `part` (beside `to`) renamed over it.
@@ -155,7 +171,7 @@ bool PutInPlace(const fs::path& part, const fs::path& to, WorkerResult& r) {
   return true;
 }
 
-// The drawing's file of --to=DIR: its printer bytes, raw or as the plotter drew them.
+// The drawing's own file of --to: its printer bytes, raw or as the plotter drew them.
 bool PlacePrint(const WorkerTask& t, WorkerResult& r) {
   const fs::path part = t.placeAt.string() + t.partSuffix;
   std::error_code ec;
@@ -182,69 +198,140 @@ bool PlacePlane(const WorkerTask& t, const Machine& machine, WorkerResult& r) {
   return PutInPlace(part, t.planeAt, r);
 }
 
-WorkerResult Run(const WorkerTask& t) {
-  WorkerResult r;
-  // MIZARO.SET is read from the current directory.
-  if (::chdir(t.workFolder.c_str()) != 0) {
-    Fail(r, "cannot enter the run's folder " + t.workFolder.string());
-    return r;
+// Whether a printer stream draws anything: a line, circle or arc in one of its jobs.
+class InkFinder : public PlotListener {
+ public:
+  void Draw(const PlotPrimitive&) override { found = true; }
+  bool found = false;
+};
+bool StreamDraws(const fs::path& stream) {
+  std::ifstream in(stream, std::ios::binary);
+  InkFinder ink;
+  PlotParser parser(ink);
+  std::string chunk(1 << 16, '\0');
+  while (!ink.found && in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (in.gcount() <= 0) break;
+    parser.Feed(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
   }
-  auto machine = std::make_unique<Machine>();
-  Dos& dos = machine->dos;
-  dos.Faults() = t.faults;
-  std::string why;
-  const std::optional<std::string> outputPath =
-      MapDrives(dos, t.drawing.parent_path(), t.outputFolder, why);
-  if (!outputPath) {
-    Fail(r, why);
-    return r;
-  }
-  const std::optional<JobName> name = NameForJobs(dos, kDrawingDrive, t.drawing, why);
-  if (!name) {
-    Fail(r, why);
-    return r;
-  }
-  if (!t.drawnAt.empty()) {
-    // The plotter draws the page as the bytes come, beside the job.
-    machine->printer.SetSink(MakePlotSink(
-        "plot:" + t.drawnAt.string(), 0,
-        PlotSinkReport{t.drawnShown, [&r](const std::string& note) { r.notes.push_back(note); }}));
-  } else if (!t.printerStream.empty()) {
-    machine->printer.SetSink(MakePrinterSink(t.printerStream.string()));
-  }
+  if (!ink.found) parser.Finish();
+  return ink.found;
+}
 
-  Console console(*machine);
-  Program program{console};
-  program.namedDrawing = name->name;
+bool PlaneDraws(const GraphicsPlane& plane) {
+  const std::vector<uint8_t>& pixels = plane.Pixels();
+  return std::any_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; });
+}
+
+// The first bytes of the drawing, for SniffDrawing.
+std::string HeadOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(kSniffBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+// One job of the program on the drawing, on a machine of its own.
+class JobRun {
+ public:
+  // The task's printer (its stream, or its page drawn as the bytes come), or none.
+  enum class Printer : uint8_t { kNone, kDrawn };
+  JobRun(const WorkerTask& t, BatchJob job, fs::path outputFolder,
+         std::vector<std::pair<std::string, std::string>> moreSettings, Printer printer)
+      : t_(t),
+        job_(job),
+        outputFolder_(std::move(outputFolder)),
+        moreSettings_(std::move(moreSettings)),
+        printer_(printer) {}
+
+  // The drives and the drawing's name; false (the failure in r) when the jobs cannot reach it.
+  bool Ready(WorkerResult& r);
+  // The job (or its settings step alone), its outcome in r; the machine's files are closed,
+  // its printer too.
+  void Go(WorkerResult& r, bool settingsOnly);
+
+  Machine& machine() { return *machine_; }
+  Program& program() { return *program_; }
+  Dos& dos() { return machine_->dos; }
+  const JobName& name() const { return *name_; }
+  const std::string& outputPath() const { return *outputPath_; }
+
+ private:
+  // The line of the drawing its reading stood at when the job failed, or 0.
+  int StoppedLine() const;
+
+  const WorkerTask& t_;
+  BatchJob job_;
+  fs::path outputFolder_;
+  std::vector<std::pair<std::string, std::string>> moreSettings_;
+  Printer printer_;
+  std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<Program> program_;
+  WorkerFrontEnd frontEnd_;
+  std::optional<std::string> outputPath_;
+  std::optional<JobName> name_;
+};
+
+bool JobRun::Ready(WorkerResult& r) {
+  Dos& dos = machine_->dos;
+  dos.Faults() = t_.faults;
+  std::string why;
+  outputPath_ = MapDrives(dos, t_.drawing.parent_path(), outputFolder_, why);
+  if (outputPath_) name_ = NameForJobs(dos, kDrawingDrive, t_.drawing, why);
+  if (!outputPath_ || !name_) {
+    Fail(r, why);
+    return false;
+  }
+  if (printer_ == Printer::kDrawn && !t_.drawnAt.empty()) {
+    // The plotter draws the page as the bytes come, beside the job.
+    machine_->printer.SetSink(MakePlotSink(
+        "plot:" + t_.drawnAt.string(), 0,
+        PlotSinkReport{t_.drawnShown, [&r](const std::string& note) { r.notes.push_back(note); }},
+        t_.label.empty() ? PlotPageAddition{} : LabelOnEachPage(t_.label)));
+  } else if (printer_ == Printer::kDrawn && !t_.printerStream.empty()) {
+    machine_->printer.SetSink(MakePrinterSink(t_.printerStream.string()));
+  }
+  console_ = std::make_unique<Console>(*machine_);
+  program_ = std::make_unique<Program>(*console_);
+  Program& program = *program_;
+  program.namedDrawing = name_->name;
   program.settingOverrides = {
       {"DXFPATH", std::string(1, kDrawingDrive) + ":\\"},
-      {"DXFFILE", name->extension},
-      {"OUTPATH", *outputPath},
+      {"DXFFILE", name_->extension},
+      {"OUTPATH", *outputPath_},
   };
-  for (const auto& key : t.settings) program.settingOverrides.push_back(key);
-  WorkerFrontEnd frontEnd;
-  machine->frontEnd = &frontEnd;
+  for (const auto& key : t_.settings) program.settingOverrides.push_back(key);
+  for (const auto& key : moreSettings_) program.settingOverrides.push_back(key);
+  // mizaro-batch's own choice: a drawing corrected into another folder stays as it is.
+  program.backup = Backup::kInPlaceOnly;
+  program.replaceCorrected = t_.overwrite;
+  machine_->frontEnd = &frontEnd_;
+  return true;
+}
 
-  const std::string drawingFolder = std::string(1, kDrawingDrive) + ":\\";
-  // The report's file, as it stood before the job (to tell whether a failing job wrote it).
-  fs::path reportPath;
-  FileState reportBefore;
-  if (t.job == BatchJob::kReport && !t.settingsOnly) {
-    try {
-      reportPath = OutputHostPath(dos, *outputPath, name->name + ".HED");
-      reportBefore = StateOf(reportPath);
-    } catch (const ProgramError&) {
-    }
+int JobRun::StoppedLine() const {
+  const std::optional<Dos::StoppedRead>& stopped = machine_->dos.ReadStopped();
+  struct stat st {};
+  if (!stopped || ::stat(t_.drawing.c_str(), &st) != 0 ||
+      stopped->device != static_cast<uint64_t>(st.st_dev) ||
+      stopped->inode != static_cast<uint64_t>(st.st_ino)) {
+    return 0;
   }
+  return LineAtOffset(t_.drawing, stopped->offset);
+}
 
+void JobRun::Go(WorkerResult& r, bool settingsOnly) {
+  Program& program = *program_;
   bool ended = false;  // the job returned, or ended at a wait that is its normal end
   try {
-    if (t.settingsOnly) {
-      LoadSettings(program, t.job == BatchJob::kPrint ? OutputDirectory::kNotTested
-                                                      : OutputDirectory::kTested);
+    if (settingsOnly) {
+      LoadSettings(program, job_ == BatchJob::kPrint ? OutputDirectory::kNotTested
+                                                     : OutputDirectory::kTested);
       ended = true;
     } else {
-      switch (t.job) {
+      switch (job_) {
         case BatchJob::kReport:
           HeaderReport(program);
           break;
@@ -257,11 +344,13 @@ WorkerResult Run(const WorkerTask& t) {
         case BatchJob::kPrint:
           HardCopyJob(program);
           break;
+        case BatchJob::kCheck:
+          break;  // runs as the two corrections
       }
       ended = true;
     }
   } catch (const JobWaits&) {
-    const WaitOutcome w = OutcomeOf(program.jobEnd, machine->text);
+    const WaitOutcome w = OutcomeOf(program, machine_->text);
     ended = w.ok;
     if (!w.ok) {
       r.message = SjisToUtf8(w.message);
@@ -269,61 +358,237 @@ WorkerResult Run(const WorkerTask& t) {
     }
   } catch (const ProgramError& e) {
     Fail(r, e.number);
+    if (e.hostErrno != 0) r.cause = std::strerror(e.hostErrno);
+    r.line = StoppedLine();
   } catch (const std::bad_alloc&) {
     Fail(r, err::kOutOfMemory);
+    r.line = StoppedLine();
   } catch (const ProgramEnd&) {
-    const WaitOutcome w = OutcomeOf(program.jobEnd, machine->text);
+    const WaitOutcome w = OutcomeOf(program, machine_->text);
     r.message = SjisToUtf8(w.message);
     r.gloss = w.ok ? "the program ended" : w.gloss;
   } catch (const std::exception& e) {
     Fail(r, std::string("internal failure: ") + e.what());
   }
-  r.ok = ended;
+  r.outcome = ended ? Outcome::kOk : Outcome::kError;
   r.printer = std::string(PrinterKindName(program.settings.printer));
 
   try {
-    dos.CloseAll();
+    machine_->dos.CloseAll();
   } catch (const ProgramError& e) {
-    if (r.ok) Fail(r, e.number);
+    if (r.ok()) Fail(r, e.number);
   }
-  machine->frontEnd = nullptr;
-  machine->printer.Close();
-  const std::vector<std::string> printerNotes = machine->printer.Notes();
-  if (r.ok && !printerNotes.empty()) {
+  machine_->frontEnd = nullptr;
+  machine_->printer.Close();
+  const std::vector<std::string> printerNotes = machine_->printer.Notes();
+  if (r.ok() && !printerNotes.empty()) {
     // The printer is a file of the run: whatever it did not keep, the drawing's print lacks.
     Fail(r, "the printer bytes could not be kept: " + printerNotes.front());
   } else {
     for (const std::string& note : printerNotes) r.notes.push_back(note);
   }
   // What the program says on standard error when it ends (characters drawn as boxes).
-  for (const std::string& note : machine->notes) r.notes.push_back(note);
-  if (t.settingsOnly) return r;
+  if (!settingsOnly) r.notes.insert(r.notes.end(), machine_->notes.begin(), machine_->notes.end());
+}
 
-  try {
-    switch (t.job) {
-      case BatchJob::kReport:
-        if (!reportPath.empty() && (r.ok || Changed(reportBefore, StateOf(reportPath)))) {
-          r.written.push_back(reportPath.string());
-        }
-        break;
-      case BatchJob::kFixEntities:
-      case BatchJob::kFixArea:
-        if (r.ok) {
-          r.written.push_back(OutputHostPath(dos, drawingFolder, name->name + ".ORG").string());
-          r.written.push_back(
-              OutputHostPath(dos, *outputPath, name->name + "." + name->extension).string());
-        }
-        break;
-      case BatchJob::kPrint:
-        if (r.ok && !t.drawnAt.empty() && !fs::exists(t.drawnAt)) {
-          Fail(r, "could not draw " + t.drawnShown);
-        }
-        if (r.ok && !t.placeAt.empty()) PlacePrint(t, r);
-        if (r.ok && !t.planeAt.empty()) PlacePlane(t, *machine, r);
-        break;
+std::string AreaText(const Extents& e) {
+  return JsonReal(e.minX) + "," + JsonReal(e.minY) + " to " + JsonReal(e.maxX) + "," +
+         JsonReal(e.maxY);
+}
+
+std::vector<double> AreaNumbers(const Extents& e) { return {e.minX, e.minY, e.maxX, e.maxY}; }
+
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// check: both corrections into folders of the run's own, what each would change told, nothing
+// of the user's written.
+WorkerResult RunCheck(const WorkerTask& t) {
+  WorkerResult r;
+  r.outcome = Outcome::kOk;
+  const fs::path scratch = t.workFolder / ("check-" + std::to_string(::getpid()));
+  std::vector<std::string> said;
+  JsonObject check;
+  for (const BatchJob job : {BatchJob::kFixEntities, BatchJob::kFixArea}) {
+    const std::string word = JobWord(job);
+    const fs::path out = scratch / word;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    WorkerResult part;
+    JobRun run(t, job, out, {}, JobRun::Printer::kNone);
+    if (run.Ready(part)) run.Go(part, false);
+    r.notes.insert(r.notes.end(), part.notes.begin(), part.notes.end());
+    if (!part.ok()) {
+      if (r.ok()) {
+        r.outcome = Outcome::kError;
+        r.error = part.error;
+        r.message = part.message;
+        r.gloss = word + ": " + part.gloss;
+        r.line = part.line;
+        r.cause = part.cause;
+      }
+      check.Object(word, JsonObject()
+                             .Number("error", part.error != 0 ? std::optional<int64_t>(part.error)
+                                                              : std::nullopt)
+                             .TextOrNull("message", part.message)
+                             .TextOrNull("gloss", part.gloss));
+      continue;
     }
-  } catch (const ProgramError& e) {
-    if (r.ok) Fail(r, e.number);
+    const DrawingMeasures& m = run.program().measures;
+    if (job == BatchJob::kFixEntities) {
+      const CorrectionTally& n = run.program().correctionTally;
+      check.Object(word, JsonObject()
+                             .Reals("area", AreaNumbers(m.headerExtents))
+                             .Number("entitiesOutside", n.entitiesOutside)
+                             .Number("circlesOutside", n.circlesOutside)
+                             .Number("textsCut", n.textsCut));
+      std::vector<std::string> changes;
+      if (n.entitiesOutside > 0) changes.push_back(Counted(n.entitiesOutside, "entity", "entities"));
+      if (n.circlesOutside > 0) changes.push_back(Counted(n.circlesOutside, "circle", "circles"));
+      std::string text = word + ": " +
+                         (changes.empty() ? std::string("nothing")
+                                          : changes.front() +
+                                                (changes.size() > 1 ? " and " + changes[1] : "")) +
+                         " outside the area " + AreaText(m.headerExtents);
+      if (n.textsCut > 0) text += ", " + Counted(n.textsCut, "text", "texts") + " cut";
+      said.push_back(text);
+    } else {
+      check.Object(word, JsonObject()
+                             .Reals("area", AreaNumbers(m.drawingExtents))
+                             .Reals("header", AreaNumbers(m.headerExtents)));
+      said.push_back(word + ": the area becomes " + AreaText(m.drawingExtents) + " (the header has " +
+                     AreaText(m.headerExtents) + ")");
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  for (const std::string& s : said) r.summary += (r.summary.empty() ? "" : "; ") + s;
+  r.jobJson = JsonObject().Object("check", check).Line();
+  return r;
+}
+
+// A value of the header as JSON: the number it reads as, else its text; null when not given.
+std::string ValueJson(const std::string& value) {
+  if (value.empty()) return "null";
+  double number = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec == std::errc() && end == value.data() + value.size() && std::isfinite(number)) {
+    return JsonReal(number);
+  }
+  return JsonText(SjisToUtf8(value));
+}
+
+// The report's variables and reference scales as the JSON line's members.
+std::string ReportJson(const ReportedHeader& reported) {
+  JsonObject header;
+  for (const ReportedHeader::Variable& v : reported.variables) {
+    std::string json;
+    for (const std::string& value : v.values) json += (json.empty() ? "" : ",") + ValueJson(value);
+    header.Json(v.name, v.values.size() == 1 ? json : "[" + json + "]");
+  }
+  JsonObject scales;
+  static constexpr const char* kSizes[] = {"A0", "A1", "A2", "A3", "A4"};
+  for (size_t i = 0; i < reported.scaleDenominators.size(); ++i) {
+    scales.Number(kSizes[i], reported.scaleDenominators[i]);
+  }
+  return JsonObject().Object("header", header).Object("scales", scales).Line();
+}
+
+// Whether the reading of ENTITIES=ALL draws the drawing: its hard copy run on the plane alone.
+bool AllWouldDraw(const WorkerTask& t) {
+  WorkerResult all;
+  JobRun run(t, BatchJob::kPrint, t.outputFolder, {{"ENTITIES", "ALL"}, {"PRINTER", "NUL"}},
+             JobRun::Printer::kNone);
+  if (!run.Ready(all)) return false;
+  run.Go(all, false);
+  return all.ok() && PlaneDraws(run.machine().plane);
+}
+
+WorkerResult Run(const WorkerTask& t) {
+  WorkerResult r;
+  // MIZARO.SET is read from the current directory.
+  if (::chdir(t.workFolder.c_str()) != 0) {
+    Fail(r, "cannot enter the run's folder " + t.workFolder.string());
+    return r;
+  }
+  if (!t.settingsOnly) {
+    const DrawingSniff sniff = SniffDrawing(HeadOf(t.drawing));
+    if (!sniff.drawing) {
+      r.outcome = Outcome::kNotADrawing;
+      r.gloss = sniff.why;
+      return r;
+    }
+    if (t.job == BatchJob::kCheck) return RunCheck(t);
+  }
+
+  bool allReading = false;
+  {
+    JobRun run(t, t.job, t.outputFolder, {}, JobRun::Printer::kDrawn);
+    if (!run.Ready(r)) return r;
+    // The report's file, as it stood before the job (to tell whether a failing job wrote it).
+    fs::path reportPath;
+    FileState reportBefore;
+    if (t.job == BatchJob::kReport && !t.settingsOnly) {
+      try {
+        reportPath = OutputHostPath(run.dos(), run.outputPath(), run.name().name + ".HED");
+        reportBefore = StateOf(reportPath);
+      } catch (const ProgramError&) {
+      }
+    }
+    run.Go(r, t.settingsOnly);
+    if (t.settingsOnly) return r;
+    allReading = run.program().settings.entitiesAll;
+
+    try {
+      switch (t.job) {
+        case BatchJob::kReport:
+          if (!reportPath.empty() && (r.ok() || Changed(reportBefore, StateOf(reportPath)))) {
+            Wrote(r, reportPath);
+          }
+          if (r.ok() && run.program().reportedHeader.complete) {
+            r.jobJson = ReportJson(run.program().reportedHeader);
+          }
+          break;
+        case BatchJob::kFixEntities:
+        case BatchJob::kFixArea: {
+          // In place the drawing as it was is its .ORG (the host stem's, through an alias too);
+          // into another folder the drawing stays and the corrected one is new there.
+          const bool inPlace = t.outputFolder == t.drawing.parent_path();
+          const fs::path backup = t.drawing.parent_path() / (HostStem(t.drawing) + ".ORG");
+          const fs::path corrected =
+              OutputHostPath(run.dos(), run.outputPath(),
+                             run.name().name + "." + run.name().extension);
+          if (r.ok()) {
+            if (inPlace) r.written.push_back(backup.string());
+            r.written.push_back(corrected.string());
+          } else if (r.error == err::kFileExists) {
+            r.file = (inPlace ? backup : corrected).string();
+          }
+          break;
+        }
+        case BatchJob::kPrint:
+          if (r.ok() && !(t.printerStream.empty() ? PlaneDraws(run.machine().plane)
+                                                  : StreamDraws(t.printerStream))) {
+            r.outcome = Outcome::kNothingToDraw;
+            r.gloss = "nothing of the drawing reached the paper";
+          }
+          if (r.ok() && !t.drawnAt.empty() && !fs::exists(t.drawnAt)) {
+            Fail(r, "could not draw " + t.drawnShown);
+          }
+          if (r.ok() && !t.placeAt.empty()) PlacePrint(t, r);
+          if (r.ok() && !t.planeAt.empty()) PlacePlane(t, run.machine(), r);
+          break;
+        case BatchJob::kCheck:
+          break;
+      }
+    } catch (const ProgramError& e) {
+      if (r.ok()) Fail(r, e.number);
+    }
+  }
+  // The old reading failed or drew nothing where today's reading would print.
+  if (t.job == BatchJob::kPrint && !r.ok() && !allReading && AllWouldDraw(t)) {
+    r.hint = "prints with --entities=all";
   }
   return r;
 }
@@ -336,6 +601,25 @@ void Put(std::string& out, std::string_view field) { out.append(field).push_back
 std::string ErrorGloss(int number) {
   const ErrorText* e = FindError(number);
   return std::string(e != nullptr ? e->gloss : "another error");
+}
+
+int LineAtOffset(const fs::path& file, int64_t offset) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0;
+  int64_t lines = 1, at = 0;
+  char last = '\n';
+  std::string chunk(1 << 16, '\0');
+  while (at < offset && in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(
+                              std::min<int64_t>(static_cast<int64_t>(chunk.size()), offset - at)));
+    const auto n = static_cast<size_t>(in.gcount());
+    lines += std::count(chunk.data(), chunk.data() + n, '\n');
+    if (n > 0) last = chunk[n - 1];
+    at += static_cast<int64_t>(n);
+  }
+  // The line the last byte read belongs to: one ended by it counts as read.
+  if (at > 0 && last == '\n') --lines;
+  return static_cast<int>(std::min<int64_t>(lines, INT32_MAX));
 }
 
 WorkerResult RunTask(const WorkerTask& task) {
@@ -354,16 +638,18 @@ WorkerResult RunTask(const WorkerTask& task) {
 
 std::string EncodeResult(const WorkerResult& r) {
   std::string out;
-  Put(out, "MZB1");
-  Put(out, r.ok ? "1" : "0");
+  Put(out, "MZB2");
+  Put(out, std::to_string(static_cast<int>(r.outcome)));
   Put(out, std::to_string(r.error));
-  Put(out, r.message);
-  Put(out, r.gloss);
-  Put(out, r.printer);
-  Put(out, std::to_string(r.written.size()));
-  for (const std::string& w : r.written) Put(out, w);
-  Put(out, std::to_string(r.notes.size()));
-  for (const std::string& n : r.notes) Put(out, n);
+  Put(out, std::to_string(r.line));
+  for (const std::string* text : {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer,
+                                  &r.summary, &r.jobJson}) {
+    Put(out, *text);
+  }
+  for (const std::vector<std::string>* list : {&r.written, &r.empty, &r.notes}) {
+    Put(out, std::to_string(list->size()));
+    for (const std::string& item : *list) Put(out, item);
+  }
   return out;
 }
 
@@ -377,39 +663,35 @@ bool DecodeResult(std::string_view record, WorkerResult& r) {
   }
   size_t i = 0;
   auto next = [&]() -> const std::string* { return i < fields.size() ? &fields[i++] : nullptr; };
-  auto count = [&](size_t& n) {
+  auto number = [&](int& n) {
     const std::string* f = next();
     if (f == nullptr || f->empty() || f->size() > 9 ||
         f->find_first_not_of("0123456789") != std::string::npos)
       return false;
-    n = std::stoul(*f);
+    n = std::stoi(*f);
     return true;
   };
   const std::string* magic = next();
-  const std::string* ok = next();
-  const std::string* error = next();
-  const std::string* message = next();
-  const std::string* gloss = next();
-  const std::string* printer = next();
-  if (magic == nullptr || *magic != "MZB1" || printer == nullptr) return false;
+  if (magic == nullptr || *magic != "MZB2") return false;
   r = WorkerResult{};
-  r.ok = *ok == "1";
-  r.error = std::atoi(error->c_str());
-  r.message = *message;
-  r.gloss = *gloss;
-  r.printer = *printer;
-  size_t n = 0;
-  if (!count(n)) return false;
-  for (size_t k = 0; k < n; ++k) {
-    const std::string* w = next();
-    if (w == nullptr) return false;
-    r.written.push_back(*w);
+  int outcome = 0;
+  if (!number(outcome) || outcome > static_cast<int>(Outcome::kSkipped)) return false;
+  r.outcome = static_cast<Outcome>(outcome);
+  if (!number(r.error) || !number(r.line)) return false;
+  for (std::string* text : {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer,
+                            &r.summary, &r.jobJson}) {
+    const std::string* f = next();
+    if (f == nullptr) return false;
+    *text = *f;
   }
-  if (!count(n)) return false;
-  for (size_t k = 0; k < n; ++k) {
-    const std::string* note = next();
-    if (note == nullptr) return false;
-    r.notes.push_back(*note);
+  for (std::vector<std::string>* list : {&r.written, &r.empty, &r.notes}) {
+    int n = 0;
+    if (!number(n)) return false;
+    for (int k = 0; k < n; ++k) {
+      const std::string* item = next();
+      if (item == nullptr) return false;
+      list->push_back(*item);
+    }
   }
   return i == fields.size();
 }

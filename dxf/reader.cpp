@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "dxf/checked_math.hpp"
@@ -171,6 +172,10 @@ DrawingInput::DrawingInput(Dos& dos, std::string_view path)
 
 DrawingInput::~DrawingInput() {
   try {
+    // Closed by a failure (while it unwinds, or where it is handled): where the reading stood.
+    if (handle_ != 0 && (std::uncaught_exceptions() > 0 || std::current_exception())) {
+      dos_.NoteReadStopped(handle_);
+    }
     Close();
   } catch (...) {
     // A failing close while unwinding must not end the program; the handle is gone anyway.

@@ -70,7 +70,9 @@ struct GroupPair {
 class DrawingInput {
  public:
   DrawingInput(Dos& dos, std::string_view path);  // opens for input; errors of the open
-  ~DrawingInput();                                // closes when still open
+  // Closes when still open; closed so by a failure, it notes where the reading stood
+  // (Dos::NoteReadStopped).
+  ~DrawingInput();
   DrawingInput(const DrawingInput&) = delete;
   DrawingInput& operator=(const DrawingInput&) = delete;
 

@@ -56,7 +56,7 @@ void NoteLeftOut(Machine& machine, const std::string& path, int64_t placeholders
 }  // namespace
 
 bool HardCopyAll(Program& program) {
-  const Settings& s = program.settings;
+  Settings& s = program.settings;
   Console& console = program.console;
   const std::string path =
       DrawingPath(s.drawingDirectory, program.currentDrawingName, s.drawingExtension);
@@ -65,13 +65,13 @@ bool HardCopyAll(Program& program) {
   ScanDrawingExtentsAll(console, path, program.measures, lastKey, model);
   if (lastKey == key::kEsc) return false;
 
+  TurnPaperToDrawing(program.measures.drawingExtents, s);
   Printer printer{console, program.pointer, program.jobEnd, s.printer, s.paperWidth, s.paperHeight};
   const bool printing = s.printer != PrinterKind::kNul;
   if (printing) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, colour::kWorking, "処  理  中・・・");
-  program.plotTransform =
-      ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
+  program.plotTransform = PlacePlot(program.measures.drawingExtents, s);
 
   DrawingInput input(console.dos(), path);
   GroupPair group;

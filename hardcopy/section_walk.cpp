@@ -1,6 +1,7 @@
 #include "hardcopy/section_walk.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "console/console.hpp"
 #include "console/helpers.hpp"
@@ -49,6 +50,41 @@ PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth,
   return t;
 }
 
+void TurnPaperToDrawing(const Extents& extents, Settings& settings) {
+  if (settings.placement != Placement::kCentre || settings.sheetGiven) return;
+  const double width = extents.maxX - extents.minX, height = extents.maxY - extents.minY;
+  if (!(width > 0 && height > 0) || width == height) return;
+  if ((width > height) != (settings.paperWidth > settings.paperHeight)) {
+    std::swap(settings.paperWidth, settings.paperHeight);
+  }
+}
+
+PlotTransform PlacePlot(const Extents& extents, const Settings& s) {
+  if (s.placement == Placement::kCorner && s.fixedScale == 0 && s.marginPaper == 0) {
+    return ComputePlotTransform(extents, s.paperWidth, s.paperHeight);
+  }
+  const double margin = s.marginPaper;
+  const double areaWidth = s.paperWidth - 2 * margin, areaHeight = s.paperHeight - 2 * margin;
+  const double width = Finite(extents.maxX - extents.minX);
+  const double height = Finite(extents.maxY - extents.minY);
+  PlotTransform t;
+  if (s.fixedScale > 0) {
+    t.scale = s.fixedScale;
+  } else {
+    const double sx = Quotient(width, areaWidth), sy = Quotient(height, areaHeight);
+    t.scale = sx > sy ? sx : sy;
+  }
+  // Where the lower left corner of the extents lands on the paper.
+  double left = margin, bottom = margin;
+  if (s.placement == Placement::kCentre) {
+    left += (areaWidth - Quotient(width, t.scale)) / 2;
+    bottom += (areaHeight - Quotient(height, t.scale)) / 2;
+  }
+  t.offsetX = Finite(left + Quotient(extents.minX * -1, t.scale));
+  t.offsetY = Finite(bottom + Quotient(extents.minY * -1, t.scale));
+  return t;
+}
+
 void SetUpPreview(Program& program) {
   const Settings& s = program.settings;
   program.console.ClearScreen();
@@ -90,14 +126,14 @@ void WalkEntities(RenderContext& context, std::string& lastKey, Extents& drawing
 }
 
 void HardCopy(Program& program, std::string& lastKey) {
-  const Settings& s = program.settings;
+  Settings& s = program.settings;
   Console& console = program.console;
+  TurnPaperToDrawing(program.measures.drawingExtents, s);
   Printer printer{console, program.pointer, program.jobEnd, s.printer, s.paperWidth, s.paperHeight};
   if (s.printer != PrinterKind::kNul) PrinterBeginJob(printer);
   SetUpPreview(program);
   ShowMessageLine(console, colour::kWorking, "処  理  中・・・");
-  program.plotTransform =
-      ComputePlotTransform(program.measures.drawingExtents, s.paperWidth, s.paperHeight);
+  program.plotTransform = PlacePlot(program.measures.drawingExtents, s);
 
   DrawingInput input(console.dos(), DrawingPath(s.drawingDirectory, program.currentDrawingName,
                                                 s.drawingExtension));

@@ -18,6 +18,18 @@ namespace mz {
 // 11; a quotient beyond the double range: error 6.
 PlotTransform ComputePlotTransform(const Extents& extents, int32_t paperWidth, int32_t paperHeight);
 
+// The paper of PLACE=CENTRE turned to the drawing's proportions: portrait for a drawing taller
+// than wide on landscape paper, landscape for a wide one on portrait paper (the plot area's
+// width and height swapped); left as it is for any other placement, a square or empty drawing,
+// and a paper of SHEET, which is taken as given.
+void TurnPaperToDrawing(const Extents& extents, Settings& settings);
+
+// The plot transform of the settings: with PLACE, SCALE and MARGIN absent ComputePlotTransform
+// itself. Otherwise the drawing fits the plot area less the margin on each side (or keeps the
+// fixed scale) and its lower left corner lands at the margin, or (PLACE=CENTRE) its middle at
+// the middle of the paper. Scale 0: error 11; a quotient beyond the double range: error 6.
+PlotTransform PlacePlot(const Extents& extents, const Settings& settings);
+
 // Clears the screen and maps the paper onto the whole plane, y upward.
 void SetUpPreview(Program& program);
 

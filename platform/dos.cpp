@@ -73,6 +73,8 @@ int MapErrno(int e, Access access) {
 }
 
 [[noreturn]] void Fail(int number) { throw ProgramError{number}; }
+// The host refused: its errno's error number, with the errno kept for whoever reports it.
+[[noreturn]] void FailHost(int e, Access access) { throw ProgramError{MapErrno(e, access), e}; }
 
 char UpperDrive(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -556,7 +558,7 @@ int Dos::Open(std::string_view path, OpenMode mode) {
     if (!r.exists) Fail(err::kFileNotFound);
     if (r.isDir) Fail(err::kPathAccess);
     f->fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f->fd < 0) Fail(MapErrno(errno, Access::kRead));
+    if (f->fd < 0) FailHost(errno, Access::kRead);
     struct stat st {};
     if (fstat(f->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(f->fd);
@@ -579,7 +581,7 @@ int Dos::Open(std::string_view path, OpenMode mode) {
       f->fd =
           ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | how, 0666);
     }
-    if (f->fd < 0) Fail(MapErrno(errno, Access::kWrite));
+    if (f->fd < 0) FailHost(errno, Access::kWrite);
     if (!r.exists) Remember(r, r.host);
     if (mode == OpenMode::kAppend) {
       struct stat st {};
@@ -602,7 +604,7 @@ int Dos::OpenReplacement(std::string_view path) {
   if (inPlace) {
     // The file that will be replaced must be one that could be written.
     int probe = ::open(r.host.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) Fail(MapErrno(errno, Access::kWrite));
+    if (probe < 0) FailHost(errno, Access::kWrite);
     ::close(probe);
   }
   auto f = std::make_unique<File>();
@@ -644,7 +646,7 @@ int Dos::OpenReplacement(std::string_view path) {
   for (int attempt = 0; f->fd < 0; ++attempt) {
     f->temp = hiddenName();
     f->fd = ::open(f->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (f->fd < 0 && (errno != EEXIST || attempt == 100)) Fail(MapErrno(errno, Access::kWrite));
+    if (f->fd < 0 && (errno != EEXIST || attempt == 100)) FailHost(errno, Access::kWrite);
     if (f->fd >= 0) ::flock(f->fd, LOCK_EX | LOCK_NB);
   }
   // A file replaced in place keeps its permissions, as one written over would.
@@ -663,18 +665,18 @@ void Dos::Close(int handle) {
   std::unique_ptr<File> f = std::move(files_[handle]);
   windows_[handle] = nullptr;
   outputWindows_[handle] = nullptr;
-  int error = 0;
+  ProgramError failure;
   if (f->mode != OpenMode::kInput) {
     try {
       Flush(*f);
     } catch (const ProgramError& e) {
-      error = e.number;
+      failure = e;
     }
   }
-  if (::close(f->fd) != 0 && error == 0 && f->mode != OpenMode::kInput) {
-    error = MapErrno(errno, Access::kWrite);
+  if (::close(f->fd) != 0 && failure.number == 0 && f->mode != OpenMode::kInput) {
+    failure = ProgramError{MapErrno(errno, Access::kWrite), errno};
   }
-  if (error != 0) Fail(error);
+  if (failure.number != 0) throw failure;
 }
 
 void Dos::Discard(int handle) noexcept {
@@ -714,7 +716,7 @@ size_t Dos::ReadHost(File& f, char* to, size_t size) {
   do {
     n = ::read(f.fd, to, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) Fail(MapErrno(errno, Access::kRead));
+  if (n < 0) FailHost(errno, Access::kRead);
   if (n == 0) {
     f.ended = true;
     return 0;
@@ -800,7 +802,7 @@ void Dos::WriteHostFd(int fd, char drive, const char* data, size_t size) {
     ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(MapErrno(errno, Access::kWrite));
+      FailHost(errno, Access::kWrite);
     }
     done += static_cast<size_t>(n);
   }
@@ -858,7 +860,7 @@ int64_t Dos::Length(int handle) {
   File& f = FileOf(handle);
   if (f.mode != OpenMode::kInput) Flush(f);
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) Fail(MapErrno(errno, Access::kRead));
+  if (fstat(f.fd, &st) != 0) FailHost(errno, Access::kRead);
   return st.st_size;
 }
 
@@ -904,7 +906,7 @@ void Dos::HostRename(const fs::path& from, const fs::path& to, bool replace, boo
   if (faults_.killBeforeRename != 0 && ++renames_ == faults_.killBeforeRename) ::raise(SIGKILL);
   if (replace) {
     if (::rename(from.c_str(), to.c_str()) == 0) return;
-    Fail(MapErrno(errno, Access::kWrite));
+    FailHost(errno, Access::kWrite);
   }
   // The host refuses to replace an existing `to`, so a file appearing meanwhile survives.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -922,7 +924,7 @@ void Dos::HostRename(const fs::path& from, const fs::path& to, bool replace, boo
       e = errno;
     }
   }
-  Fail(MapErrno(e, Access::kWrite));
+  FailHost(e, Access::kWrite);
 }
 
 void Dos::Rename(std::string_view from, std::string_view to) {
@@ -941,7 +943,14 @@ void Dos::Remove(std::string_view path) {
   if (r.isDir) Fail(err::kPathAccess);
   if (r.drive != 0 && Flag(faults_.writeProtected, r.drive)) Fail(err::kWriteProtected);
   RefuseOpenForInput(r);
-  if (::unlink(r.host.c_str()) != 0) Fail(MapErrno(errno, Access::kWrite));
+  if (::unlink(r.host.c_str()) != 0) FailHost(errno, Access::kWrite);
+}
+
+bool Dos::StillTarget(const File& f) {
+  struct stat now {};
+  return f.targetExisted && ::stat(f.target.c_str(), &now) == 0 &&
+         static_cast<uint64_t>(now.st_dev) == f.targetDevice &&
+         static_cast<uint64_t>(now.st_ino) == f.targetInode;
 }
 
 void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_view moveTo) {
@@ -951,12 +960,12 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
   bool journalWritten = false;
   try {
     Flush(f);
-    if (::fsync(f.fd) != 0) Fail(MapErrno(errno, Access::kWrite));
+    if (::fsync(f.fd) != 0) FailHost(errno, Access::kWrite);
     RenameStep step = PrepareRename(moveFrom, moveTo);
 
     // The record first: from the moment the first rename may have happened, it is on the disk.
     int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (jfd < 0) Fail(MapErrno(errno, Access::kWrite));
+    if (jfd < 0) FailHost(errno, Access::kWrite);
     journalWritten = true;
     std::string record;
     for (const std::string_view field : {kJournalMagic, std::string_view(f.target.native()),
@@ -966,7 +975,7 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
     }
     try {
       WriteHostFd(jfd, f.drive, record.data(), record.size());
-      if (::fsync(jfd) != 0) Fail(MapErrno(errno, Access::kWrite));
+      if (::fsync(jfd) != 0) FailHost(errno, Access::kWrite);
     } catch (...) {
       ::close(jfd);
       throw;
@@ -978,11 +987,7 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
     Remember(step.to, step.toHost);
     SyncFolder(step.toHost.parent_path());
     try {
-      struct stat now {};
-      const bool sameTarget = f.targetExisted && ::stat(f.target.c_str(), &now) == 0 &&
-                              static_cast<uint64_t>(now.st_dev) == f.targetDevice &&
-                              static_cast<uint64_t>(now.st_ino) == f.targetInode;
-      HostRename(f.temp, f.target, sameTarget, false);
+      HostRename(f.temp, f.target, StillTarget(f), false);
     } catch (...) {
       // The file moved aside goes back; failing that, the record makes the next job's start put
       // the new file in place.
@@ -1010,6 +1015,36 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
   std::unique_ptr<File> done = std::move(files_[handle]);
   outputWindows_[handle] = nullptr;
   ::close(done->fd);
+}
+
+void Dos::CommitNewFile(int handle, bool replace) {
+  File& f = FileOf(handle);
+  if (!f.replacement) Fail(err::kBadFileMode);
+  try {
+    Flush(f);
+    if (::fsync(f.fd) != 0) FailHost(errno, Access::kWrite);
+    HostRename(f.temp, f.target, replace && StillTarget(f), false);
+    if (!f.targetExisted) {
+      Resolved target;
+      target.views = f.targetViews;
+      target.name = f.targetName;
+      Remember(target, f.target);
+    }
+    SyncFolder(f.target.parent_path());
+  } catch (...) {
+    if (files_[handle]) Discard(handle);
+    throw;
+  }
+  std::unique_ptr<File> done = std::move(files_[handle]);
+  outputWindows_[handle] = nullptr;
+  ::close(done->fd);
+}
+
+void Dos::NoteReadStopped(int handle) noexcept {
+  if (stoppedRead_ || handle < 1 || handle > kMaxFiles || !files_[handle]) return;
+  const File& f = *files_[handle];
+  if (f.mode != OpenMode::kInput) return;
+  stoppedRead_ = StoppedRead{f.device, f.inode, f.in.offset + static_cast<int64_t>(f.in.pos)};
 }
 
 void Dos::CompleteReplacements(std::string_view folder) noexcept {

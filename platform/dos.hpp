@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,16 @@ class Dos {
   void MapDrive(char letter, const std::filesystem::path& root);
   bool DriveExists(int drive) const;  // 1 = A
   DosFaults& Faults() { return faults_; }
+
+  // Where the reading of an input file stood when a failure closed it (recorded by the drawing
+  // reader as it closes in the failure's wake): the file's identity and the bytes read. The
+  // first one recorded counts; for mizaro-batch, which names the line a drawing failed at.
+  struct StoppedRead {
+    uint64_t device = 0, inode = 0;
+    int64_t offset = 0;
+  };
+  void NoteReadStopped(int handle) noexcept;
+  const std::optional<StoppedRead>& ReadStopped() const { return stoppedRead_; }
 
   // Longest line ReadLine hands out, and the input buffer that holds it with its line end
   // (read(2) fills it at the file's start; tests place line ends across that boundary).
@@ -252,6 +263,13 @@ class Dos {
   // any other. A failure moves `moveTo` back and removes the new file; the handle is closed
   // either way.
   void CommitReplacement(int handle, std::string_view moveFrom, std::string_view moveTo);
+  // Puts a replacement at its path with nothing moved aside: its bytes written and
+  // synchronised to the disk, then the new file renamed to its path. A file standing there is
+  // replaced only when `replace` and it is the one that stood there at OpenReplacement;
+  // otherwise it stays and the commit fails with 58. One rename, so nothing is recorded: after
+  // a kill before it, the hidden file alone is left, and CompleteReplacements removes it. A
+  // failure removes the new file; the handle is closed either way.
+  void CommitNewFile(int handle, bool replace);
   // What replacements of an earlier run left in `folder` (a DOS folder path): each one put in
   // place or removed as CommitReplacement describes. Replacements another process is writing
   // are left alone; a folder that cannot be reached is passed over.
@@ -359,6 +377,8 @@ class Dos {
   void WriteHost(File& f, const char* data, size_t size);
   void WriteHostFd(int fd, char drive, const char* data, size_t size);
   void Discard(int handle) noexcept;
+  // The file a replacement is put at is the one that stood there when it was opened.
+  static bool StillTarget(const File& f);
 
   std::map<char, Drive> drives_;
   std::filesystem::path cwd_;                         // canonical host current directory
@@ -372,6 +392,7 @@ class Dos {
   int renames_ = 0;                       // renames made, for killBeforeRename
   std::map<char, int64_t> faultWritten_;  // bytes written against diskFullAfter, per drive
   DosFaults faults_;
+  std::optional<StoppedRead> stoppedRead_;
 };
 
 }  // namespace mz

@@ -8,6 +8,7 @@ namespace mz {
 
 struct ProgramError {
   int number = 0;
+  int hostErrno = 0;  // the host's errno behind it, where the host refused (0: none)
 };
 
 // The error numbers, each with its row in kErrorTable.

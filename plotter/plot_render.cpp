@@ -127,6 +127,8 @@ std::string JobOutputPath(const std::string& path, int number) {
 PlotSheet SheetForArea(double width, double height) {
   for (const Sheet& s : kSheets) {
     if (width == s.areaWidth && height == s.areaHeight) return {s.name, s.widthMm, s.heightMm};
+    // The paper turned to portrait (the hard copy's PLACE and SHEET).
+    if (width == s.areaHeight && height == s.areaWidth) return {s.name, s.heightMm, s.widthMm};
   }
   return {"", width / kUnitsPerMm * 1.1, height / kUnitsPerMm * 1.1};
 }
@@ -441,8 +443,8 @@ void PlotWriter::Draw(const PlotPrimitive& p) {
 }
 
 void PlotWriter::JobEnd(const PlotJobInfo& job) {
-  (void)job;
   if (!page_) return;
+  if (addToPage_) addToPage_(job, *this);
   StrokeBatch();
   Page& pg = *page_;
   if (pg.raster) {

@@ -1,12 +1,13 @@
 // Drawing the jobs of a printer stream (PDF with the plotter's own writer, SVG with cairo, PNG
 // with the ink raster): each job is a page the size of the sheet its plot area belongs to (A3,
-// A4, B4, B5, landscape; a sheet 10% larger than an unknown area), the plot area centred on it,
-// paper point (0, 0) at its lower left, round pens of 0.25 mm. PDF gets one page per job, written
-// as it is drawn; SVG and PNG one file per job: the first job the name given, job n (n >= 2) the
-// name with "-n" before its extension (OUT.svg, OUT-2.svg, ...). A run draws at most maxPages of
-// them; a PNG page keeps within kMaxPngPixels.
+// A4, B4, B5, landscape, or portrait for an area turned; a sheet 10% larger than an unknown
+// area), the plot area centred on it, paper point (0, 0) at its lower left, round pens of
+// 0.25 mm. PDF gets one page per job, written as it is drawn; SVG and PNG one file per job: the
+// first job the name given, job n (n >= 2) the name with "-n" before its extension (OUT.svg,
+// OUT-2.svg, ...). A run draws at most maxPages of them; a PNG page keeps within kMaxPngPixels.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ class PlotWriter : public PlotListener {
   void Problem(uint64_t offset, const std::string& message) override;
   // Completes the output (the PDF file). False when something could not be written.
   bool Finish();
+  // Called at each job's end before its page is complete: what it draws on `page` joins the
+  // page (mizaro-batch's label below the plot).
+  using PageAddition = std::function<void(const PlotJobInfo& job, PlotListener& page)>;
+  void AddToEachPage(PageAddition add) { addToPage_ = std::move(add); }
 
   int jobs() const { return jobs_; }                  // jobs drawn
   int jobsNotDrawn() const { return jobsNotDrawn_; }  // beyond maxPages
@@ -101,6 +106,7 @@ class PlotWriter : public PlotListener {
   std::vector<std::string> outputProblems_;  // of the output only
   std::vector<std::string> notes_;
   std::vector<std::string> written_;
+  PageAddition addToPage_;
 };
 
 // Reads the stream in pieces from `path`, bytes [begin, end) (end 0: to the end of the file),

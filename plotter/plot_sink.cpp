@@ -26,12 +26,13 @@ constexpr int kPlotDpi = 150;
 class PlotSink : public FileSink, private PlotListener {
  public:
   PlotSink(std::string output, PlotFormat format, const std::string& setting, int maxPages,
-           PlotSinkReport report)
+           PlotSinkReport report, PlotPageAddition addToPage)
       : FileSink(output + ".prn", setting),
         output_(std::move(output)),
         format_(format),
         maxPages_(maxPages),
-        report_(std::move(report)) {}
+        report_(std::move(report)),
+        addToPage_(std::move(addToPage)) {}
   ~PlotSink() override { PlotSink::Close(); }
 
   bool Write(uint8_t byte) override {
@@ -147,6 +148,7 @@ class PlotSink : public FileSink, private PlotListener {
     }
     if (format_ == PlotFormat::kPdf && document_->failed()) return;
     writer_ = std::make_unique<PlotWriter>(out, document_.get());
+    if (addToPage_) writer_->AddToEachPage(addToPage_);
     writer_->JobStart(job);
   }
   void Draw(const PlotPrimitive& p) override {
@@ -185,6 +187,7 @@ class PlotSink : public FileSink, private PlotListener {
   const PlotFormat format_;
   const int maxPages_;
   const PlotSinkReport report_;
+  const PlotPageAddition addToPage_;
   // Program thread.
   std::thread worker_;
   // Shared, under mutex_.
@@ -206,14 +209,15 @@ class PlotSink : public FileSink, private PlotListener {
 }  // namespace
 
 std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages,
-                                          PlotSinkReport report) {
+                                          PlotSinkReport report, PlotPageAddition addToPage) {
   constexpr std::string_view kPrefix = "plot:";
   if (setting.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
   const std::string path = setting.substr(kPrefix.size());
   PlotFormat format = PlotFormat::kPdf;
   if (path.empty() || !PlotFormatOfPath(path, format)) return nullptr;
   return std::make_unique<PlotSink>(path, format, setting,
-                                    maxPages > 0 ? maxPages : kDefaultMaxPages, std::move(report));
+                                    maxPages > 0 ? maxPages : kDefaultMaxPages, std::move(report),
+                                    std::move(addToPage));
 }
 
 }  // namespace mz

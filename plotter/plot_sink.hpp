@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/printer_port.hpp"
+#include "plotter/plot_stream.hpp"
 
 namespace mz {
 
@@ -20,9 +21,14 @@ struct PlotSinkReport {
   std::function<void(const std::string&)> to;
 };
 
+// What each page gets besides its job's strokes (PlotWriter::AddToEachPage): mizaro-batch's
+// label.
+using PlotPageAddition = std::function<void(const PlotJobInfo& job, PlotListener& page)>;
+
 // nullptr unless setting is "plot:" and a path ending in .pdf, .svg or .png. maxPages 0: the
 // plotter's default (kDefaultMaxPages).
 std::unique_ptr<PrinterSink> MakePlotSink(const std::string& setting, int maxPages = 0,
-                                          PlotSinkReport report = {});
+                                          PlotSinkReport report = {},
+                                          PlotPageAddition addToPage = {});
 
 }  // namespace mz

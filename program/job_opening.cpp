@@ -12,6 +12,9 @@ std::string OpenJob(Program& program, OutputDirectory outputDirectory, std::stri
   Console& console = program.console;
   Settings& settings = program.settings;
   program.jobEnd = JobEnd::kNone;
+  program.settingsFault.clear();
+  program.reportedHeader = {};
+  program.correctionTally = {};
   PrepareJobScreen(console);
   LoadSettings(program, outputDirectory);
   console.dos().CompleteReplacements(settings.outputDirectory);

@@ -2,6 +2,7 @@
 // loader that every job calls first to fill Settings, test the directories and validate.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,39 @@ enum class OutputDirectory : uint8_t { kNotTested, kTested };
 
 // Fills program.settings from the file (created empty when missing), tests that the drawing
 // directory (and the output directory when kTested) lists something, error 53 when not, and
-// ends the program with the settings message when a required value is missing.
+// ends the program with the settings message when a required value is missing or a value is
+// unknown; what was wrong goes to program.settingsFault and, naming the folder and the sample
+// settings file, to the machine's notes for standard error.
 void LoadSettings(Program& program, OutputDirectory outputDirectory);
+
+// The commented sample settings file, below the installation's prefix (and the build folder).
+inline constexpr std::string_view kSampleSettingsPath = "share/doc/mizaro/MIZARO.SET";
+// Where the sample stands for this program: PREFIX/share/doc/mizaro/MIZARO.SET of the
+// installation the running program belongs to, or the build folder's copy; empty when neither
+// is there.
+std::string SampleSettingsPath();
+
+// The values of the placement's keys (trimmed and upper-cased, as the reader gives them), each
+// nullopt for a value the key does not take; the words of what each takes, for the messages.
+// PLACE: CORNER (the old plot transform's place) or CENTRE (CENTER).
+std::optional<Placement> PlacementOf(std::string_view value);
+inline constexpr std::string_view kPlaceValues = "CORNER or CENTRE";
+// SCALE: N:M, N mm of paper for M drawing units (taken as millimetres), as drawing units per
+// paper unit; FIT (0): fitted to the paper.
+std::optional<double> FixedScaleOf(std::string_view value);
+inline constexpr std::string_view kScaleValues = "N:M (paper to drawing, such as 1:100) or FIT";
+// MARGIN: millimetres, as paper units.
+std::optional<int32_t> MarginOf(std::string_view value);
+inline constexpr std::string_view kMarginValues = "a number of millimetres";
+// SHEET: A3, A4, B4, B5 (PAPER's plot areas), the same with P for portrait (A4P: the area
+// turned), or WxH in millimetres (297X210), a sheet whose plot area is W/1.1 x H/1.1 (the
+// virtual plotter draws that area on a sheet of W x H).
+struct PlotArea {
+  int32_t width = 0, height = 0;  // paper units
+};
+std::optional<PlotArea> SheetOf(std::string_view value);
+inline constexpr std::string_view kSheetValues =
+    "A3, A4, B4 or B5, P after it for portrait, or WxH in mm";
 
 // Pieces of the reader, for its tests.
 // Trims ASCII and full-width blanks at both ends and upper-cases ASCII and full-width letters,

@@ -106,8 +106,9 @@ class ReportWriter {
 };
 
 // The variables of the HEADER section, from just after "HEADER" to "ENDSEC"; there is no test
-// for the end of the input, so a section without "ENDSEC" reads past the end (error 62).
-HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
+// for the end of the input, so a section without "ENDSEC" reads past the end (error 62). Each
+// variable reported goes to `reported` as well.
+HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out, ReportedHeader& reported) {
   HeaderArea area;
   GroupPair group, item;
   ReadGroupPair(input, group);
@@ -116,14 +117,17 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
     bool done = false;
     for (const PointVariable& v : kPointVariables) {
       if (name != v.name) continue;
+      reported.variables.push_back({std::string(v.name), {"", ""}});
       for (int k = 0; k < 2; ++k) {
         ReadGroupPair(input, item);
         const GroupCode code = item.code;
         if (code == 10) {
           out.Line(v.xLabel, item.value);
+          reported.variables.back().values[0] = item.value;
           area.*v.x = DxfNumber(item.value);
         } else if (code == 20) {
           out.Line(v.yLabel, item.value);
+          reported.variables.back().values[1] = item.value;
           area.*v.y = DxfNumber(item.value);
         }
       }
@@ -133,13 +137,17 @@ HeaderArea ReportVariables(DrawingInput& input, ReportWriter& out) {
     for (const ValueVariable& v : kValueVariables) {
       if (done || name != v.name) continue;
       ReadGroupPair(input, item);
-      if (item.code == v.code) out.Line(v.label, item.value);
+      if (item.code == v.code) {
+        out.Line(v.label, item.value);
+        reported.variables.push_back({std::string(v.name), {item.value}});
+      }
       done = true;
     }
     if (!done && name == "$ANGDIR") {
       ReadGroupPair(input, item);
       if (item.code == 70) {
         out.Line("角度の測定方向は、", DxfNumber(item.value) == 0 ? "左回り" : "右回り");
+        reported.variables.push_back({"$ANGDIR", {item.value}});
       }
     }
     ReadGroupPair(input, group);
@@ -183,7 +191,7 @@ void HeaderReport(Program& program) {
   console.WriteLine("");
 
   ReportWriter out(console, file);
-  HeaderArea area = ReportVariables(input, out);
+  HeaderArea area = ReportVariables(input, out, program.reportedHeader);
   input.Close();
 
   auto s = report::ScaleDenominators(area);
@@ -193,6 +201,8 @@ void HeaderReport(Program& program) {
   std::string scales = "縮  尺 :";
   for (int16_t denominator : s) scales += "   1/" + FormatNumberField(denominator, 3, false);
   out.Line(scales);
+  program.reportedHeader.scaleDenominators = s;
+  program.reportedHeader.complete = true;
   dos.Close(file);
 
   console.ResetTextWindow();

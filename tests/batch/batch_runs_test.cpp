@@ -281,8 +281,9 @@ TEST(BatchNames, OutputsCarryTheDrawingsHostName) {
         "\xE5\x9B\xB3\xE9\x9D\xA2.dxf", "\xE5\x9B\xB3\xE9\x9D\xA2.HED", "caf\xC3\xA9.dxf",
         "CAF_~1.HED"},
        {}},
+      // Corrected into another folder, the drawings stay as they are.
       {{"fix-area", "--out=out", "plans"},
-       {"Floor Plan.ORG", "plan.ORG", "a.b.ORG", "\xE5\x9B\xB3\xE9\x9D\xA2.ORG", "caf\xC3\xA9.ORG"},
+       {"Floor Plan.dxf", "plan.dxf", "a.b.dxf", "\xE5\x9B\xB3\xE9\x9D\xA2.dxf", "caf\xC3\xA9.dxf"},
        {"Floor Plan.dxf", "plan.dxf", "a.b.dxf", "\xE5\x9B\xB3\xE9\x9D\xA2.dxf", "CAF_~1.DXF"}},
       {{"fix-entities", "plans"},
        {"Floor Plan.dxf", "Floor Plan.ORG", "plan.dxf", "plan.ORG", "a.b.dxf", "a.b.ORG",
@@ -321,7 +322,7 @@ TEST(BatchLines, OneLinePerDrawingInTheOrderNamed) {
       "c.dxf: ok: wrote r/c.HED\n"
       "d/A.DXF: error: " +
           ToUtf8("この図面にはヘッダーセクションが存在しないので、この処理は実行できません。") +
-          " (the drawing has no HEADER section); wrote r/A.HED\n"
+          " (the drawing has no HEADER section); wrote r/A.HED (empty)\n"
           "d/b.dxf: ok: wrote r/b.HED\n");
   const test::BatchRun quiet =
       test::RunBatchIn(s.dir(), {"report", "--out=r", "--quiet", "--json", "c.dxf", "d"});
@@ -330,7 +331,8 @@ TEST(BatchLines, OneLinePerDrawingInTheOrderNamed) {
       quiet.out,
       "{\"drawing\":\"d/A.DXF\",\"status\":\"error\",\"error\":null,\"message\":\"" +
           ToUtf8("この図面にはヘッダーセクションが存在しないので、この処理は実行できません。") +
-          "\",\"gloss\":\"the drawing has no HEADER section\",\"written\":[\"r/A.HED\"],"
+          "\",\"gloss\":\"the drawing has no HEADER section\",\"line\":null,\"cause\":null,"
+          "\"file\":null,\"hint\":null,\"written\":[\"r/A.HED\"],\"empty\":[\"r/A.HED\"],"
           "\"page\":null}\n");
   EXPECT_EQ(text.err + quiet.err, "");
 }
@@ -446,7 +448,13 @@ TEST(BatchUsage, BadUsageSaysWhyAndWritesNothing) {
       {{"report", "--to=x.pdf", "d"}, "--to is for print"},
       {{"fix-area", "--plane=p", "d"}, "--plane is for print"},
       {{"print", "d"}, "print writes nothing"},
-      {{"print", "--to=a.pdf", "--format=svg", "d"}, "--format is for --to=DIR"},
+      {{"print", "--format=svg", "--plane=p", "d"}, "--format needs --to"},
+      {{"print", "--to=a.pdf", "--paper=A5", "d"}, "bad paper 'A5'"},
+      {{"print", "--to=a.pdf", "--scale=1/100", "d"}, "bad --scale '1/100'"},
+      {{"print", "--to=a.pdf", "--margin=200", "d"}, "MARGIN=200 leaves no room"},
+      {{"report", "--overwrite", "d"}, "--overwrite is for the fix jobs"},
+      {{"check", "--out=o", "d"}, "check writes nothing"},
+      {{"report", "--settings=d", "d"}, "--settings=d: a folder"},
       {{"print", "--out=o", "--plane=p", "d"}, "--out is for report and the fix jobs"},
       {{"report", "nosuch"}, "nosuch: no such file or folder"},
       {{"report", "empty"}, "no drawings found"},

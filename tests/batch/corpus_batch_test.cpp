@@ -1,8 +1,9 @@
 // Every corpus drawing through each job twice: once with mizaro-batch over the whole folder,
 // once with the headless program and a key script through the menus and the file selector.
-// What each leaves must be byte-identical: the .HED, the corrected drawing and its .ORG, the
-// printer bytes and the screen picture; a job that fails in the menus fails in the batch with
-// the message the program shows.
+// What each leaves must be byte-identical: the .HED, the corrected drawing (and, corrected in
+// place, its .ORG), the printer bytes and the screen picture; a job that fails in the menus
+// fails in the batch with the message the program shows. Corrected into another folder, the
+// batch leaves the drawings' folder as it was, where the menus keep the .ORG beside the drawing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +30,7 @@ struct CorpusJob {
   const char* printer;  // PRINTER= of the settings
   const char* keys;     // the menus' way to the job with C:\DXF\A.DXF, the only drawing
   std::vector<std::string> options;
+  bool inPlace = false;  // a correction into the drawing's own folder
 };
 
 void PrintTo(const CorpusJob& job, std::ostream* os) { *os << job.name; }
@@ -37,6 +39,7 @@ const CorpusJob kJobs[] = {
     {"report", "report", "NUL", "2 ENTER DOWN DOWN ENTER", {}},
     {"fix_entities", "fix-entities", "NUL", "3 ENTER 1 ENTER DOWN DOWN ENTER", {"--out=fixed"}},
     {"fix_area", "fix-area", "NUL", "3 ENTER 2 ENTER DOWN DOWN ENTER", {"--out=fixed"}},
+    {"fix_area_in_place", "fix-area", "NUL", "3 ENTER 2 ENTER DOWN DOWN ENTER", {}, true},
     {"print_nec",
      "print",
      "NEC",
@@ -50,11 +53,11 @@ const CorpusJob kJobs[] = {
     {"print_nul", "print", "NUL", "1 ENTER DOWN DOWN ENTER", {"--plane=planes"}},
 };
 
-std::vector<std::string> Settings(const char* printer) {
+std::vector<std::string> Settings(const char* printer, bool inPlace = false) {
   return {"DXFPATH=C:\\DXF\\",
           "DXFFILE=*.DXF",
           "PAPER=A3",
-          "OUTPATH=C:\\OUT\\",
+          inPlace ? "OUTPATH=C:\\DXF\\" : "OUTPATH=C:\\OUT\\",
           std::string("PRINTER=") + printer,
           "TEXTCUT=1",
           "TEXTLEN=8"};
@@ -105,14 +108,15 @@ TEST_P(BatchAgainstMenus, SameOutputsForEveryCorpusDrawing) {
     const std::string status = JsonField(line, "status");
 
     test::Scenario menus;
-    menus.WriteSettings(Settings(job.printer));
+    menus.WriteSettings(Settings(job.printer, job.inPlace));
     menus.Write("DXF/A.DXF", test::ReadFile(drawing));
     fs::create_directories(menus.dir() / "OUT");
     menus.options.push_back("--printer=" + (menus.dir() / "PRINTER.OUT").string());
     const test::RunResult r = menus.Run(job.keys);
     const std::string screen = WithoutBlanks(r.screen);
 
-    if (status == "ok") {
+    // A drawing that draws nothing prints a blank page in the menus, without a message.
+    if (status == "ok" || status == "nothing-to-draw") {
       EXPECT_EQ(screen.find(WithoutBlanks(ToUtf8("【警告】"))), std::string::npos) << line;
       for (int n = 1; n < 100; ++n) {
         if (ErrorMessage(n) == ErrorMessage(0)) continue;
@@ -130,11 +134,14 @@ TEST_P(BatchAgainstMenus, SameOutputsForEveryCorpusDrawing) {
     const std::string job0 = job.job;
     if (job0 == "report") {
       EXPECT_EQ(Contents(plans / (stem + ".HED")), Contents(menus.dir() / "OUT/A.HED"));
+    } else if ((job0 == "fix-entities" || job0 == "fix-area") && job.inPlace) {
+      EXPECT_EQ(Contents(plans / (stem + ".ORG")), Contents(menus.dir() / "DXF/A.ORG"));
+      EXPECT_EQ(Contents(plans / drawing.filename()), Contents(menus.dir() / "DXF/A.DXF"));
     } else if (job0 == "fix-entities" || job0 == "fix-area") {
       EXPECT_EQ(Contents(batch.dir() / "fixed" / (stem + ".dxf")),
                 Contents(menus.dir() / "OUT/A.DXF"));
-      EXPECT_EQ(Contents(plans / (stem + ".ORG")), Contents(menus.dir() / "DXF/A.ORG"));
-      EXPECT_EQ(Contents(plans / drawing.filename()), Contents(menus.dir() / "DXF/A.DXF"));
+      EXPECT_EQ(Contents(plans / (stem + ".ORG")), "(none)");
+      EXPECT_EQ(Contents(plans / drawing.filename()), test::ReadFile(drawing));
     } else if (status == "ok") {
       if (std::string(job.printer) != "NUL") {
         EXPECT_EQ(Contents(batch.dir() / "prn" / (stem + ".prn")),

@@ -43,8 +43,13 @@ TEST(JsonWriter, MembersInTheOrderAdded) {
                 .Texts("none", {})
                 .Texts("two", {"a", "b"})
                 .Object("at", inner)
+                .Real("r", 0.1)
+                .Reals("rs", {-2.5, 1e20, 1.0 / 0.0})
+                .Members(inner.Line())
+                .Members("{}")
                 .Line(),
-            R"({"z":"","a":null,"n":null,"none":[],"two":["a","b"],"at":{"x":1,"y":-2}})");
+            R"({"z":"","a":null,"n":null,"none":[],"two":["a","b"],"at":{"x":1,"y":-2},)"
+            R"("r":0.1,"rs":[-2.5,1e+20,null],"x":1,"y":-2})");
 
   // mizaro-batch --json's line of a drawing, as scripts read it.
   DrawingReport failed;
@@ -53,18 +58,79 @@ TEST(JsonWriter, MembersInTheOrderAdded) {
   failed.error = 62;
   failed.message = "\xe3\x83\x95";
   failed.gloss = "read past the end";
-  failed.written = {"all.pdf"};
+  failed.line = 120;
+  failed.hint = "prints with --entities=all";
   EXPECT_EQ(JsonLine(failed),
             R"({"drawing":"d/a\u0009b.dxf","status":"error","error":62,"message":")"
             "\xe3\x83\x95"
-            R"(","gloss":"read past the end","written":["all.pdf"],"page":null})");
+            R"(","gloss":"read past the end","line":120,"cause":null,"file":null,)"
+            R"("hint":"prints with --entities=all","written":[],"empty":[],"page":null})");
   DrawingReport printed;
   printed.drawing = "d/b.dxf";
   printed.written = {"all.pdf"};
   printed.page = 3;
   EXPECT_EQ(JsonLine(printed),
             R"({"drawing":"d/b.dxf","status":"ok","error":null,"message":null,"gloss":null,)"
-            R"("written":["all.pdf"],"page":3})");
+            R"("line":null,"cause":null,"file":null,"hint":null,"written":["all.pdf"],)"
+            R"("empty":[],"page":3})");
+  // The job's own members follow (the report's header, the check's findings).
+  DrawingReport reported;
+  reported.drawing = "a.dxf";
+  reported.outcome = Outcome::kNotADrawing;
+  reported.gloss = "the file is empty";
+  reported.jobJson = R"({"scales":{"A0":1}})";
+  EXPECT_EQ(JsonLine(reported),
+            R"({"drawing":"a.dxf","status":"not-a-drawing","error":null,"message":null,)"
+            R"("gloss":"the file is empty","line":null,"cause":null,"file":null,"hint":null,)"
+            R"("written":[],"empty":[],"page":null,"scales":{"A0":1}})");
+}
+
+// The text line of each outcome, with what stands behind a failure.
+TEST(ResultLines, EachOutcomeInWords) {
+  DrawingReport r;
+  r.drawing = "d/a.dxf";
+  struct {
+    Outcome outcome;
+    int error, line;
+    const char *message, *gloss, *cause, *file, *hint;
+    std::vector<std::string> written, empty;
+    const char* summary;
+    const char* text;
+  } kCases[] = {
+      {Outcome::kOk, 0, 0, "", "", "", "", "", {"d/a.HED"}, {"d/a.HED"}, "",
+       "d/a.dxf: ok: wrote d/a.HED (empty)"},
+      {Outcome::kOk, 0, 0, "", "", "", "", "", {}, {}, "fix-area: the area becomes 0,0 to 1,1",
+       "d/a.dxf: ok: fix-area: the area becomes 0,0 to 1,1"},
+      {Outcome::kError, 62, 7, "M", "read past the end", "", "", "", {}, {}, "",
+       "d/a.dxf: error 62 at line 7: M (read past the end)"},
+      {Outcome::kError, 75, 0, "M", "path or file access error", "Permission denied", "", "",
+       {}, {}, "", "d/a.dxf: error 75: M (path or file access error: Permission denied)"},
+      {Outcome::kError, 58, 0, "M", "the file exists already", "", "out/a.dxf", "", {}, {}, "",
+       "d/a.dxf: error 58: M (the file exists already: out/a.dxf)"},
+      {Outcome::kError, 5, 0, "M", "invalid argument", "", "", "prints with --entities=all", {},
+       {}, "", "d/a.dxf: error 5: M (invalid argument); prints with --entities=all"},
+      {Outcome::kNotADrawing, 0, 0, "", "the file is empty", "", "", "", {}, {}, "",
+       "d/a.dxf: not a DXF drawing: the file is empty"},
+      {Outcome::kNothingToDraw, 0, 0, "", "nothing of the drawing reached the paper", "", "",
+       "prints with --entities=all", {}, {}, "",
+       "d/a.dxf: nothing to draw: nothing of the drawing reached the paper; prints with "
+       "--entities=all"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    r.outcome = c.outcome;
+    r.error = c.error;
+    r.line = c.line;
+    r.message = c.message;
+    r.gloss = c.gloss;
+    r.cause = c.cause;
+    r.file = c.file;
+    r.hint = c.hint;
+    r.written = c.written;
+    r.empty = c.empty;
+    r.summary = c.summary;
+    EXPECT_EQ(TextLine(r), c.text);
+  }
 }
 
 }  // namespace

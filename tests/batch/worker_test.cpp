@@ -115,7 +115,7 @@ TEST(WorkerWaits, WhatTheJobWaitsForDecidesTheOutcome) {
     t.workFolder = fs::canonical(s.dir() / "work");
     c.setUp(t, s.dir());
     const WorkerResult r = RunInChild(t);
-    EXPECT_EQ(r.ok, c.ok) << r.message << " / " << r.gloss;
+    EXPECT_EQ(r.ok(), c.ok) << r.message << " / " << r.gloss;
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.message.rfind(ToUtf8(c.message), 0), 0u) << r.message;
     EXPECT_EQ(r.gloss.rfind(c.gloss, 0), 0u) << r.gloss;
@@ -152,7 +152,7 @@ TEST(BatchCommandLine, OptionsSetKeysAndTargets) {
        {"d", "-x.dxf"}},
       {{"fix-area", "--paper=b5", "--paper=a4", "--entities=all", "-j", "2", "d"},
        BatchJob::kFixArea,
-       {{"PAPER", "A4"}, {"ENTITIES", "ALL"}},
+       {{"PAPER", "A4"}, {"SHEET", ""}, {"ENTITIES", "ALL"}},
        PrintTarget::kNone,
        PrintFormat::kPdf,
        2,
@@ -161,7 +161,7 @@ TEST(BatchCommandLine, OptionsSetKeysAndTargets) {
        BatchJob::kPrint,
        {{"PRINTER", "LIPS"}},
        PrintTarget::kPrnFile,
-       PrintFormat::kPdf,
+       PrintFormat::kPrn,
        3,
        {"d"}},
       {{"print", "--to=pages.pdf", "d"},
@@ -183,6 +183,38 @@ TEST(BatchCommandLine, OptionsSetKeysAndTargets) {
        {},
        PrintTarget::kFolder,
        PrintFormat::kPrn,
+       0,
+       {"d"}},
+      // A paper of PAPER's sizes clears a SHEET of the file; the others are a SHEET.
+      {{"print", "--paper=A4", "--paper=297x210.5", "--place=center", "--scale=1:50",
+        "--margin=7.5", "--to=p.pdf", "d"},
+       BatchJob::kPrint,
+       {{"PAPER", "A4"}, {"SHEET", "297X210.5"}, {"PLACE", "CENTER"}, {"SCALE", "1:50"},
+        {"MARGIN", "7.5"}},
+       PrintTarget::kPdfFile,
+       PrintFormat::kPdf,
+       0,
+       {"d"}},
+      // The extension chooses the format; --format wins.
+      {{"print", "--to=Page.SVG", "d"},
+       BatchJob::kPrint,
+       {},
+       PrintTarget::kPageFile,
+       PrintFormat::kSvg,
+       0,
+       {"d"}},
+      {{"print", "--to=page.png", "--format=pdf", "d"},
+       BatchJob::kPrint,
+       {},
+       PrintTarget::kPdfFile,
+       PrintFormat::kPdf,
+       0,
+       {"d"}},
+      {{"check", "--text-cut=1", "d"},
+       BatchJob::kCheck,
+       {{"TEXTCUT", "1"}},
+       PrintTarget::kNone,
+       PrintFormat::kPdf,
        0,
        {"d"}},
       {{"print", "--plane=p", "--printer=NUL", "d"},
