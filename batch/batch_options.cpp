@@ -263,44 +263,67 @@ std::string BatchHelp() {
   return R"(Usage: mizaro-batch JOB [OPTION]... DRAWING...
 Runs one of MIZARO's jobs on every drawing named, with exactly the results the menus give,
 each drawing in a process of its own. A DRAWING is a file, or a folder meaning its *.DXF files
-(any case). Settings are read from MIZARO.SET; the options below set single keys of it.
+(any case). Settings are read from MIZARO.SET of the current directory; without one the batch
+takes today's defaults (A3, PRINTER=NEC, ENTITIES=ALL) and says so. The options set single
+keys of the settings.
 
 Jobs:
   report                       the header report: NAME.HED beside the drawing (or in --out)
-  fix-entities                 auto-fix, entities corrected to the drawing area; the drawing
-                               as it was is kept as NAME.ORG
-  fix-area                     auto-fix, drawing area corrected to the entities; NAME.ORG
+  fix-entities                 auto-fix, entities corrected to the drawing area
+  fix-area                     auto-fix, drawing area corrected to the entities
+                               (both: corrected in place, the drawing as it was is kept as
+                               NAME.ORG; into --out, another folder, the drawing stays as it is)
   print                        the hard copy: the printer bytes (PRINTER=LIPS or NEC) and the
                                screen picture, where --to and --plane say
+  check                        what each correction would change (entities outside the area,
+                               the area it would write); nothing written
 
 Settings:
   --settings=FILE              the settings file (default: MIZARO.SET of the current
-                               directory; a missing one reads as empty)
+                               directory; without one, today's defaults)
   --paper=A3|A4|B4|B5          PAPER
+  --paper=A4P|WxH              a portrait paper (A3P, A4P, B4P, B5P) or W x H mm (297x210):
+                               SHEET
   --printer=LIPS|NEC|NUL       PRINTER (NUL: no printer, the screen picture only)
   --out=DIR                    OUTPATH: reports and corrected drawings go to DIR (default:
                                beside each drawing)
+  --overwrite                  fix jobs with --out: replace a corrected drawing already there
+                               (never a drawing's .ORG)
   --text-cut=N --text-len=N    TEXTCUT and TEXTLEN of fix-entities
   --entities=all               ENTITIES=ALL
 
+Placement (print):
+  --place=corner|centre        PLACE: the drawing at the lower left corner of the paper (the
+                               program's own), or in its middle with the paper turned to the
+                               drawing's proportions
+  --scale=N:M|fit              SCALE: N mm of paper for M drawing units (1:100), or fitted to
+                               the paper (the program's own)
+  --margin=MM                  MARGIN: the drawing keeps MM from each edge of the plot area
+
 Print:
+  --to=FILE.pdf                one page per drawing, drawn by the virtual plotter; its
+                               outline names each drawing
+  --to=FILE.svg|FILE.png       the drawing's page; several drawings: FILE-NAME.svg each
   --to=FILE.prn                the printer bytes, appended drawing after drawing
-  --to=FILE.pdf                one page per drawing, drawn by the virtual plotter
   --to=DIR --format=FORMAT     one file per drawing in DIR: NAME.pdf, .svg, .png (drawn by
                                the virtual plotter) or .prn (the printer bytes); default pdf
+  --format=pdf|svg|png|prn     the format, in place of the one --to's extension names
+  --label                      the drawing's name and date small below the plot of each page
   --plane=DIR                  the screen picture of each drawing as DIR/NAME.png
 
 Running:
   -j N, --jobs=N               N drawings at once (default: one per processor)
   --stop-on-error              start no more drawings after one failed
   --quiet                      print only the drawings that failed; no progress bar
-  --json                       one JSON object per drawing on standard output
+  --json                       one JSON object per drawing on standard output (report: the
+                               header variables and reference scales too)
   --help                       show this help
   --version                    show the version
 
-One line per drawing on standard output: the drawing, "ok" or "error N" with the program's
-message and an English gloss, and what was written. SIGINT starts no more drawings; each one
-in progress is finished (report) or stopped and left as it was (fix, print).
+One line per drawing on standard output: the drawing, "ok", "error N" (at the line where its
+reading stopped) with the program's message and an English gloss, "not a DXF drawing" or
+"nothing to draw", and what was written. SIGINT starts no more drawings; each one in progress
+is finished (report) or stopped and left as it was (fix, print).
 
 Exit status: 0 every drawing done, 1 some failed (or were stopped), 2 bad usage or settings.
 )";

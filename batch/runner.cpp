@@ -155,6 +155,7 @@ struct Drawing {
 
   enum class State { kWaiting, kRunning, kDone } state = State::kWaiting;
   pid_t pid = -1;
+  timespec started{};  // when its worker began
   int fd = -1;
   std::string record;
   bool killed = false;
@@ -457,6 +458,7 @@ void Run::Start(Drawing& d) {
     return;
   }
   d.pid = pid;
+  clock_gettime(CLOCK_REALTIME_COARSE, &d.started);  // the clock file times are taken from
   d.fd = fds[0];
   d.state = Drawing::State::kRunning;
   ++running_;
@@ -495,14 +497,31 @@ void Run::Finish(Drawing& d) {
       // What the correction had begun: completed or removed, as the next job's start does.
       Dos dos;
       std::string why;
-      if (const auto outputPath = MapDrives(dos, d.host.parent_path(), d.outputFolder, why)) {
-        dos.CompleteReplacements(*outputPath);
-      }
+      const auto outputPath = MapDrives(dos, d.host.parent_path(), d.outputFolder, why);
+      if (outputPath) dos.CompleteReplacements(*outputPath);
       std::error_code ec;
       if (!d.backup.empty() && fs::exists(d.backup, ec)) {
         // It had gone so far that it was completed.
         rep.outcome = Outcome::kOk;
         rep.written.push_back(Shown(plan_, d, d.backup.string()));
+      } else if (d.backup.empty() && outputPath) {
+        // Into another folder: the corrected drawing is complete once it stands at its name,
+        // put there (its status changed) since the worker began.
+        const std::optional<JobName> name = NameForJobs(dos, kDrawingDrive, d.host, why);
+        struct stat st {};
+        try {
+          const fs::path corrected =
+              name ? OutputHostPath(dos, *outputPath, name->name + "." + name->extension)
+                   : fs::path();
+          if (!corrected.empty() && ::stat(corrected.c_str(), &st) == 0 &&
+              (st.st_ctim.tv_sec > d.started.tv_sec ||
+               (st.st_ctim.tv_sec == d.started.tv_sec &&
+                st.st_ctim.tv_nsec >= d.started.tv_nsec))) {
+            rep.outcome = Outcome::kOk;
+            rep.written.push_back(Shown(plan_, d, corrected.string()));
+          }
+        } catch (const ProgramError&) {
+        }
       }
     } else if (o_.job == BatchJob::kPrint) {
       std::error_code ec;

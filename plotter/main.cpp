@@ -2,27 +2,63 @@
 // per job), SVG or PNG (one file per job: OUT.svg, OUT-2.svg, ...), up to --max-pages of them.
 //
 //   mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N] [--max-pages N]   (JOB "-": stdin)
+//   mizaro-plot --help | --version
 //
 // Exit status: 0 drawn; 1 drawn, but with messages (problems of the stream with their byte
 // offsets, a PNG page drawn at a lower resolution, jobs beyond the page limit), written to
 // standard error; 2 nothing drawn (bad arguments, unreadable stream, no job, unwritable).
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/command_line.hpp"
+#include "platform/version.hpp"
 #include "plotter/plot_render.hpp"
 #include "plotter/plot_stream.hpp"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N] [--max-pages N]\n";
+
+constexpr const char* kHelp =
+    "Draws the jobs of a printer stream, the bytes a hard copy of MIZARO sends to its LIPS or\n"
+    "NEC printer (mizaro --printer=FILE, mizaro-batch print --to=FILE.prn), as pages.\n"
+    "JOB is the stream's file, or - for standard input; a DXF drawing is printed with\n"
+    "mizaro-batch print --to=OUT.pdf DRAWING.\n"
+    "\n"
+    "  -o OUT            the output; its extension chooses the format: a PDF of one page per\n"
+    "                    job, or one SVG or PNG file per job (OUT.svg, OUT-2.svg, ...)\n"
+    "  --dpi N           the resolution of PNG pages, 10 to 2400 (default 150)\n"
+    "  --max-pages N     pages or files drawn at most, 1 to 1000000 (default 100)\n"
+    "  --help            show this help\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 drawn; 1 drawn, with messages on standard error (problems of the stream\n"
+    "with their byte offsets, a PNG page drawn at a lower resolution, jobs beyond the page\n"
+    "limit); 2 nothing drawn.\n";
+
 int Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "mizaro-plot: %s\n"
-               "usage: mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png [--dpi N] [--max-pages N]\n",
-               why.c_str());
+  std::fprintf(stderr, "mizaro-plot: %s\n%s", why.c_str(), kUsage);
   return 2;
+}
+
+// A DXF drawing (in text form) given in place of a printer stream: its first group "0" and
+// "SECTION", or a comment (999).
+bool LooksLikeDrawing(std::string_view head) {
+  auto line = [&head]() {
+    const size_t lf = head.find('\n');
+    std::string_view l = head.substr(0, lf);
+    head.remove_prefix(lf == std::string_view::npos ? head.size() : lf + 1);
+    const size_t begin = l.find_first_not_of(" \t");
+    const size_t end = l.find_last_not_of(" \t\r");
+    return begin == std::string_view::npos ? std::string_view() : l.substr(begin, end - begin + 1);
+  };
+  const std::string_view code = line();
+  return code == "999" || (code == "0" && line() == "SECTION");
 }
 
 // A whole number from min to max.
@@ -32,8 +68,9 @@ bool ParseCount(const std::string& text, int min, int max, int& value) {
   return n.has_value();
 }
 
-// Thrown by --help: the usage is shown however the arguments after it read.
+// Thrown by --help and --version: shown however the arguments after them read.
 struct HelpAsked {};
+struct VersionAsked {};
 
 }  // namespace
 
@@ -52,13 +89,17 @@ int main(int argc, char** argv) {
       {{"--dpi"}, kEqualsOrNext, mz::KeepText(dpiText)},
       {{"--max-pages"}, kEqualsOrNext, mz::KeepText(pagesText)},
       {{"--help", "-h"}, kFlag, [](const std::string&) { throw HelpAsked{}; }},
+      {{"--version"}, kFlag, [](const std::string&) { throw VersionAsked{}; }},
   };
   try {
     mz::ReadCommandLine(line, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const mz::OptionError& e) {
     return Usage(e.what());
   } catch (const HelpAsked&) {
-    Usage("draws printer jobs");
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  } catch (const VersionAsked&) {
+    std::printf("mizaro-plot %s\n", mz::kVersion);
     return 0;
   }
   if (input.empty()) return Usage("no JOB file");
@@ -77,6 +118,23 @@ int main(int argc, char** argv) {
                  std::to_string(mz::kMaxMaxPages));
   }
 
+  const std::string name = input == "-" ? "(standard input)" : input;
+  auto drawingGiven = [&name]() {
+    std::fprintf(stderr,
+                 "mizaro-plot: %s is a DXF drawing, not a printer stream: mizaro-plot draws the "
+                 "bytes a hard copy sends to the printer; mizaro-batch print --to=OUT.pdf "
+                 "DRAWING prints a drawing\n",
+                 name.c_str());
+    return 2;
+  };
+  if (input != "-") {
+    std::ifstream in(input, std::ios::binary);
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (LooksLikeDrawing(head)) return drawingGiven();
+  }
+
   mz::PlotWriter writer(out);
   std::string error;
   bool read = true;
@@ -84,7 +142,10 @@ int main(int argc, char** argv) {
     mz::PlotParser parser(writer);
     std::string chunk(64 * 1024, '\0');
     size_t n = 0;
+    bool first = true;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0) {
+      if (first && LooksLikeDrawing(std::string_view(chunk.data(), n))) return drawingGiven();
+      first = false;
       parser.Feed(std::string_view(chunk.data(), n));
     }
     parser.Finish();
@@ -92,7 +153,6 @@ int main(int argc, char** argv) {
     read = mz::RenderPlotFile(input, 0, 0, writer, error);
   }
   const bool wrote = writer.Finish();
-  const std::string name = input == "-" ? "(standard input)" : input;
   for (const std::string& p : writer.problems()) {
     std::fprintf(stderr, "mizaro-plot: %s: %s\n", name.c_str(), p.c_str());
   }

@@ -397,7 +397,7 @@ std::string SampleSettingsPath() {
   const std::filesystem::path folder = std::filesystem::path(std::string(self, n)).parent_path();
   // Installed: PREFIX/bin beside PREFIX/share; built: the build folder holds its copy.
   for (const std::filesystem::path& p :
-       {folder.parent_path() / kSampleSettingsPath, folder / kSampleSettingsPath}) {
+       {folder.parent_path() / MIZARO_SAMPLE_SETTINGS, folder / MIZARO_SAMPLE_SETTINGS}) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(p, ec)) return p.lexically_normal().string();
   }

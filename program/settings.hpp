@@ -37,11 +37,9 @@ enum class OutputDirectory : uint8_t { kNotTested, kTested };
 // settings file, to the machine's notes for standard error.
 void LoadSettings(Program& program, OutputDirectory outputDirectory);
 
-// The commented sample settings file, below the installation's prefix (and the build folder).
-inline constexpr std::string_view kSampleSettingsPath = "share/doc/mizaro/MIZARO.SET";
-// Where the sample stands for this program: PREFIX/share/doc/mizaro/MIZARO.SET of the
-// installation the running program belongs to, or the build folder's copy; empty when neither
-// is there.
+// Where the commented sample settings file stands for this program: below the prefix of the
+// installation it belongs to (PREFIX/share/doc/mizaro/MIZARO.SET), or the build folder's copy
+// at the same place below it; empty when neither is there.
 std::string SampleSettingsPath();
 
 // The values of the placement's keys (trimmed and upper-cased, as the reader gives them), each

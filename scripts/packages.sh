@@ -38,7 +38,8 @@ build_packages() {
 # What the tests need besides the build: GoogleTest, tmux (the terminal front end's end-to-end
 # tests), hp2xx (the plotter's HP-GL comparison), clang-format (the sources' style), shellcheck
 # (the scripts'), dpkg-dev (the Debian package's dependencies), faketime and tzdata (the tests
-# run again at other dates and in other time zones).
+# run again at other dates and in other time zones), parallel (GNU parallel, mizaro-batch's
+# recipe for several machines run on this one).
 test_packages() {
-  echo libgtest-dev tmux hp2xx clang-format shellcheck dpkg-dev faketime tzdata
+  echo libgtest-dev tmux hp2xx clang-format shellcheck dpkg-dev faketime tzdata parallel
 }

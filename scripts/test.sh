@@ -73,6 +73,13 @@ cmake -S . -B build-test -G Ninja -DMIZARO_SANITIZE=ON -DMIZARO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+# The corpus tests report themselves skipped without the corpus; ctest's summary does not say
+# why, so this does.
+corpus=${MIZARO_CORPUS:-../shared/corpus}
+if [ ! -d "$corpus" ]; then
+  echo "the corpus tests were skipped: no folder $corpus (the corpus of real drawings," \
+    "../shared/corpus beside the repository, or the folder MIZARO_CORPUS=DIR names)"
+fi
 
 # ThreadSanitizer in build-tsan/ (no AddressSanitizer: the two do not combine), over the tests
 # of what runs on threads of its own and what runs beside it: the plane's drawing thread, the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -18,19 +19,31 @@ namespace fs = std::filesystem;
 fs::path BatchBinary() { return fs::path(MIZARO_BINARY).parent_path() / "mizaro-batch"; }
 
 BatchProcess::BatchProcess(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {BatchBinary().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  Start(dir, std::move(all), false);
+}
+
+BatchProcess::BatchProcess(const fs::path& dir, const Shell& shell) {
+  Start(dir, {"/bin/sh", "-c", shell.command}, true);
+}
+
+void BatchProcess::Start(const fs::path& dir, std::vector<std::string> all, bool batchInPath) {
   static std::mt19937 rng{std::random_device{}()};
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(rng());
   out_ = fs::temp_directory_path() / ("mizaro-batch-test-" + tag + ".out");
   err_ = fs::temp_directory_path() / ("mizaro-batch-test-" + tag + ".err");
-  std::vector<std::string> all = {BatchBinary().string()};
-  all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const char* path = std::getenv("PATH");
+  const std::string searched =
+      BatchBinary().parent_path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setpgid(0, 0);  // a group of its own, as a terminal's job: signals reach it and its workers
+    if (batchInPath) setenv("PATH", searched.c_str(), 1);
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

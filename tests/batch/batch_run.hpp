@@ -1,5 +1,5 @@
-// Running mizaro-batch (built beside the program) as a child process in a folder, with its
-// standard output and error captured.
+// Running mizaro-batch (built beside the program), or a shell command line that runs it, as a
+// child process in a folder, with its standard output and error captured.
 #pragma once
 #include <sys/types.h>
 
@@ -22,6 +22,11 @@ std::filesystem::path BatchBinary();
 class BatchProcess {
  public:
   BatchProcess(const std::filesystem::path& dir, const std::vector<std::string>& args);
+  // A shell command line (/bin/sh -c) in `dir`, with mizaro-batch's folder first in PATH.
+  struct Shell {
+    std::string command;
+  };
+  BatchProcess(const std::filesystem::path& dir, const Shell& shell);
   ~BatchProcess();
   BatchProcess(const BatchProcess&) = delete;
   BatchProcess& operator=(const BatchProcess&) = delete;
@@ -30,6 +35,7 @@ class BatchProcess {
   BatchRun Wait(int timeoutSeconds = 300);
 
  private:
+  void Start(const std::filesystem::path& dir, std::vector<std::string> argv, bool batchInPath);
   pid_t pid_ = -1;
   std::filesystem::path out_, err_;
   bool waited_ = false;
@@ -38,6 +44,11 @@ class BatchProcess {
 inline BatchRun RunBatchIn(const std::filesystem::path& dir, const std::vector<std::string>& args,
                            int timeoutSeconds = 300) {
   return BatchProcess(dir, args).Wait(timeoutSeconds);
+}
+
+inline BatchRun RunShellIn(const std::filesystem::path& dir, const std::string& command,
+                           int timeoutSeconds = 300) {
+  return BatchProcess(dir, BatchProcess::Shell{command}).Wait(timeoutSeconds);
 }
 
 // The lines of the text, without their ends.

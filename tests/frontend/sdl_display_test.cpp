@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -114,7 +115,8 @@ struct Ran {
 };
 
 // The program without a terminal (standard input /dev/null, output to files) in a folder of
-// its own, its display chosen as DisplayVariables does; killed after 30 s.
+// its own, its display chosen as DisplayVariables does, without XDG_RUNTIME_DIR (which the
+// display's libraries complain of on standard error); killed after 30 s.
 Ran RunProgram(const std::vector<std::string>& options, const std::string& display) {
   test::TempDir dir;
   const std::string errFile = (dir.path() / "err.txt").string();
@@ -127,6 +129,7 @@ Ran RunProgram(const std::vector<std::string>& options, const std::string& displ
   const pid_t pid = fork();
   if (pid == 0) {
     DisplayVariables::Apply(display, nullptr);
+    unsetenv("XDG_RUNTIME_DIR");
     const int in = open("/dev/null", O_RDONLY);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (chdir(dir.path().c_str()) != 0 || in < 0 || err < 0) _exit(127);
@@ -185,12 +188,22 @@ TEST(SdlProbe, ProgramEndsInsteadOfWaitingForADisplay) {
     EXPECT_EQ(ran.err, c.err);
     EXPECT_LT(ran.seconds, 1.0 + 4.0);
   }
-  // Without any display the explicit choice names that too.
+  // Without any display the explicit choice names that too; a display that refuses is named,
+  // in the program's one line and nothing else.
   const Ran ran = RunProgram({"--frontend=sdl"}, "");
   EXPECT_EQ(ran.exitCode, kExitBadOptions) << ran.err;
   EXPECT_NE(ran.err.find("mizaro: the SDL front end could not start: no window on no display"),
             std::string::npos)
       << ran.err;
+  const std::string refusing = RefusingDisplay();
+  const Ran refused = RunProgram({"--frontend=sdl"}, refusing);
+  EXPECT_EQ(refused.exitCode, kExitBadOptions) << refused.err;
+  EXPECT_EQ(refused.err.rfind("mizaro: the SDL front end could not start: no window on DISPLAY=" +
+                                  refusing + ": ",
+                              0),
+            0u)
+      << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 }  // namespace

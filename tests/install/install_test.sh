@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # "cmake --install" of the build into a temporary prefix, and the programs run from there: the
-# programs, their manual pages and the README installed; no path of the build tree in the way
-# the programs find their libraries; --version, a headless hard copy through the virtual
-# plotter and the plotter itself from the prefix; a text drawn as characters with ENTITIES=ALL
-# (the glyph font found); the window front end finding its font.
+# programs, their manual pages, the README of the installation, the sample settings and the
+# copyright installed; no path of the build tree in the way the programs find their libraries;
+# --version, the line on missing settings naming the installed sample, the sample as settings
+# that work, a headless hard copy through the virtual plotter and the plotter itself from the
+# prefix; a text drawn as characters with ENTITIES=ALL (the glyph font found); the window
+# front end finding its font.
 #   install_test.sh BUILD SOURCE PROGRAM...
 set -euo pipefail
 build=$1 source=$2
@@ -27,18 +29,47 @@ for p in "${programs[@]}"; do
     fail "bin/$p looks for libraries in the build tree"
   fi
 done
-cmp -s "$source/README.md" "$prefix/share/doc/mizaro/README.md" ||
-  fail "share/doc/mizaro/README.md is not installed"
+# The README as users of the installation read it: none of the parts for developers (the
+# build, the tests, the sources' folders), none of the comments marking them.
+readme=$prefix/share/doc/mizaro/README.md
+[ -s "$readme" ] || fail "share/doc/mizaro/README.md is not installed"
+grep -q '^## One command for many drawings: mizaro-batch' "$readme" ||
+  fail "the installed README lacks the section of mizaro-batch"
+if grep -nE 'scripts/|build-demo|build-test|<!--|-->|^## Folders' "$readme"; then
+  fail "the installed README speaks of what an installed user does not have (above)"
+fi
+for f in MIZARO.SET copyright; do
+  [ -s "$prefix/share/doc/mizaro/$f" ] || fail "share/doc/mizaro/$f is not installed"
+done
 
 version=$("$prefix/bin/mizaro" --version)
 [ "$(head -1 <<<"$version")" = "mizaro 1.04" ] || fail "--version says: $version"
 [ "$("$prefix/bin/mizaro-batch" --version)" = "mizaro-batch 1.04" ] || fail "mizaro-batch --version"
-# Each manual page is its man/NAME.1.in with the version the programs give.
+# Each manual page is its man/NAME.1.in with the version the programs give, compressed.
 for source_page in "$source"/man/*.1.in; do
   page=$(basename "$source_page" .in)
-  sed 's/@PROJECT_VERSION@/1.04/' "$source_page" | cmp -s - "$prefix/share/man/man1/$page" ||
-    fail "share/man/man1/$page is not installed as man/$page.in with the version"
+  sed 's/@PROJECT_VERSION@/1.04/' "$source_page" |
+    cmp -s - <(gzip -dc "$prefix/share/man/man1/$page.gz") ||
+    fail "share/man/man1/$page.gz is not installed as man/$page.in with the version"
 done
+
+# In a folder without settings the program says on standard error what is missing and where
+# the sample is; the sample, copied there with the folders it names, is settings that work.
+empty=$tmp/empty
+mkdir -p "$empty"
+echo 'ENTER' >"$empty/keys.txt"
+(cd "$empty" && "$prefix/bin/mizaro" --keys=keys.txt 2>err.txt) || true
+grep -qF "mizaro: MIZARO.SET in $empty: DXFPATH, DXFFILE, PAPER and OUTPATH are missing; a sample settings file with comments: $prefix/share/doc/mizaro/MIZARO.SET" \
+  "$empty/err.txt" || fail "no line on the missing settings: $(cat "$empty/err.txt")"
+sample=$tmp/sample
+mkdir -p "$sample/DXF" "$sample/OUT"
+cp "$prefix/share/doc/mizaro/MIZARO.SET" "$sample/MIZARO.SET"
+cp "$source/demo/DXF/"*.DXF "$sample/DXF/"
+echo '2 ENTER DOWN DOWN ENTER' >"$sample/keys.txt"
+status=0
+(cd "$sample" && "$prefix/bin/mizaro" --keys=keys.txt 2>err.txt) || status=$?
+[ "$status" -eq 3 ] || fail "the report with the sample settings ended with $status"
+ls "$sample/OUT/"*.HED >/dev/null 2>&1 || fail "no report with the sample settings"
 
 # The demo's hard copy and report, headless, in a folder outside both trees.
 work=$tmp/work

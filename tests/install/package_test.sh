@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# "cpack -G DEB" of the build: a Debian package holding the programs, their manual pages and the
-# README under /usr, depending on the shared libraries the programs use, on the font the texts
-# are drawn with and, with the window front end, on the package of its font. Exit code 77 (a
-# skip) without dpkg-deb.
+# "cpack -G DEB" of the build: a Debian package holding the programs, their manual pages
+# (compressed), the README of the installation, the sample settings and the copyright under
+# /usr, depending on the shared libraries the programs use, on the font the texts are drawn
+# with and, with the window front end, on the package of its font. Exit code 77 (a skip)
+# without dpkg-deb.
 #   package_test.sh BUILD SOURCE PROGRAM...
 set -euo pipefail
 build=$1 source=$2
@@ -26,9 +27,9 @@ fail() {
   }
 deb=$(ls "$tmp"/out/mizaro_*.deb)
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-want=("./usr/share/doc/mizaro/README.md")
+want=(./usr/share/doc/mizaro/{README.md,MIZARO.SET,copyright})
 for p in "${programs[@]}"; do want+=("./usr/bin/$p"); done
-for page in "$source"/man/*.1.in; do want+=("./usr/share/man/man1/$(basename "$page" .in)"); done
+for page in "$source"/man/*.1.in; do want+=("./usr/share/man/man1/$(basename "$page" .in).gz"); done
 for f in "${want[@]}"; do
   grep -qxF "$f" <<<"$files" || fail "$f is not in the package"
 done

@@ -78,8 +78,12 @@ std::string ProbeSdlWindow(bool softwareRenderer, int deadlineMs) {
     return "";
   }
   if (pid == 0) {
-    // The child reports and leaves at once: no exit handlers, no cleanup of SDL.
+    // The child reports and leaves at once: no exit handlers, no cleanup of SDL. What the
+    // display's libraries write on the way ("XDG_RUNTIME_DIR is invalid") is not the user's
+    // concern: the answer says why no window can be shown.
     close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDERR_FILENO);
     const std::string why = WindowTest(softwareRenderer);
     const std::string answer = why.empty() ? "Y" : "N" + why;
     ssize_t written = write(fds[1], answer.data(), answer.size());
