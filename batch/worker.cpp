@@ -319,7 +319,8 @@ int JobRun::StoppedLine() const {
       stopped->inode != static_cast<uint64_t>(st.st_ino)) {
     return 0;
   }
-  return LineAtOffset(t_.drawing, stopped->offset);
+  // Stopped before the first byte was read: the job failed elsewhere (its output, say).
+  return stopped->offset > 0 ? LineAtOffset(t_.drawing, stopped->offset) : 0;
 }
 
 void JobRun::Go(WorkerResult& r, bool settingsOnly) {

@@ -35,7 +35,7 @@ DrawingSniff SniffDrawing(std::string_view head) {
   if (head.size() >= 6 && head.starts_with("AC1") && IsWholeNumber(head.substr(3, 3))) {
     return {false, "a DWG drawing (MIZARO reads DXF in text form)"};
   }
-  if (Trimmed(head).find_first_not_of("\r\n") == std::string_view::npos) {
+  if (head.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return {false, "the file is empty"};
   }
   size_t at = 0;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ inline BatchRun RunShellIn(const std::filesystem::path& dir, const std::string& 
                            int timeoutSeconds = 300) {
   return BatchProcess(dir, BatchProcess::Shell{command}).Wait(timeoutSeconds);
 }
+
+// Every file below dir (hidden ones too), relative, with its bytes.
+std::map<std::string, std::string> Tree(const std::filesystem::path& dir);
 
 // The lines of the text, without their ends.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -23,6 +23,7 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Tree;
 using test::JsonField;
 using test::Lines;
 using test::ToUtf8;
@@ -51,17 +52,6 @@ std::string LongLineDrawing() {
                 " 21", "4.0",     "  0", "TEXT",    "  8", "0",        " 10", "1.0",
                 " 20", "1.0",     " 40", "2.5",     "  1"}) +
          std::string((size_t{1} << 20) + 1, 'x') + "\r\n" + Lines({"  0", "ENDSEC", "  0", "EOF"});
-}
-
-// Every file below dir (hidden ones too), relative, with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) {
-      files[fs::relative(e.path(), dir).string()] = test::ReadFile(e.path());
-    }
-  }
-  return files;
 }
 
 // Every file and folder below dir, relative.

@@ -18,6 +18,7 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Tree;
 using test::JsonField;
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
@@ -57,15 +58,6 @@ std::vector<std::string> WritePlans(const test::Scenario& s, bool corpus) {
     }
   }
   return names;
-}
-
-// Every file below dir (hidden ones too), relative, with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = test::ReadFile(e.path());
-  }
-  return files;
 }
 
 TEST(Recipes, EveryExampleOfTheManualPageWorksInAFolderWithoutSettings) {
