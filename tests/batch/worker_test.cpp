@@ -126,6 +126,22 @@ TEST(WorkerWaits, WhatTheJobWaitsForDecidesTheOutcome) {
   }
 }
 
+// The line a reading stood at: the one its last byte read belongs to.
+TEST(WorkerLines, TheLineOfAnOffset) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "a.dxf";
+  test::WriteFile(file, "  0\r\nSECTION\r\n  2\nHEADER");
+  const struct {
+    int64_t offset;
+    int line;
+  } kCases[] = {{0, 1},  {1, 1},  {5, 1},  {6, 2},  {13, 2},
+                {14, 2}, {17, 3}, {18, 3}, {23, 4}, {1000, 4}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(LineAtOffset(file, c.offset), c.line) << c.offset;
+  }
+  EXPECT_EQ(LineAtOffset(dir.path() / "none.dxf", 10), 0);
+}
+
 TEST(BatchCommandLine, OptionsSetKeysAndTargets) {
   struct {
     std::vector<std::string> args;
@@ -189,7 +205,10 @@ TEST(BatchCommandLine, OptionsSetKeysAndTargets) {
       {{"print", "--paper=A4", "--paper=297x210.5", "--place=center", "--scale=1:50",
         "--margin=7.5", "--to=p.pdf", "d"},
        BatchJob::kPrint,
-       {{"PAPER", "A4"}, {"SHEET", "297X210.5"}, {"PLACE", "CENTER"}, {"SCALE", "1:50"},
+       {{"PAPER", "A4"},
+        {"SHEET", "297X210.5"},
+        {"PLACE", "CENTER"},
+        {"SCALE", "1:50"},
         {"MARGIN", "7.5"}},
        PrintTarget::kPdfFile,
        PrintFormat::kPdf,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,69 @@ TEST(ComputePlotTransform, Failures) {
               ComputePlotTransform({1e300, 1e-300, 1e300, 0}, 35000, 27500);
             }),
             err::kOverflow);
+}
+
+// Without PLACE, SCALE and MARGIN the placed transform is the old one to the bit, however the
+// extents lie; with them, each moves its piece.
+TEST(PlacePlot, WithoutItsKeysTheOldTransform) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
+  for (int i = 0; i < 2000; ++i) {
+    const double a = coordinate(random), b = coordinate(random), c = coordinate(random),
+                 d = coordinate(random);
+    const Extents e{std::max(a, b), std::max(c, d), std::min(a, b), std::min(c, d)};
+    Settings s;
+    s.paperWidth = i % 2 ? 35000 : 23000;
+    s.paperHeight = i % 2 ? 27500 : 15000;
+    const PlotTransform old = ComputePlotTransform(e, s.paperWidth, s.paperHeight);
+    const PlotTransform placed = PlacePlot(e, s);
+    EXPECT_EQ(placed.scale, old.scale);
+    EXPECT_EQ(placed.offsetX, old.offsetX);
+    EXPECT_EQ(placed.offsetY, old.offsetY);
+  }
+  // A drawing of one point: fitted, error 11 as ever; at a fixed scale, placed.
+  Settings s;
+  s.paperWidth = 35000;
+  s.paperHeight = 27500;
+  s.placement = Placement::kCentre;
+  EXPECT_EQ(ErrorOf([&] { PlacePlot({5, 5, 5, 5}, s); }), err::kDivisionByZero);
+  s.fixedScale = 1;
+  const PlotTransform t = PlacePlot({5, 5, 5, 5}, s);
+  EXPECT_EQ(5 / t.scale + t.offsetX, 17500);
+  EXPECT_EQ(5 / t.scale + t.offsetY, 13750);
+}
+
+TEST(TurnPaperToDrawing, OnlyCentredPaperOfPaperTurns) {
+  const struct {
+    Placement placement;
+    bool sheetGiven;
+    Extents extents;  // maxX, maxY, minX, minY
+    int32_t width, height;
+  } kCases[] = {
+      {Placement::kCentre, false, {100, 500, 0, 0}, 27500, 35000},                // tall: portrait
+      {Placement::kCentre, false, {500, 100, 0, 0}, 35000, 27500},                // wide: as it is
+      {Placement::kCentre, false, {100, 100, 0, 0}, 35000, 27500},                // square
+      {Placement::kCentre, false, {-30000, -30000, 30000, 30000}, 35000, 27500},  // nothing
+      {Placement::kCentre, true, {100, 500, 0, 0}, 35000, 27500},                 // a SHEET
+      {Placement::kCorner, false, {100, 500, 0, 0}, 35000, 27500},
+  };
+  for (const auto& c : kCases) {
+    Settings s;
+    s.placement = c.placement;
+    s.sheetGiven = c.sheetGiven;
+    s.paperWidth = 35000;
+    s.paperHeight = 27500;
+    TurnPaperToDrawing(c.extents, s);
+    EXPECT_EQ(s.paperWidth, c.width);
+    EXPECT_EQ(s.paperHeight, c.height);
+  }
+  // A portrait paper turns for a wide drawing.
+  Settings s;
+  s.placement = Placement::kCentre;
+  s.paperWidth = 17500;
+  s.paperHeight = 27500;
+  TurnPaperToDrawing({500, 100, 0, 0}, s);
+  EXPECT_EQ(s.paperWidth, 27500);
 }
 
 // --- The drawing run -------------------------------------------------------------------------

@@ -859,6 +859,38 @@ TEST_F(DosTest, AReplacementAppearsOnlyWhenCommitted) {
   EXPECT_EQ(test::ReadFile(dir.path() / "Dxf/B.ORG"), "b\r\n");
 }
 
+// A corrected drawing new in another folder: nothing moved aside, nothing replaced that stands
+// there unless asked, and then only the file that stood there when it was begun.
+TEST_F(DosTest, ANewFileIsPutInPlaceWithoutReplacingAnother) {
+  fs::create_directories(dir.path() / "Out");
+  int out = dos.OpenReplacement("C:\\OUT\\A.DXF");
+  dos.WriteLine(out, "corrected");
+  EXPECT_EQ(HostFiles("Out").size(), 1u) << "hidden until committed";
+  EXPECT_EQ(Names("C:\\OUT\\*.*", 0), std::vector<std::string>{});
+  dos.CommitNewFile(out, false);
+  EXPECT_EQ(HostFiles("Out"), (std::map<std::string, std::string>{{"A.DXF", "corrected\r\n"}}));
+  EXPECT_EQ(ErrorOf([&] { dos.Close(out); }), 0) << "the handle is closed";
+
+  // A file appearing meanwhile stays, the new one goes (58).
+  out = dos.OpenReplacement("C:\\OUT\\B.DXF");
+  dos.WriteLine(out, "corrected");
+  Put("Out/B.DXF", "the user's\r\n");
+  EXPECT_EQ(ErrorOf([&] { dos.CommitNewFile(out, true); }), err::kFileExists);
+  EXPECT_EQ(HostFiles("Out"), (std::map<std::string, std::string>{{"A.DXF", "corrected\r\n"},
+                                                                  {"B.DXF", "the user's\r\n"}}));
+  // Without replace, not even the file that stood there from the start.
+  out = dos.OpenReplacement("C:\\OUT\\A.DXF");
+  dos.WriteLine(out, "again");
+  EXPECT_EQ(ErrorOf([&] { dos.CommitNewFile(out, false); }), err::kFileExists);
+  EXPECT_EQ(test::ReadFile(dir.path() / "Out/A.DXF"), "corrected\r\n");
+  // Asked to, the one that stood there is replaced.
+  out = dos.OpenReplacement("C:\\OUT\\A.DXF");
+  dos.WriteLine(out, "again");
+  dos.CommitNewFile(out, true);
+  EXPECT_EQ(HostFiles("Out"), (std::map<std::string, std::string>{{"A.DXF", "again\r\n"},
+                                                                  {"B.DXF", "the user's\r\n"}}));
+}
+
 // A job start of another process clears what killed runs left, never a replacement that is
 // still being written.
 TEST_F(DosTest, AReplacementBeingWrittenIsLeftToItsWriter) {

@@ -235,6 +235,42 @@ TEST(PlotOutput, TheCommandReportsBadStreamsAndArguments) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
   }
   EXPECT_EQ(PdfPages(dir.path() / "x.pdf"), 1);
+
+  // A drawing in place of a stream: one line that says so, nothing drawn, from a file or
+  // standard input.
+  const fs::path drawing = dir.path() / "plan.dxf";
+  test::WriteFile(drawing, "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n");
+  for (const bool piped : {false, true}) {
+    const PlotRun r = piped ? Plot(dir, "-" + out, drawing.string())
+                            : Plot(dir, "'" + drawing.string() + "'" + out);
+    const std::string name = piped ? "(standard input)" : drawing.string();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "mizaro-plot: " + name +
+                         " is a DXF drawing, not a printer stream: mizaro-plot draws the bytes a "
+                         "hard copy sends to the printer; mizaro-batch print --to=OUT.pdf DRAWING "
+                         "prints a drawing\n");
+  }
+}
+
+// --help and --version on standard output, whatever follows them.
+TEST(PlotOutput, TheCommandsHelpAndVersion) {
+  test::TempDir dir;
+  const fs::path out = dir.path() / "out.txt";
+  const auto run = [&](const std::string& args) {
+    const int status = std::system(
+        ("'" + std::string(MIZARO_PLOT_BINARY) + "' " + args + " >'" + out.string() + "' 2>&1")
+            .c_str());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(out));
+  };
+  const auto [helpStatus, help] = run("--help -o x.txt");
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_EQ(help.rfind("usage: mizaro-plot JOB -o OUT.pdf|OUT.svg|OUT.png", 0), 0u) << help;
+  EXPECT_NE(help.find("--max-pages N"), std::string::npos);
+  EXPECT_NE(help.find("mizaro-batch print --to=OUT.pdf DRAWING"), std::string::npos);
+  const auto [versionStatus, version] = run("--version");
+  EXPECT_EQ(versionStatus, 0);
+  EXPECT_EQ(version.rfind("mizaro-plot ", 0), 0u) << version;
+  EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 1);
 }
 
 void Feed(PrinterSink& sink, const std::string& bytes) {

@@ -204,6 +204,156 @@ TEST(LoadSettings, TableOfFiles) {
   }
 }
 
+// The placement's keys, new readings of ours: each absent leaves what the table above pins.
+TEST(LoadSettings, PlacementKeys) {
+  struct {
+    std::vector<std::string> lines;
+    const char* fault;  // nullptr: the settings pass
+    Placement placement;
+    double fixedScale;
+    int32_t margin, width, height;
+    bool sheetGiven;
+  } kCases[] = {
+      {{}, nullptr, Placement::kCorner, 0, 0, 35000, 27500, false},
+      // 1:100 is 1 mm of paper for 100 drawing units: one drawing unit per paper unit.
+      {{"PLACE=centre", "SCALE=1:100", "MARGIN=7.5"},
+       nullptr,
+       Placement::kCentre,
+       1,
+       750,
+       35000,
+       27500,
+       false},
+      {{"PLACE=CENTER", "SCALE=2:1", "PLACE=CORNER"},
+       nullptr,
+       Placement::kCentre,
+       0.5 / 100,
+       0,
+       35000,
+       27500,
+       false},
+      {{"PLACE=corner", "SCALE=fit", "MARGIN=0"},
+       nullptr,
+       Placement::kCorner,
+       0,
+       0,
+       35000,
+       27500,
+       false},
+      {{"SHEET=a4p"}, nullptr, Placement::kCorner, 0, 0, 17500, 27500, true},
+      {{"SHEET=B5"}, nullptr, Placement::kCorner, 0, 0, 23000, 15000, true},
+      {{"SHEET=297x210"}, nullptr, Placement::kCorner, 0, 0, 27000, 19091, true},
+      {{"SHEET=215.9X279.4"}, nullptr, Placement::kCorner, 0, 0, 19627, 25400, true},
+      {{"PLACE=MIDDLE"},
+       "PLACE=MIDDLE is not CORNER or CENTRE",
+       Placement::kCorner,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {{"SCALE=1/100"},
+       "SCALE=1/100 is not N:M (paper to drawing, such as 1:100) or FIT",
+       Placement::kCorner,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {{"SCALE=0:100"}, "SCALE=0:100 is not N:M", Placement::kCorner, 0, 0, 0, 0, false},
+      {{"MARGIN=-1"},
+       "MARGIN=-1 is not a number of millimetres",
+       Placement::kCorner,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {{"MARGIN=140"},
+       "MARGIN=140 leaves no room on the paper",
+       Placement::kCorner,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {{"SHEET=A5P"},
+       "SHEET=A5P is not A3, A4, B4 or B5, P after it for portrait, or WxH in mm",
+       Placement::kCorner,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {{"SHEET=5X5"}, "SHEET=5X5 is not", Placement::kCorner, 0, 0, 0, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines.empty() ? "none" : c.lines[0]);
+    SettingsRig rig;
+    rig.WriteSettings(With(kValid, c.lines));
+    const int outcome = rig.Load(1);
+    const Settings& s = rig.program().settings;
+    if (c.fault == nullptr) {
+      ASSERT_EQ(outcome, 0);
+      EXPECT_EQ(s.placement, c.placement);
+      EXPECT_DOUBLE_EQ(s.fixedScale, c.fixedScale);
+      EXPECT_EQ(s.marginPaper, c.margin);
+      EXPECT_EQ(s.paperWidth, c.width);
+      EXPECT_EQ(s.paperHeight, c.height);
+      EXPECT_EQ(s.sheetGiven, c.sheetGiven);
+    } else {
+      EXPECT_EQ(outcome, -1);
+      EXPECT_EQ(rig.program().settingsFault.rfind(c.fault, 0), 0u) << rig.program().settingsFault;
+    }
+  }
+  // A SHEET stands in for PAPER, so that PAPER may be missing or unknown.
+  SettingsRig rig;
+  rig.WriteSettings(
+      {"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "OUTPATH=C:\\OUT\\", "PAPER=A2", "SHEET=A3P"});
+  EXPECT_EQ(rig.Load(1), 0);
+  EXPECT_EQ(rig.program().settings.paperWidth, 27500);
+}
+
+// What ended the job, in the program's record and, for standard error, in the machine's notes:
+// the folder, the keys, the sample.
+TEST(LoadSettings, WhatIsWrongIsToldBesideTheMessage) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string fault;
+  } kCases[] = {
+      {{}, "DXFPATH, DXFFILE, PAPER and OUTPATH are missing"},
+      {{"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A3"}, "OUTPATH is missing"},
+      {With(kValid, {"PAPER=A2"}), ""},  // the first line of a name counts: A3
+      {{"DXFPATH=C:\\DXF\\", "DXFFILE=*.DXF", "PAPER=A2", "OUTPATH=C:\\OUT\\", "SCALE=x"},
+       "PAPER=A2 is not A3, A4, B4 or B5; SCALE=X is not N:M (paper to drawing, such as 1:100) "
+       "or FIT"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    SettingsRig rig;
+    rig.WriteSettings(c.lines);
+    EXPECT_EQ(rig.Load(1), c.fault.empty() ? 0 : -1);
+    EXPECT_EQ(rig.program().settingsFault, c.fault);
+    const std::vector<std::string>& notes = rig.machine().notes;
+    if (c.fault.empty()) {
+      EXPECT_TRUE(notes.empty());
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string start = "MIZARO.SET in " + fs::canonical(rig.dir()).string() + ": " + c.fault;
+    EXPECT_EQ(notes[0].rfind(start + "; ", 0), 0u) << notes[0];
+    // The sample is named where it is: the test program stands in a folder of the build
+    // folder, which holds its copy at share/doc/mizaro/MIZARO.SET, as PREFIX/bin beside
+    // PREFIX/share.
+    const std::string sample = "a sample settings file with comments: ";
+    const size_t at = notes[0].find(sample);
+    ASSERT_NE(at, std::string::npos) << notes[0];
+    const fs::path named = notes[0].substr(at + sample.size());
+    EXPECT_EQ(named.filename(), "MIZARO.SET");
+    EXPECT_NE(test::ReadFile(named).find("PLACE=CENTRE"), std::string::npos);
+  }
+}
+
 TEST(LoadSettings, SettingsMessageInRedThenTheEnd) {
   SettingsRig rig;
   rig.WriteSettings({"DXFPATH=C:\\DXF\\"});
