@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -358,13 +359,24 @@ TEST(BatchPages, ThePdfNamesItsDrawingsAndTheLabelStandsBelowThePlot) {
   test::SetFileTime(s.dir() / "d/a.dxf", {2026, 12, 21, 12, 0, 0});
   ASSERT_EQ(test::RunBatchIn(s.dir(), {"print", "--to=all.pdf", "d"}).exitCode, 1);
   const std::string pdf = s.Read("all.pdf");
-  // cairo writes the outline and the title as text strings of the document's objects.
-  const size_t a = pdf.find("(d/a.dxf)"), c = pdf.find("(d/c.dxf)");
+  // The outline's entries and the document's title are PDF text strings: UTF-16 in hex.
+  const auto text = [](const std::string& ascii) {
+    std::string hex = "/Title <FEFF";
+    char unit[8];
+    for (char ch : ascii) {
+      std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned char>(ch));
+      hex += unit;
+    }
+    return hex + ">";
+  };
+  const size_t a = pdf.find(text("d/a.dxf")), c = pdf.find(text("d/c.dxf"));
   EXPECT_NE(a, std::string::npos);
   EXPECT_NE(c, std::string::npos);
   EXPECT_LT(a, c);
-  EXPECT_EQ(pdf.find("(d/b.dxf)"), std::string::npos);
-  EXPECT_NE(pdf.find("/Title (d)"), std::string::npos);  // the document: the drawings as named
+  EXPECT_EQ(pdf.find(text("d/b.dxf")), std::string::npos);
+  EXPECT_NE(pdf.find(text("d")), std::string::npos);  // the document: the drawings as named
+  EXPECT_NE(pdf.find("/Count 2\n"), std::string::npos);  // the outline's, and the pages'
+  EXPECT_NE(pdf.find("/PageMode /UseOutlines"), std::string::npos);
 
   // The label, 2.5 mm high and 4 mm below the plot area, ending at its right edge: on A3 at
   // 150 dpi the area (350 x 275 mm) stands 35 mm from the sheet's sides and 11 mm from its
