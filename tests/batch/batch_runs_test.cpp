@@ -220,40 +220,54 @@ std::string LargeDrawing(int megabytes) {
   return d + Lines({"  0", "ENDSEC", "  0", "EOF"});
 }
 
+// In place and into another folder: the corrected drawing of the drawing in progress goes, the
+// drawings' folder stays as it was (but for the .ORG of the one corrected in place).
 TEST(BatchInterrupt, SigintDuringACorrectionLeavesTheDrawingAsItWas) {
-  test::Scenario s;
-  s.WriteSettings({"PAPER=A3"});
-  const std::string big = LargeDrawing(48);
-  s.Write("d/A.DXF", GoodDrawing());
-  s.Write("d/BIG.DXF", big);
-  s.Write("d/C.DXF", GoodDrawing());
-  test::BatchProcess batch(s.dir(), {"fix-area", "--json", "-j", "1", "d"});
-  // The interrupt comes while the large corrected drawing is being written (its hidden file
-  // there).
-  bool writing = false;
-  for (int i = 0; i < 60000 && !writing; ++i) {
-    for (const auto& e : fs::directory_iterator(s.dir() / "d")) {
-      const std::string name = e.path().filename().string();
-      // A hidden file may go between the listing and its size: it is not the one written.
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "into another folder");
+    test::Scenario s;
+    s.WriteSettings({"PAPER=A3"});
+    const std::string big = LargeDrawing(48);
+    s.Write("d/A.DXF", GoodDrawing());
+    s.Write("d/BIG.DXF", big);
+    s.Write("d/C.DXF", GoodDrawing());
+    std::vector<std::string> args = {"fix-area", "--json", "-j", "1", "d"};
+    if (!inPlace) args.insert(args.begin() + 1, "--out=o");
+    const fs::path written = s.dir() / (inPlace ? "d" : "o");
+    test::BatchProcess batch(s.dir(), args);
+    // The interrupt comes while the large corrected drawing is being written (its hidden file
+    // there).
+    bool writing = false;
+    for (int i = 0; i < 60000 && !writing; ++i) {
       std::error_code ec;
-      const uintmax_t size = name.rfind(".mizaro-", 0) == 0 ? e.file_size(ec) : 0;
-      if (!ec && size > (1 << 20)) writing = true;
+      for (const auto& e : fs::directory_iterator(written, ec)) {
+        const std::string name = e.path().filename().string();
+        // A hidden file may go between the listing and its size: it is not the one written.
+        const uintmax_t size = name.rfind(".mizaro-", 0) == 0 ? e.file_size(ec) : 0;
+        if (!ec && size > (1 << 20)) writing = true;
+      }
+      if (!writing) usleep(1000);
     }
-    if (!writing) usleep(1000);
+    ASSERT_TRUE(writing) << "the correction never began to write";
+    // As a terminal's Ctrl-C: the whole process group.
+    ASSERT_EQ(kill(-batch.pid(), SIGINT), 0);
+    const test::BatchRun run = batch.Wait();
+    EXPECT_EQ(run.exitCode, batch::kExitSomeFailed) << run.err;
+    const auto lines = JsonByDrawing(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(JsonField(lines.at("d/A.DXF"), "status"), "ok");
+    EXPECT_EQ(JsonField(lines.at("d/BIG.DXF"), "status"), "interrupted");
+    EXPECT_EQ(JsonField(lines.at("d/C.DXF"), "status"), "skipped");
+    if (inPlace) {
+      EXPECT_EQ(Names(s.dir() / "d"),
+                (std::set<std::string>{"A.DXF", "A.ORG", "BIG.DXF", "C.DXF"}));
+    } else {
+      EXPECT_EQ(Names(s.dir() / "d"), (std::set<std::string>{"A.DXF", "BIG.DXF", "C.DXF"}));
+      EXPECT_EQ(Names(s.dir() / "o"), (std::set<std::string>{"A.DXF"}));
+    }
+    EXPECT_TRUE(test::ReadFile(s.dir() / "d/BIG.DXF") == big);
+    EXPECT_EQ(test::ReadFile(s.dir() / "d/C.DXF"), GoodDrawing());
   }
-  ASSERT_TRUE(writing) << "the correction never began to write";
-  // As a terminal's Ctrl-C: the whole process group.
-  ASSERT_EQ(kill(-batch.pid(), SIGINT), 0);
-  const test::BatchRun run = batch.Wait();
-  EXPECT_EQ(run.exitCode, batch::kExitSomeFailed) << run.err;
-  const auto lines = JsonByDrawing(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
-  EXPECT_EQ(JsonField(lines.at("d/A.DXF"), "status"), "ok");
-  EXPECT_EQ(JsonField(lines.at("d/BIG.DXF"), "status"), "interrupted");
-  EXPECT_EQ(JsonField(lines.at("d/C.DXF"), "status"), "skipped");
-  EXPECT_EQ(Names(s.dir() / "d"), (std::set<std::string>{"A.DXF", "A.ORG", "BIG.DXF", "C.DXF"}));
-  EXPECT_TRUE(test::ReadFile(s.dir() / "d/BIG.DXF") == big);
-  EXPECT_EQ(test::ReadFile(s.dir() / "d/C.DXF"), GoodDrawing());
 }
 
 TEST(BatchNames, OutputsCarryTheDrawingsHostName) {

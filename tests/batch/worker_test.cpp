@@ -4,6 +4,7 @@
 #include "batch/worker.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,47 @@ TEST(WorkerWaits, WhatTheJobWaitsForDecidesTheOutcome) {
       EXPECT_FALSE(fs::exists(s.dir() / "d/a.ORG"));
     }
   }
+}
+
+// A correction into another folder killed just before its corrected drawing is put at its
+// name: the drawings' folder as it was, one hidden file in the output folder, which the next
+// job's start there removes.
+TEST(WorkerKills, ACorrectionIntoAnotherFolderKilledLeavesOnlyItsHiddenFile) {
+  test::Scenario s;
+  s.WriteSettings({"PAPER=A3"});
+  fs::create_directories(s.dir() / "work");
+  fs::create_directories(s.dir() / "out");
+  fs::copy_file(s.dir() / "MIZARO.SET", s.dir() / "work/MIZARO.SET");
+  s.Write("d/a.dxf", Drawing(500));
+  WorkerTask t;
+  t.job = BatchJob::kFixArea;
+  t.drawing = fs::canonical(s.dir() / "d/a.dxf");
+  t.outputFolder = fs::canonical(s.dir() / "out");
+  t.workFolder = fs::canonical(s.dir() / "work");
+  t.faults.killBeforeRename = 1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    RunTask(t);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::vector<std::string> drawings, outputs;
+  for (const auto& e : fs::directory_iterator(s.dir() / "d")) {
+    drawings.push_back(e.path().filename().string());
+  }
+  for (const auto& e : fs::directory_iterator(s.dir() / "out")) {
+    outputs.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(drawings, std::vector<std::string>{"a.dxf"});
+  EXPECT_EQ(test::ReadFile(s.dir() / "d/a.dxf"), Drawing(500));
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(outputs[0].rfind(".mizaro-", 0), 0u) << outputs[0];
+  Dos dos;
+  dos.MapDrive('E', s.dir());
+  dos.CompleteReplacements("E:\\OUT\\");
+  EXPECT_TRUE(fs::is_empty(s.dir() / "out"));
 }
 
 // The line a reading stood at: the one its last byte read belongs to.
