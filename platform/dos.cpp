@@ -946,6 +946,16 @@ void Dos::Remove(std::string_view path) {
   if (::unlink(r.host.c_str()) != 0) FailHost(errno, Access::kWrite);
 }
 
+void Dos::RememberTarget(const File& f) {
+  if (!f.targetExisted) {
+    Resolved target;
+    target.views = f.targetViews;
+    target.name = f.targetName;
+    Remember(target, f.target);
+  }
+  SyncFolder(f.target.parent_path());
+}
+
 bool Dos::StillTarget(const File& f) {
   struct stat now {};
   return f.targetExisted && ::stat(f.target.c_str(), &now) == 0 &&
@@ -999,13 +1009,7 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
       }
       throw;
     }
-    if (!f.targetExisted) {
-      Resolved target;
-      target.views = f.targetViews;
-      target.name = f.targetName;
-      Remember(target, f.target);
-    }
-    SyncFolder(f.target.parent_path());
+    RememberTarget(f);
     ::unlink(journal.c_str());
   } catch (...) {
     if (journalWritten) ::unlink(journal.c_str());
@@ -1024,13 +1028,7 @@ void Dos::CommitNewFile(int handle, bool replace) {
     Flush(f);
     if (::fsync(f.fd) != 0) FailHost(errno, Access::kWrite);
     HostRename(f.temp, f.target, replace && StillTarget(f), false);
-    if (!f.targetExisted) {
-      Resolved target;
-      target.views = f.targetViews;
-      target.name = f.targetName;
-      Remember(target, f.target);
-    }
-    SyncFolder(f.target.parent_path());
+    RememberTarget(f);
   } catch (...) {
     if (files_[handle]) Discard(handle);
     throw;

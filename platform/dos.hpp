@@ -379,6 +379,9 @@ class Dos {
   void Discard(int handle) noexcept;
   // The file a replacement is put at is the one that stood there when it was opened.
   static bool StillTarget(const File& f);
+  // A replacement just put at its name: the name remembered in its folder's views (a new one),
+  // the folder synchronised.
+  void RememberTarget(const File& f);
 
   std::map<char, Drive> drives_;
   std::filesystem::path cwd_;                         // canonical host current directory
