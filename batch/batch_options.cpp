@@ -76,8 +76,7 @@ void SetPaper(BatchOptions& o, const std::string& value) {
     }
   }
   if (!SheetOf(paper)) {
-    Fail("bad paper '" + value + "': expected " + std::string(kSheetValues) +
-         " (A4P, 297x210)");
+    Fail("bad paper '" + value + "': expected " + std::string(kSheetValues) + " (A4P, 297x210)");
   }
   SetKey(o, "SHEET", paper);
 }

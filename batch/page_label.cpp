@@ -34,8 +34,8 @@ PlotWriter::PageAddition LabelOnEachPage(const std::string& label) {
   entity.alignment = glyphs::Point{0, 0};
   entity.height = kLabelHeight;
   entity.horizontal = 2;  // right
-  auto shape = std::make_shared<glyphs::TextShape>(
-      glyphs::LayoutText(entity, glyphs::kPaperTolerance));
+  auto shape =
+      std::make_shared<glyphs::TextShape>(glyphs::LayoutText(entity, glyphs::kPaperTolerance));
   return [shape](const PlotJobInfo& job, PlotListener& page) {
     const double dx = job.x0 + job.width, dy = job.y0 - kLabelBaseline;
     for (size_t i = 0; i < shape->strokes.size(); ++i) {

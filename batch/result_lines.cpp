@@ -57,7 +57,8 @@ std::string TextLine(const DrawingReport& r) {
     case Outcome::kOk:
       line += "ok";
       if (!r.summary.empty()) line.append(": ").append(r.summary);
-      if (!r.written.empty()) line.append(r.summary.empty() ? ": wrote " : "; wrote ").append(Written(r));
+      if (!r.written.empty())
+        line.append(r.summary.empty() ? ": wrote " : "; wrote ").append(Written(r));
       return line;
     case Outcome::kError: {
       line += "error";

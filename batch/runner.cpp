@@ -514,9 +514,8 @@ void Run::Finish(Drawing& d) {
               name ? OutputHostPath(dos, *outputPath, name->name + "." + name->extension)
                    : fs::path();
           if (!corrected.empty() && ::stat(corrected.c_str(), &st) == 0 &&
-              (st.st_ctim.tv_sec > d.started.tv_sec ||
-               (st.st_ctim.tv_sec == d.started.tv_sec &&
-                st.st_ctim.tv_nsec >= d.started.tv_nsec))) {
+              (st.st_ctim.tv_sec > d.started.tv_sec || (st.st_ctim.tv_sec == d.started.tv_sec &&
+                                                        st.st_ctim.tv_nsec >= d.started.tv_nsec))) {
             rep.outcome = Outcome::kOk;
             rep.written.push_back(Shown(plan_, d, corrected.string()));
           }
@@ -837,7 +836,7 @@ int RunPlanned(const BatchOptions& options) {
   if (!settingsFile) TakeDefaults(plan.options);
   PlanOutputs(plan, work.path());
 
-  const std::string settingsName = !settingsFile          ? "the settings"
+  const std::string settingsName = !settingsFile            ? "the settings"
                                    : o.settingsFile.empty() ? "MIZARO.SET"
                                                             : o.settingsFile;
   const WorkerResult settings = CheckSettings(plan.drawings.front());

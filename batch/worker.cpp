@@ -445,21 +445,22 @@ WorkerResult RunCheck(const WorkerTask& t) {
                              .Number("circlesOutside", n.circlesOutside)
                              .Number("textsCut", n.textsCut));
       std::vector<std::string> changes;
-      if (n.entitiesOutside > 0) changes.push_back(Counted(n.entitiesOutside, "entity", "entities"));
+      if (n.entitiesOutside > 0)
+        changes.push_back(Counted(n.entitiesOutside, "entity", "entities"));
       if (n.circlesOutside > 0) changes.push_back(Counted(n.circlesOutside, "circle", "circles"));
-      std::string text = word + ": " +
-                         (changes.empty() ? std::string("nothing")
-                                          : changes.front() +
-                                                (changes.size() > 1 ? " and " + changes[1] : "")) +
-                         " outside the area " + AreaText(m.headerExtents);
+      std::string text =
+          word + ": " +
+          (changes.empty() ? std::string("nothing")
+                           : changes.front() + (changes.size() > 1 ? " and " + changes[1] : "")) +
+          " outside the area " + AreaText(m.headerExtents);
       if (n.textsCut > 0) text += ", " + Counted(n.textsCut, "text", "texts") + " cut";
       said.push_back(text);
     } else {
       check.Object(word, JsonObject()
                              .Reals("area", AreaNumbers(m.drawingExtents))
                              .Reals("header", AreaNumbers(m.headerExtents)));
-      said.push_back(word + ": the area becomes " + AreaText(m.drawingExtents) + " (the header has " +
-                     AreaText(m.headerExtents) + ")");
+      said.push_back(word + ": the area becomes " + AreaText(m.drawingExtents) +
+                     " (the header has " + AreaText(m.headerExtents) + ")");
     }
   }
   std::error_code ec;
@@ -557,9 +558,8 @@ WorkerResult Run(const WorkerTask& t) {
           // into another folder the drawing stays and the corrected one is new there.
           const bool inPlace = t.outputFolder == t.drawing.parent_path();
           const fs::path backup = t.drawing.parent_path() / (HostStem(t.drawing) + ".ORG");
-          const fs::path corrected =
-              OutputHostPath(run.dos(), run.outputPath(),
-                             run.name().name + "." + run.name().extension);
+          const fs::path corrected = OutputHostPath(run.dos(), run.outputPath(),
+                                                    run.name().name + "." + run.name().extension);
           if (r.ok()) {
             if (inPlace) r.written.push_back(backup.string());
             r.written.push_back(corrected.string());
@@ -643,8 +643,8 @@ std::string EncodeResult(const WorkerResult& r) {
   Put(out, std::to_string(static_cast<int>(r.outcome)));
   Put(out, std::to_string(r.error));
   Put(out, std::to_string(r.line));
-  for (const std::string* text : {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer,
-                                  &r.summary, &r.jobJson}) {
+  for (const std::string* text :
+       {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer, &r.summary, &r.jobJson}) {
     Put(out, *text);
   }
   for (const std::vector<std::string>* list : {&r.written, &r.empty, &r.notes}) {
@@ -679,8 +679,8 @@ bool DecodeResult(std::string_view record, WorkerResult& r) {
   if (!number(outcome) || outcome > static_cast<int>(Outcome::kSkipped)) return false;
   r.outcome = static_cast<Outcome>(outcome);
   if (!number(r.error) || !number(r.line)) return false;
-  for (std::string* text : {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer,
-                            &r.summary, &r.jobJson}) {
+  for (std::string* text :
+       {&r.message, &r.gloss, &r.cause, &r.file, &r.hint, &r.printer, &r.summary, &r.jobJson}) {
     const std::string* f = next();
     if (f == nullptr) return false;
     *text = *f;

@@ -220,8 +220,8 @@ std::string SettingsNote(Dos& dos, const std::string& fault) {
     folder = dos.HostPath(kSettingsFileName).parent_path().string();
   } catch (const ProgramError&) {
   }
-  std::string note = std::string(kSettingsFileName) + (folder.empty() ? "" : " in " + folder) +
-                     ": " + fault;
+  std::string note =
+      std::string(kSettingsFileName) + (folder.empty() ? "" : " in " + folder) + ": " + fault;
   const std::string sample = SampleSettingsPath();
   note += sample.empty() ? "; the README's \"The settings file\" says what each key means"
                          : "; a sample settings file with comments: " + sample;
@@ -383,7 +383,8 @@ void LoadSettings(Program& program, OutputDirectory outputDirectory) {
     program.settingsFault = SettingsFault(e, s, placing.faults);
     std::vector<std::string>& notes = console.machine().notes;
     std::string note = SettingsNote(dos, program.settingsFault);
-    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+    if (std::find(notes.begin(), notes.end(), note) == notes.end())
+      notes.push_back(std::move(note));
     ShowMessageLine(console, colour::kError, kSettingsMessage);
     console.WaitKey();
     throw ProgramEnd{0};

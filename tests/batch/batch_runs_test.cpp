@@ -23,10 +23,10 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Tree;
 using test::JsonField;
 using test::Lines;
 using test::ToUtf8;
+using test::Tree;
 
 // A drawing with a header and two lines.
 std::string GoodDrawing() {

@@ -18,8 +18,8 @@ namespace mz {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Tree;
 using test::JsonField;
+using test::Tree;
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) {

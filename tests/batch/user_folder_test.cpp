@@ -31,10 +31,10 @@ using test::Tree;
 
 // A header declaring 0,0 to 420,297, then the entities' groups given.
 std::string Drawing(const std::vector<std::string>& entities) {
-  std::vector<std::string> lines = {
-      "  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN", " 10", "0.0",    " 20", "0.0",
-      "  9", "$EXTMAX", " 10", "420.0",   " 20", "297.0",   "  0", "ENDSEC", "  0", "SECTION",
-      "  2", "ENTITIES"};
+  std::vector<std::string> lines = {"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN",
+                                    " 10", "0.0",     " 20", "0.0",     "  9", "$EXTMAX",
+                                    " 10", "420.0",   " 20", "297.0",   "  0", "ENDSEC",
+                                    "  0", "SECTION", "  2", "ENTITIES"};
   lines.insert(lines.end(), entities.begin(), entities.end());
   lines.insert(lines.end(), {"  0", "ENDSEC", "  0", "EOF"});
   std::string text;
@@ -43,8 +43,12 @@ std::string Drawing(const std::vector<std::string>& entities) {
 }
 
 std::vector<std::string> Line(double x1, double y1, double x2, double y2) {
-  return {"  0", "LINE", "  8", "0", " 10", std::to_string(x1), " 20", std::to_string(y1),
-          " 11", std::to_string(x2), " 21", std::to_string(y2)};
+  return {"  0", "LINE",
+          "  8", "0",
+          " 10", std::to_string(x1),
+          " 20", std::to_string(y1),
+          " 11", std::to_string(x2),
+          " 21", std::to_string(y2)};
 }
 
 std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
@@ -70,8 +74,8 @@ TEST(BatchFirstContact, TodaysDefaultsWithoutSettingsAndTheFileAsReadWithOne) {
   test::Scenario s;
   s.Write("plans/a.dxf", Drawing(Line(10, 20, 110, 70)));
   // Today's reading: an arc alone, which the old one cannot print (error 5).
-  s.Write("plans/arc.dxf", Drawing({"  0", "ARC", "  8", "0", " 10", "50", " 20", "50", " 40",
-                                    "20", " 50", "0", " 51", "90"}));
+  s.Write("plans/arc.dxf", Drawing({"  0", "ARC", "  8", "0", " 10", "50", " 20", "50", " 40", "20",
+                                    " 50", "0", " 51", "90"}));
   const std::string here = fs::canonical(s.dir()).string();
   const test::BatchRun report = test::RunBatchIn(s.dir(), {"report", "plans"});
   EXPECT_EQ(report.exitCode, batch::kExitAllDone) << report.out << report.err;
@@ -155,7 +159,8 @@ TEST(BatchOutcomes, NothingToDrawAndWhatTodaysReadingWouldPrint) {
   EXPECT_EQ(all.exitCode, batch::kExitSomeFailed);
   auto lines = ByDrawing(all.out);
   EXPECT_EQ(JsonField(lines.at("d/blank.dxf"), "status"), "nothing-to-draw");
-  EXPECT_EQ(JsonField(lines.at("d/blank.dxf"), "gloss"), "nothing of the drawing reached the paper");
+  EXPECT_EQ(JsonField(lines.at("d/blank.dxf"), "gloss"),
+            "nothing of the drawing reached the paper");
   EXPECT_EQ(JsonField(lines.at("d/blank.dxf"), "page"), "null");
   for (const char* ok : {"d/line.dxf", "d/arc.dxf", "d/text.dxf"}) {
     EXPECT_EQ(JsonField(lines.at(ok), "status"), "ok") << lines.at(ok);
@@ -194,11 +199,11 @@ TEST(BatchOutcomes, NothingToDrawAndWhatTodaysReadingWouldPrint) {
 
 TEST(BatchErrors, TheLineTheReadingStoodAtAndTheHostsReason) {
   // Line 14 holds a number beyond the double range; the second drawing ends inside its header.
-  const std::string overflow = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10",
-                                      "0", " 20", "0", "  9", "$EXTMAX", " 10", "1E999", " 20",
-                                      "5", "  0", "ENDSEC", "  0", "EOF"});
-  const std::string cut = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0",
-                                 " 20", "0"});
+  const std::string overflow =
+      Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0",      " 20", "0",
+             "  9", "$EXTMAX", " 10", "1E999",  " 20", "5",       "  0", "ENDSEC", "  0", "EOF"});
+  const std::string cut =
+      Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0", " 20", "0"});
   test::Scenario s;
   s.Write("d/overflow.dxf", overflow);
   s.Write("d/cut.dxf", cut);
@@ -236,8 +241,9 @@ TEST(BatchSources, CorrectionsIntoAnotherFolderLeaveTheDrawingsAlone) {
     const auto plans = Tree(s.dir() / "plans");
     const test::BatchRun first = test::RunBatchIn(s.dir(), {job, "--out=fixed/", "plans"});
     EXPECT_EQ(first.exitCode, batch::kExitAllDone) << first.out << first.err;
-    EXPECT_EQ(first.out, "plans/Floor Plan.dxf: ok: wrote fixed/Floor Plan.dxf\n"
-                         "plans/a.dxf: ok: wrote fixed/a.dxf\n");
+    EXPECT_EQ(first.out,
+              "plans/Floor Plan.dxf: ok: wrote fixed/Floor Plan.dxf\n"
+              "plans/a.dxf: ok: wrote fixed/a.dxf\n");
     EXPECT_EQ(Tree(s.dir() / "plans"), plans);  // byte for byte, name for name
     const auto fixed = Tree(s.dir() / "fixed");
     EXPECT_EQ(Names(s.dir() / "fixed"), (std::set<std::string>{"Floor Plan.dxf", "a.dxf"}));
@@ -282,7 +288,9 @@ TEST(BatchCheck, SaysWhatEachCorrectionWouldChangeAndWritesNothing) {
   test::Scenario s;
   s.WriteSettings({"PAPER=A3", "TEXTCUT=1", "TEXTLEN=4"});
   s.Write("d/a.dxf",
-          Drawing(Joined({Line(10, 20, 110, 70), Line(-5, 5, 500, 300), Line(1, 1, 2, 400),
+          Drawing(Joined({Line(10, 20, 110, 70),
+                          Line(-5, 5, 500, 300),
+                          Line(1, 1, 2, 400),
                           {"  0", "CIRCLE", "  8", "0", " 10", "410", " 20", "100", " 40", "20"},
                           {"  0", "TEXT", "  8", "0", " 10", "5", " 20", "5", " 40", "2.5", "  1",
                            "ABCDEFG"}})));
@@ -306,8 +314,8 @@ TEST(BatchCheck, SaysWhatEachCorrectionWouldChangeAndWritesNothing) {
   // What fix-area then writes is the area the check gave.
   ASSERT_EQ(test::RunBatchIn(s.dir(), {"fix-area", "--out=o", "d"}).exitCode, 0);
   const std::string corrected = s.Read("o/a.dxf");
-  for (const char* variable : {"$EXTMIN\r\n 10\r\n-5\r\n 20\r\n 1\r\n",
-                               "$EXTMAX\r\n 10\r\n 500\r\n 20\r\n 400\r\n"}) {
+  for (const char* variable :
+       {"$EXTMIN\r\n 10\r\n-5\r\n 20\r\n 1\r\n", "$EXTMAX\r\n 10\r\n 500\r\n 20\r\n 400\r\n"}) {
     EXPECT_NE(corrected.find(variable), std::string::npos) << test::Hex(corrected.substr(0, 300));
   }
 }
@@ -318,7 +326,8 @@ int64_t InkIn(const fs::path& png, int x0, int y0, int x1, int y1, int* width = 
   cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
   int64_t ink = 0;
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int w = cairo_image_surface_get_width(surface),
+              h = cairo_image_surface_get_height(surface);
     if (width) *width = w;
     if (height) *height = h;
     const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -374,7 +383,7 @@ TEST(BatchPages, ThePdfNamesItsDrawingsAndTheLabelStandsBelowThePlot) {
   EXPECT_NE(c, std::string::npos);
   EXPECT_LT(a, c);
   EXPECT_EQ(pdf.find(text("d/b.dxf")), std::string::npos);
-  EXPECT_NE(pdf.find(text("d")), std::string::npos);  // the document: the drawings as named
+  EXPECT_NE(pdf.find(text("d")), std::string::npos);     // the document: the drawings as named
   EXPECT_NE(pdf.find("/Count 2\n"), std::string::npos);  // the outline's, and the pages'
   EXPECT_NE(pdf.find("/PageMode /UseOutlines"), std::string::npos);
 
@@ -400,11 +409,11 @@ TEST(BatchPages, ThePdfNamesItsDrawingsAndTheLabelStandsBelowThePlot) {
 
 TEST(BatchReport, JsonHasTheHeaderAndTheReferenceScales) {
   test::Scenario s;
-  s.Write("a.dxf",
-          Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0.0", " 20", "0.0",
-                 "  9", "$EXTMAX", " 10", "2400.5", " 20", "1200", "  9", "$TEXTSIZE", " 40",
-                 "2.5", "  9", "$ANGBASE", " 50", "1D+1", "  9", "$ANGDIR", " 70", "1", "  9",
-                 "$LIMMAX", " 10", "841", " 30", "0", "  0", "ENDSEC", "  0", "EOF"}));
+  s.Write("a.dxf", Lines({"  0", "SECTION",   "  2", "HEADER",  "  9", "$EXTMIN",  " 10", "0.0",
+                          " 20", "0.0",       "  9", "$EXTMAX", " 10", "2400.5",   " 20", "1200",
+                          "  9", "$TEXTSIZE", " 40", "2.5",     "  9", "$ANGBASE", " 50", "1D+1",
+                          "  9", "$ANGDIR",   " 70", "1",       "  9", "$LIMMAX",  " 10", "841",
+                          " 30", "0",         "  0", "ENDSEC",  "  0", "EOF"}));
   const test::BatchRun run = test::RunBatchIn(s.dir(), {"report", "--json", "a.dxf"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find(R"("header":{"$EXTMIN":[0,0],"$EXTMAX":[2400.5,1200],"$TEXTSIZE":2.5,)"
@@ -422,7 +431,7 @@ TEST(BatchReport, JsonHasTheHeaderAndTheReferenceScales) {
 // The placement options, read off the printer stream the plotter reads: the plot area of the
 // job start and where the drawing's corners land.
 struct Placed {
-  double width = 0, height = 0;                        // the plot area
+  double width = 0, height = 0;                                     // the plot area
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;  // the segments' ends
 };
 Placed PlacedBy(const std::vector<std::string>& options, const std::string& drawing) {
@@ -456,8 +465,8 @@ TEST(BatchPlacement, EachOptionChangesItsPieceOfThePlotTransform) {
                                            Line(300, 600, 100, 600), Line(100, 600, 100, 100)}));
   const struct {
     std::vector<std::string> options;
-    double width, height;              // the plot area
-    double minX, minY, maxX, maxY;     // the frame on the paper
+    double width, height;           // the plot area
+    double minX, minY, maxX, maxY;  // the frame on the paper
   } kCases[] = {
       // The program's own: fitted by the height, at the lower left corner.
       {{}, 35000, 27500, 0, 0, 11000, 27500},

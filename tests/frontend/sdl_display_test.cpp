@@ -198,10 +198,10 @@ TEST(SdlProbe, ProgramEndsInsteadOfWaitingForADisplay) {
   const std::string refusing = RefusingDisplay();
   const Ran refused = RunProgram({"--frontend=sdl"}, refusing);
   EXPECT_EQ(refused.exitCode, kExitBadOptions) << refused.err;
-  EXPECT_EQ(refused.err.rfind("mizaro: the SDL front end could not start: no window on DISPLAY=" +
-                                  refusing + ": ",
-                              0),
-            0u)
+  EXPECT_EQ(
+      refused.err.rfind(
+          "mizaro: the SDL front end could not start: no window on DISPLAY=" + refusing + ": ", 0),
+      0u)
       << refused.err;
   EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
