@@ -50,8 +50,10 @@ std::string Explained(const DrawingReport& r) {
 
 std::string TextLine(const DrawingReport& r) {
   std::string line = r.drawing + ": ";
+  // After a failure: what else would do it, what the job found all the same, what was written.
   std::string tail;
   if (!r.hint.empty()) tail += "; " + r.hint;
+  if (!r.summary.empty()) tail += "; " + r.summary;
   if (!r.written.empty()) tail.append("; wrote ").append(Written(r));
   switch (r.outcome) {
     case Outcome::kOk:

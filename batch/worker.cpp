@@ -392,9 +392,14 @@ void JobRun::Go(WorkerResult& r, bool settingsOnly) {
   if (!settingsOnly) r.notes.insert(r.notes.end(), machine_->notes.begin(), machine_->notes.end());
 }
 
+// An area in words: its corners to ten significant digits (the JSON members have them all).
 std::string AreaText(const Extents& e) {
-  return JsonReal(e.minX) + "," + JsonReal(e.minY) + " to " + JsonReal(e.maxX) + "," +
-         JsonReal(e.maxY);
+  const auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return std::string(text);
+  };
+  return number(e.minX) + "," + number(e.minY) + " to " + number(e.maxX) + "," + number(e.maxY);
 }
 
 std::vector<double> AreaNumbers(const Extents& e) { return {e.minX, e.minY, e.maxX, e.maxY}; }
