@@ -15,7 +15,7 @@ std::string PageLabel(const std::string& shownName, const std::filesystem::path&
   struct stat st {};
   tm local{};
   if (::stat(host.c_str(), &st) == 0 && ::localtime_r(&st.st_mtime, &local) != nullptr) {
-    char date[32];
+    char date[64];
     std::snprintf(date, sizeof date, "  %04d-%02d-%02d %02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
     label += date;

@@ -491,7 +491,10 @@ std::string ReportJson(const ReportedHeader& reported) {
   JsonObject header;
   for (const ReportedHeader::Variable& v : reported.variables) {
     std::string json;
-    for (const std::string& value : v.values) json += (json.empty() ? "" : ",") + ValueJson(value);
+    for (const std::string& value : v.values) {
+      if (!json.empty()) json += ',';
+      json += ValueJson(value);
+    }
     header.Json(v.name, v.values.size() == 1 ? json : "[" + json + "]");
   }
   JsonObject scales;
