@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "batch/result_lines.hpp"
@@ -85,142 +86,60 @@ TEST(JsonWriter, MembersInTheOrderAdded) {
             R"("written":[],"empty":[],"page":null,"scales":{"A0":1}})");
 }
 
+// A failure with the message "M".
+DrawingReport& Failed(DrawingReport& r, int error, const char* gloss) {
+  r.outcome = Outcome::kError;
+  r.error = error;
+  r.message = "M";
+  r.gloss = gloss;
+  return r;
+}
+
 // The text line of each outcome, with what stands behind a failure.
 TEST(ResultLines, EachOutcomeInWords) {
-  DrawingReport r;
-  r.drawing = "d/a.dxf";
-  struct {
-    Outcome outcome;
-    int error, line;
-    const char *message, *gloss, *cause, *file, *hint;
-    std::vector<std::string> written, empty;
-    const char* summary;
+  const struct {
+    std::function<void(DrawingReport&)> set;
     const char* text;
   } kCases[] = {
-      {Outcome::kOk,
-       0,
-       0,
-       "",
-       "",
-       "",
-       "",
-       "",
-       {"d/a.HED"},
-       {"d/a.HED"},
-       "",
+      {[](DrawingReport& r) { r.written = r.empty = {"d/a.HED"}; },
        "d/a.dxf: ok: wrote d/a.HED (empty)"},
-      {Outcome::kOk,
-       0,
-       0,
-       "",
-       "",
-       "",
-       "",
-       "",
-       {},
-       {},
-       "fix-area: the area becomes 0,0 to 1,1",
+      {[](DrawingReport& r) { r.summary = "fix-area: the area becomes 0,0 to 1,1"; },
        "d/a.dxf: ok: fix-area: the area becomes 0,0 to 1,1"},
-      {Outcome::kError,
-       62,
-       7,
-       "M",
-       "read past the end",
-       "",
-       "",
-       "",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) { Failed(r, 62, "read past the end").line = 7; },
        "d/a.dxf: error 62 at line 7: M (read past the end)"},
-      {Outcome::kError,
-       75,
-       0,
-       "M",
-       "path or file access error",
-       "Permission denied",
-       "",
-       "",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) {
+         Failed(r, 75, "path or file access error").cause = "Permission denied";
+       },
        "d/a.dxf: error 75: M (path or file access error: Permission denied)"},
-      {Outcome::kError,
-       58,
-       0,
-       "M",
-       "the file exists already",
-       "",
-       "out/a.dxf",
-       "",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) { Failed(r, 58, "the file exists already").file = "out/a.dxf"; },
        "d/a.dxf: error 58: M (the file exists already: out/a.dxf)"},
-      {Outcome::kError,
-       5,
-       0,
-       "M",
-       "invalid argument",
-       "",
-       "",
-       "prints with --entities=all",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) {
+         Failed(r, 5, "invalid argument").hint = "prints with --entities=all";
+       },
        "d/a.dxf: error 5: M (invalid argument); prints with --entities=all"},
       // A check whose one correction failed: what the other would do follows.
-      {Outcome::kError,
-       0,
-       0,
-       "M",
-       "fix-entities: no header",
-       "",
-       "",
-       "",
-       {},
-       {},
-       "fix-area: the area becomes 0,0 to 1,1",
+      {[](DrawingReport& r) {
+         Failed(r, 0, "fix-entities: no header").summary = "fix-area: the area becomes 0,0 to 1,1";
+       },
        "d/a.dxf: error: M (fix-entities: no header); fix-area: the area becomes 0,0 to 1,1"},
-      {Outcome::kNotADrawing,
-       0,
-       0,
-       "",
-       "the file is empty",
-       "",
-       "",
-       "",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) {
+         r.outcome = Outcome::kNotADrawing;
+         r.gloss = "the file is empty";
+       },
        "d/a.dxf: not a DXF drawing: the file is empty"},
-      {Outcome::kNothingToDraw,
-       0,
-       0,
-       "",
-       "nothing of the drawing reached the paper",
-       "",
-       "",
-       "prints with --entities=all",
-       {},
-       {},
-       "",
+      {[](DrawingReport& r) {
+         r.outcome = Outcome::kNothingToDraw;
+         r.gloss = "nothing of the drawing reached the paper";
+         r.hint = "prints with --entities=all";
+       },
        "d/a.dxf: nothing to draw: nothing of the drawing reached the paper; prints with "
        "--entities=all"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    r.outcome = c.outcome;
-    r.error = c.error;
-    r.line = c.line;
-    r.message = c.message;
-    r.gloss = c.gloss;
-    r.cause = c.cause;
-    r.file = c.file;
-    r.hint = c.hint;
-    r.written = c.written;
-    r.empty = c.empty;
-    r.summary = c.summary;
+    DrawingReport r;
+    r.drawing = "d/a.dxf";
+    c.set(r);
     EXPECT_EQ(TextLine(r), c.text);
   }
 }
