@@ -164,10 +164,4 @@ void PaperSink::Text(const TextRecord& text, const Affine& toOutput) {
                                    defaultTextHeight_, PlaneColourOfAci(text.pen.aci), text_);
 }
 
-void PaperSink::Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
-                     const Pen& pen) {
-  FillOnPlane(console_, printer_.paperWidth, printer_.paperHeight, points, loopEnds,
-              PlaneColourOfAci(pen.aci), crossings_);
-}
-
 }  // namespace mz

@@ -6,7 +6,9 @@
 //   by scan lines, so a fill never runs out of its shape.
 //   Printer: a circle or circular arc as a circle or arc command, its whole-degree part sent as
 //   the arc and the rest of the angle as short lines; any other curve as lines within
-//   kPaperTolerance of it; fills are not printed.
+//   kPaperTolerance of it; fills as pen strokes that cover them, the way pen plotters fill: an
+//   area by parallel strokes clipped to its outline (by the even-odd rule, in the direction of
+//   the fewest), a band by strokes running along it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "console/console.hpp"
 #include "dxf/measures.hpp"
+#include "entity/scan_lines.hpp"
 #include "entity/scene.hpp"
 #include "printer/printer.hpp"
 #include "render/line_types.hpp"
@@ -23,6 +26,14 @@ namespace mz {
 
 // How far a chain of printed lines may stray from its curve, in paper units (0.01 mm).
 inline constexpr double kPaperTolerance = 2.5;
+
+// The pen a printed page is drawn with, in paper units: 0.25 mm, the pen of the virtual
+// plotter's pages (plotter/plot_render.cpp). A fill goes to the printer as strokes of this pen
+// kFillStep apart, a fifth of the pen overlapping the next, so neither the floor the printers
+// take of their numbers nor a page's smoothing leaves a seam between them; each stroke keeps
+// half a pen inside the fill's outline.
+inline constexpr double kPenWidth = 25.0;
+inline constexpr double kFillStep = 20.0;
 
 // What the text function keeps from text to text.
 struct TextWork {
@@ -43,12 +54,15 @@ class PaperSink final : public ShapeSink {
   void Text(const TextRecord& text, const Affine& toOutput) override;
   void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
             const Pen& pen) override;
+  void Band(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart, bool freeEnd,
+            const Pen& pen) override;
   void Dot(Vec2 p, const Pen& pen) override;
   Bounds EndlessBox() const override { return endlessBox_; }
   // Endless lines are drawn within the measured extents (of everything else), in paper
   // coordinates; extents of nothing measured (the data check's start values, min above max)
   // draw none.
   void ClipEndlessTo(const Extents& extents);
+  double PenWidth() const override { return kPenWidth; }
 
   // The screen pattern of a line type: the line-type table's pattern of that name (exact, else
   // without regard to ASCII case); solid for a continuous line and for a name the table does
@@ -63,6 +77,11 @@ class PaperSink final : public ShapeSink {
   void PrintArc(Vec2 centre, double radius, double start, double sweep, int16_t style);
   void PrintChain(std::span<const Vec2> points, int16_t style);
   void PlaneChain(std::span<const Vec2> points, int16_t colour);
+  // Fills to the printer as strokes (paper_fill.cpp).
+  void PrintFill(std::span<const Vec2> points, std::span<const size_t> loopEnds);
+  void PrintBand(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart,
+                 bool freeEnd);
+  void PrintStroke(std::vector<double>& xy, bool trimStart, bool trimEnd, bool reversed);
 
   Console& console_;
   Printer& printer_;
@@ -77,6 +96,10 @@ class PaperSink final : public ShapeSink {
   bool havePattern_ = false;
   std::vector<Vec2> points_;
   std::vector<double> crossings_;
+  LineScanner scanner_;
+  std::vector<Crossing> spans_;
+  std::vector<double> stroke_;
+  std::vector<std::vector<double>> strokes_;
   TextWork text_;
   int64_t placeholders_ = 0;
   Bounds endlessBox_;

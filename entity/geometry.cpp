@@ -197,15 +197,20 @@ Bounds SweptBounds(const ConicArc& arc) {
   return box;
 }
 
-void FlattenConic(const ConicArc& arc, double tolerance, int minSegments, std::vector<Vec2>& out) {
+int ConicSteps(const ConicArc& arc, double tolerance, int minSegments) {
   const double radius = std::max(Length(arc.u), Length(arc.v));
   const double sweep = std::min(arc.sweep, kTwoPi);
   int n = minSegments;
   if (tolerance > 0.0 && radius > tolerance) {
     const double step = 2.0 * std::acos(1.0 - tolerance / radius);
-    if (step > 0.0) n = std::max(n, static_cast<int>(std::ceil(sweep / step)));
+    if (step > 0.0) n = std::max(n, static_cast<int>(std::min(std::ceil(sweep / step), 4096.0)));
   }
-  n = std::clamp(n, 1, 4096);
+  return std::clamp(n, 1, 4096);
+}
+
+void FlattenConic(const ConicArc& arc, double tolerance, int minSegments, std::vector<Vec2>& out) {
+  const double sweep = std::min(arc.sweep, kTwoPi);
+  const int n = ConicSteps(arc, tolerance, minSegments);
   out.clear();
   out.reserve(static_cast<size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) out.push_back(arc.At(arc.start + sweep * i / n));

@@ -103,6 +103,8 @@ bool ClipEndless(const Bounds& box, Vec2 origin, Vec2 direction, bool bothWays, 
 // The arc as a chain of points (first and last on the arc ends) whose chords stay within
 // tolerance of the curve; at least minSegments chords, at most 4096.
 void FlattenConic(const ConicArc& arc, double tolerance, int minSegments, std::vector<Vec2>& out);
+// The number of chords FlattenConic divides the arc into.
+int ConicSteps(const ConicArc& arc, double tolerance, int minSegments);
 
 // The circular arc of a polyline segment from p to q with a bulge (the tangent of a quarter of
 // its angle, positive counter-clockwise). False for a straight segment (bulge 0 or p equal q).

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <vector>
-
-#include "entity/polyline_readers.hpp"
 
 namespace mz {
 
@@ -42,13 +41,13 @@ class Cursor {
   size_t i_;
 };
 
-// A boundary path being read: the cursor at its groups, the map to output and the pen of its
-// outline, and the points of its loop for the fill (output coordinates, the edges in order).
+// A boundary path being read: the cursor at its groups, the map to output, and the points of its
+// loop (output coordinates, the edges in order, curves within the tolerance; 0: relative to each
+// curve's size).
 struct Path {
   SceneContext& scene;
   Cursor& at;
   const Affine& m;
-  const Pen& pen;
   double tolerance;
   std::vector<Vec2>& fill;
 };
@@ -56,17 +55,18 @@ struct Path {
 // The arc (in output coordinates) into the loop, reversed for a clockwise edge.
 void AddConicToFill(Path& path, const ConicArc& arc, bool reverse) {
   std::vector<Vec2>& points = path.scene.Work().points;
-  FlattenConic(arc, path.tolerance, 16, points);
+  const double tolerance =
+      path.tolerance > 0.0 ? path.tolerance : 1e-4 * std::max(Length(arc.u), Length(arc.v));
+  FlattenConic(arc, tolerance, 16, points);
   if (reverse) std::reverse(points.begin(), points.end());
   path.fill.insert(path.fill.end(), points.begin(), points.end());
 }
 
-// The readers of the edges, one per edge type (group 72): each reads its groups at the cursor,
-// draws the edge, and adds it to the loop.
+// The readers of the edges, one per edge type (group 72): each reads its groups at the cursor
+// and adds the edge to the loop.
 
 void ReadLineEdge(Path& path) {
   const Vec2 a = path.at.TakePoint(10), b = path.at.TakePoint(11);
-  path.scene.Sink().Line(path.m.Apply(a), path.m.Apply(b), path.pen);
   path.fill.push_back(path.m.Apply(a));
   path.fill.push_back(path.m.Apply(b));
 }
@@ -91,25 +91,17 @@ EdgeAngles TakeEdgeAngles(Cursor& at) {
   return a;
 }
 
-// An arc edge in its own coordinates: drawn and added to the loop through the path's map.
-void DrawArcEdge(Path& path, const ConicArc& arc, bool clockwise) {
-  const ConicArc mapped = arc.Mapped(path.m);
-  path.scene.Sink().Conic(mapped, path.pen);
-  AddConicToFill(path, mapped, clockwise);
-}
-
 void ReadCircularArcEdge(Path& path) {
   const Vec2 centre = path.at.TakePoint(10);
   const double radius = path.at.TakeOr(40, 0.0);
   const EdgeAngles a = TakeEdgeAngles(path.at);
   if (a.sweep == 0.0) return;
-  DrawArcEdge(path,
-              {centre,
-               {radius, 0.0},
-               {0.0, radius},
-               a.start * kRadiansPerDegree,
-               a.sweep * kRadiansPerDegree},
-              a.clockwise);
+  const ConicArc arc{centre,
+                     {radius, 0.0},
+                     {0.0, radius},
+                     a.start * kRadiansPerDegree,
+                     a.sweep * kRadiansPerDegree};
+  AddConicToFill(path, arc.Mapped(path.m), a.clockwise);
 }
 
 void ReadEllipticArcEdge(Path& path) {
@@ -126,7 +118,8 @@ void ReadEllipticArcEdge(Path& path) {
   };
   const double t0 = param(a.start), t1 = param(a.end);
   const double span = a.sweep >= 360.0 ? kTwoPi : SweepRadians(t0, t1);
-  DrawArcEdge(path, {centre, major, Vec2{-major.y, major.x} * ratio, t0, span}, a.clockwise);
+  const ConicArc arc{centre, major, Vec2{-major.y, major.x} * ratio, t0, span};
+  AddConicToFill(path, arc.Mapped(path.m), a.clockwise);
 }
 
 void ReadSplineEdge(Path& path) {
@@ -167,7 +160,6 @@ void ReadSplineEdge(Path& path) {
   if (NormaliseSpline(curve)) {
     std::vector<Vec2>& points = path.scene.Work().points;
     FlattenSpline(curve, path.tolerance, points);
-    path.scene.Sink().Curve(points, path.pen);
     path.fill.insert(path.fill.end(), points.begin(), points.end());
   }
 }
@@ -189,12 +181,12 @@ void ReadEdgePath(Path& path) {
   }
 }
 
-// A polyline path: its vertices (with bulges when group 72 says so) as a chain, closed unless
-// group 73 is 0; the loop takes each segment's arc or its start.
+// A polyline path: its vertices (with bulges when group 72 says so); the loop takes each
+// segment's arc or its start.
 void ReadPolylinePath(Path& path) {
   Cursor& at = path.at;
   const bool bulges = at.TakeOr(72, 0.0) != 0.0;
-  const bool closed = at.TakeOr(73, 1.0) != 0.0;
+  at.TakeOr(73, 1.0);  // closed or not: a loop closes either way
   const int count = IntOf(at.TakeOr(93, 0.0));
   std::vector<Vertex>& vertices = path.scene.Work().vertices;
   vertices.clear();
@@ -205,7 +197,6 @@ void ReadPolylinePath(Path& path) {
     if (bulges) at.Take(42, v.bulge);
     vertices.push_back(v);
   }
-  DrawChain(path.scene, vertices, closed, path.m, path.pen);
   for (size_t k = 0; k < vertices.size(); ++k) {
     const Vertex& v = vertices[k];
     const Vertex& w = vertices[(k + 1) % vertices.size()];
@@ -215,6 +206,87 @@ void ReadPolylinePath(Path& path) {
     } else {
       path.fill.push_back(path.m.Apply(v.p));
     }
+  }
+}
+
+// The groups after the boundary paths: the style (75), the pattern's line families (78 of
+// them, each 53, 43, 44, 45, 46, 79 and its 49s) and whether it is a gradient (450) with the
+// colour number of its first colour (the first 63).
+struct HatchTail {
+  int style = 0;
+  bool gradient = false;
+  int gradientAci = 0;
+};
+HatchTail ReadTail(Cursor& at, std::vector<PatternFamily>& families) {
+  HatchTail tail;
+  families.clear();
+  while (!at.AtEnd()) {
+    double value = 0.0;
+    if (at.Take(75, value)) {
+      tail.style = IntOf(value);
+    } else if (at.Take(78, value)) {
+      for (int k = 0; k < IntOf(value) && at.Code() == 53; ++k) {
+        PatternFamily f;
+        at.Take(53, f.angle);
+        at.Take(43, f.base.x);
+        at.Take(44, f.base.y);
+        at.Take(45, f.offset.x);
+        at.Take(46, f.offset.y);
+        const int items = IntOf(at.TakeOr(79, 0.0));
+        double item = 0.0;
+        for (int d = 0; d < items && at.Take(49, item); ++d) f.dashes.push_back(item);
+        families.push_back(std::move(f));
+      }
+    } else if (at.Take(450, value)) {
+      tail.gradient = value != 0.0;
+    } else if (at.Take(63, value)) {
+      if (tail.gradient && tail.gradientAci == 0) tail.gradientAci = IntOf(value);
+    } else {
+      at.Skip();
+    }
+  }
+  return tail;
+}
+
+// Path flags (group 92).
+constexpr int kExternalPath = 1, kPolylinePath = 2, kOutermostPath = 16;
+
+// The loops the style takes: all (0, by odd parity: islands in islands), the external and
+// outermost ones (1, the outer level only), the external ones (2, islands ignored). A style
+// that would take none takes all.
+void SelectLoops(int style, const ReaderWork& work, std::vector<Vec2>& points,
+                 std::vector<size_t>& ends) {
+  const int wanted = style == 1 ? (kExternalPath | kOutermostPath) : kExternalPath;
+  points.clear();
+  ends.clear();
+  if (style == 1 || style == 2) {
+    size_t begin = 0;
+    for (size_t k = 0; k < work.loopEnds.size(); ++k) {
+      const size_t end = work.loopEnds[k];
+      if (work.loopFlags[k] & wanted) {
+        points.insert(points.end(), work.fill.begin() + static_cast<std::ptrdiff_t>(begin),
+                      work.fill.begin() + static_cast<std::ptrdiff_t>(end));
+        ends.push_back(points.size());
+      }
+      begin = end;
+    }
+  }
+  if (ends.empty()) {
+    points = work.fill;
+    ends = work.loopEnds;
+  }
+}
+
+// A hatch that has neither fill nor pattern lines shows its loops as outlines.
+void DrawOutlines(SceneContext& scene, const Pen& pen) {
+  ReaderWork& work = scene.Work();
+  size_t begin = 0;
+  for (size_t end : work.loopEnds) {
+    work.chain.assign(work.fill.begin() + static_cast<std::ptrdiff_t>(begin),
+                      work.fill.begin() + static_cast<std::ptrdiff_t>(end));
+    work.chain.push_back(work.fill[begin]);
+    scene.Sink().Lines(work.chain, pen);
+    begin = end;
   }
 }
 
@@ -236,20 +308,56 @@ void ReadHatch(SceneContext& scene, const Entity& entity) {
   ReaderWork& work = scene.Work();
   work.fill.clear();
   work.loopEnds.clear();
-  Path path{scene, at, m, look.pen, scene.Sink().Tolerance(), work.fill};
+  work.loopFlags.clear();
+  Path path{scene, at, m, scene.Sink().Tolerance(), work.fill};
   for (int k = 0; k < IntOf(paths); ++k) {
     while (!at.AtEnd() && at.Code() != 92 && at.Code() != 75 && at.Code() != 76) at.Skip();
     double type = 0.0;
     if (!at.Take(92, type)) break;
     const size_t loopStart = work.fill.size();
-    if (IntOf(type) & 2) {
+    if (IntOf(type) & kPolylinePath) {
       ReadPolylinePath(path);
     } else {
       ReadEdgePath(path);
     }
-    if (work.fill.size() > loopStart) work.loopEnds.push_back(work.fill.size());
+    if (work.fill.size() > loopStart) {
+      work.loopEnds.push_back(work.fill.size());
+      work.loopFlags.push_back(IntOf(type));
+    }
   }
-  if (solid == 1.0 && !work.loopEnds.empty()) scene.Sink().Fill(work.fill, work.loopEnds, look.pen);
+  const HatchTail tail = ReadTail(at, work.families);
+  if (work.loopEnds.empty()) return;
+  SelectLoops(tail.style, work, work.selected, work.selectedEnds);
+  ShapeSink& sink = scene.Sink();
+  if (solid == 1.0 || tail.gradient) {
+    Pen pen = look.pen;
+    if (tail.gradient && tail.gradientAci >= 1 && tail.gradientAci <= 255) {
+      pen.aci = static_cast<int16_t>(tail.gradientAci);
+    }
+    sink.Fill(work.selected, work.selectedEnds, pen);
+    return;
+  }
+  if (work.families.empty()) {
+    DrawOutlines(scene, look.pen);
+    return;
+  }
+  if (!sink.TakesPatterns()) {
+    sink.Fill(work.selected, work.selectedEnds, look.pen);
+    return;
+  }
+  // Pattern lines are drawn solid, in the hatch's colour.
+  const Pen lines{look.pen.aci, {}};
+  switch (DrawPattern(sink, work.families, m, work.selected, work.selectedEnds, lines, work.scanner,
+                      work.spans)) {
+    case PatternDrawn::kTooFine:
+      sink.Fill(work.selected, work.selectedEnds, look.pen);
+      break;
+    case PatternDrawn::kCut:
+      scene.CutPattern();
+      break;
+    case PatternDrawn::kLines:
+      break;
+  }
 }
 
 }  // namespace mz

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "entity/polyline_bands.hpp"
+
 namespace mz {
 
 namespace {
 
 // The VERTEX records after a POLYLINE, up to its SEQEND (any other record is given back). A
 // plain polyline's vertices go straight into `chain` (a spline frame's control points left
-// out, the bulges dropped for a 3D polyline); a mesh's are held whole in `mesh`.
-void ReadVertices(RecordSource& source, int flags, std::vector<Vertex>& chain,
+// out, the bulges and widths dropped for a 3D polyline; a vertex without widths takes the
+// polyline's, `widths`); a mesh's are held whole in `mesh`.
+void ReadVertices(RecordSource& source, int flags, Vec2 widths, std::vector<Vertex>& chain,
                   std::vector<PolyVertex>& mesh) {
   const bool isMesh = (flags & (16 | 64)) != 0;
   mesh.clear();
@@ -25,6 +28,8 @@ void ReadVertices(RecordSource& source, int flags, std::vector<Vertex>& chain,
       break;
     }
     PolyVertex pv;
+    pv.startWidth = widths.x;
+    pv.endWidth = widths.y;
     for (size_t i = 0; i < v.Size(); ++i) {
       switch (v.Code(i)) {
         case 10:
@@ -32,6 +37,12 @@ void ReadVertices(RecordSource& source, int flags, std::vector<Vertex>& chain,
           break;
         case 20:
           pv.p.y = v.Number(i);
+          break;
+        case 40:
+          pv.startWidth = v.Number(i);
+          break;
+        case 41:
+          pv.endWidth = v.Number(i);
           break;
         case 42:
           pv.bulge = v.Number(i);
@@ -51,7 +62,12 @@ void ReadVertices(RecordSource& source, int flags, std::vector<Vertex>& chain,
     }
     if (!isMesh) {
       // A spline frame's control point is not on the curve.
-      if (!(pv.flags & 16)) chain.push_back({pv.p, (flags & 8) ? 0.0 : pv.bulge});
+      if (pv.flags & 16) continue;
+      if (flags & 8) {
+        chain.push_back({pv.p, 0.0});
+      } else {
+        chain.push_back({pv.p, pv.bulge, pv.startWidth, pv.endWidth});
+      }
       continue;
     }
     mesh.push_back(pv);
@@ -101,6 +117,16 @@ void DrawPolygonMesh(SceneContext& scene, std::span<const PolyVertex> read, int 
   for (size_t j = 0; j < n; ++j) chain(j, n, m, (flags & 1) != 0);
 }
 
+// A polyline's vertices: with widths as bands, else as its centre line.
+void DrawPolylineChain(SceneContext& scene, std::span<const Vertex> vertices, bool closed,
+                       const Affine& m, const Pen& pen) {
+  if (HasWidth(vertices, closed)) {
+    DrawWideChain(scene, vertices, closed, m, pen);
+  } else {
+    DrawChain(scene, vertices, closed, m, pen);
+  }
+}
+
 }  // namespace
 
 void DrawChain(SceneContext& scene, std::span<const Vertex> v, bool closed, const Affine& m,
@@ -136,7 +162,7 @@ void ReadLwPolyline(SceneContext& scene, const Entity& entity) {
   const Look& look = entity.look;
   std::vector<Vertex>& vertices = scene.Work().vertices;
   vertices.clear();
-  double elevation = 0.0;
+  double elevation = 0.0, constantWidth = 0.0;
   int flags = 0;
   for (size_t i = 0; i < r.Size(); ++i) {
     switch (r.Code(i)) {
@@ -149,6 +175,15 @@ void ReadLwPolyline(SceneContext& scene, const Entity& entity) {
       case 42:
         if (!vertices.empty()) vertices.back().bulge = r.Number(i);
         break;
+      case 40:
+        if (!vertices.empty()) vertices.back().startWidth = r.Number(i);
+        break;
+      case 41:
+        if (!vertices.empty()) vertices.back().endWidth = r.Number(i);
+        break;
+      case 43:
+        constantWidth = r.Number(i);
+        break;
       case 38:
         if (Tilted(look.extrusion)) elevation = r.Number(i);
         break;
@@ -159,8 +194,11 @@ void ReadLwPolyline(SceneContext& scene, const Entity& entity) {
         break;
     }
   }
+  if (constantWidth > 0.0) {
+    for (Vertex& v : vertices) v.startWidth = v.endWidth = constantWidth;
+  }
   const Affine m = InOcs(scene.ToOutput(entity.frame), look.extrusion, elevation);
-  DrawChain(scene, vertices, (flags & 1) != 0, m, look.pen);
+  DrawPolylineChain(scene, vertices, (flags & 1) != 0, m, look.pen);
 }
 
 void ReadPolyline(SceneContext& scene, const Entity& entity) {
@@ -168,10 +206,17 @@ void ReadPolyline(SceneContext& scene, const Entity& entity) {
   const Look& look = entity.look;
   int flags = 0, meshM = 0, meshN = 0;
   double elevation = 0.0;
+  Vec2 widths;  // the vertices' start and end widths where they give none
   for (size_t i = 0; i < r.Size(); ++i) {
     switch (r.Code(i)) {
       case 70:
         flags = IntOf(r.Number(i));
+        break;
+      case 40:
+        widths.x = r.Number(i);
+        break;
+      case 41:
+        widths.y = r.Number(i);
         break;
       case 71:
         meshM = IntOf(r.Number(i));
@@ -193,7 +238,7 @@ void ReadPolyline(SceneContext& scene, const Entity& entity) {
   const Vec3 extrusion = look.extrusion;
 
   ReaderWork& work = scene.Work();
-  ReadVertices(entity.source, flags, work.vertices, work.polyVertices);
+  ReadVertices(entity.source, flags, widths, work.vertices, work.polyVertices);
   if (!drawn) return;
 
   const Affine world = scene.ToOutput(entity.frame);
@@ -203,7 +248,7 @@ void ReadPolyline(SceneContext& scene, const Entity& entity) {
     DrawPolygonMesh(scene, work.polyVertices, flags, meshM, meshN, world, pen);
   } else {
     const Affine m = (flags & 8) ? world : InOcs(world, extrusion, elevation);
-    DrawChain(scene, work.vertices, (flags & 1) != 0, m, pen);
+    DrawPolylineChain(scene, work.vertices, (flags & 1) != 0, m, pen);
   }
 }
 

@@ -175,6 +175,16 @@ void SceneContext::Expand(int block, const Frame& child) {
   active = 0;
 }
 
+void ShapeSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bool, bool,
+                     const Pen& pen) {
+  const size_t n = std::min(left.size(), right.size());
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const Vec2 quad[4] = {left[k], left[k + 1], right[k + 1], right[k]};
+    const size_t ends[1] = {4};
+    Fill(quad, ends, pen);
+  }
+}
+
 Scene::Scene(const DrawingModel& model, ShapeSink& sink, double defaultTextHeight,
              int64_t expansionLimit)
     : context_(std::make_unique<SceneContext>(model, sink, defaultTextHeight, expansionLimit)) {}
@@ -191,5 +201,7 @@ bool Scene::DrawNext(RecordSource& source) {
 int64_t Scene::LeftOut() const { return context_->LeftOut(); }
 int64_t Scene::ShapesLeftOut() const { return context_->ShapesLeftOut(); }
 bool Scene::MlinesMet() const { return context_->MlinesMet(); }
+
+int64_t Scene::PatternsCut() const { return context_->PatternsCut(); }
 
 }  // namespace mz

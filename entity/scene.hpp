@@ -56,11 +56,23 @@ class ShapeSink {
   // Loops of points (loopEnds: the end of each loop), filled by the even-odd rule.
   virtual void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
                     const Pen& pen) = 0;
+  // A band across a run of cross sections, left[k] to right[k] (a polyline's wide segments): the
+  // quads between consecutive sections filled. freeStart, freeEnd: the band ends at its first or
+  // last section (an end of the polyline), rather than meeting another band there or closing on
+  // itself. By default each quad is a fill.
+  virtual void Band(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart,
+                    bool freeEnd, const Pen& pen);
   virtual void Dot(Vec2 p, const Pen& pen) = 0;
   // The box, in output coordinates, that endless lines (RAY, XLINE) are drawn within: the
   // extents of everything else. Empty (the default) where they are not drawn, as in measuring:
   // they do not change the extents.
   virtual Bounds EndlessBox() const { return {}; }
+  // The width of the pen the output is drawn with, in output units: lines closer together than
+  // it run into one another, so a hatch pattern as fine as that is filled solid. 0: no pen.
+  virtual double PenWidth() const { return 0.0; }
+  // Whether the sink takes the lines of a hatch pattern. A sink that does not (the measuring
+  // sink: the lines stay within their boundary) takes the boundary as a fill in their place.
+  virtual bool TakesPatterns() const { return true; }
 };
 
 class SceneContext;
@@ -79,6 +91,8 @@ class Scene {
   int64_t ShapesLeftOut() const;
   // Whether an MLINE was drawn: its style is then wanted from the OBJECTS section.
   bool MlinesMet() const;
+  // Hatches whose pattern was cut at kMaxPatternPieces lines and dots, over the whole walk.
+  int64_t PatternsCut() const;
 
  private:
   std::unique_ptr<SceneContext> context_;  // what the readers of the entity kinds share

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "entity/hatch_pattern.hpp"
+#include "entity/scan_lines.hpp"
 #include "entity/scene.hpp"
 
 namespace mz {
@@ -41,16 +43,19 @@ struct Entity {
   RecordSource& source;
 };
 
-// A vertex with the bulge of the segment that leaves it (polylines, leaders, hatch paths).
+// A vertex with the bulge of the segment that leaves it (polylines, leaders, hatch paths), and
+// that segment's width at its start and its end (polylines).
 struct Vertex {
   Vec2 p;
   double bulge = 0.0;
+  double startWidth = 0.0, endWidth = 0.0;
 };
 
 // A POLYLINE's VERTEX as read: a mesh's vertices are held whole before they are drawn.
 struct PolyVertex {
   Vec2 p;
   double bulge = 0.0;
+  double startWidth = 0.0, endWidth = 0.0;
   int flags = 0;
   int index[4] = {0, 0, 0, 0};  // groups 71 to 74: a polyface's corners
 };
@@ -64,6 +69,14 @@ struct ReaderWork {
   std::vector<Vec2> fill;
   std::vector<size_t> loopEnds;
   std::vector<double> values;
+  std::vector<Vec2> left, right;  // a band's cross sections
+  // A hatch's loops as its style selects them, its pattern, and the scan of its lines.
+  std::vector<int> loopFlags;
+  std::vector<Vec2> selected;
+  std::vector<size_t> selectedEnds;
+  std::vector<PatternFamily> families;
+  LineScanner scanner;
+  std::vector<Crossing> spans;
   std::string text;
 };
 
@@ -105,6 +118,9 @@ class SceneContext {
   int64_t ShapesLeftOut() const { return shapes_; }
   void MeetMline() { mlinesMet_ = true; }
   bool MlinesMet() const { return mlinesMet_; }
+  // A hatch whose pattern was cut short.
+  void CutPattern() { ++patternsCut_; }
+  int64_t PatternsCut() const { return patternsCut_; }
 
  private:
   const DrawingModel& model_;
@@ -117,6 +133,7 @@ class SceneContext {
   int64_t leftOut_ = 0;
   int64_t shapes_ = 0;
   bool mlinesMet_ = false;
+  int64_t patternsCut_ = 0;
   std::vector<uint8_t> active_;  // blocks being expanded
   ReaderWork work_;
 };

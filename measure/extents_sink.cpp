@@ -263,8 +263,15 @@ void ExtentsSink::Text(const TextRecord& text, const Affine& toOutput) {
   }
 }
 
-// A fill lies inside its outline, which is measured as lines, arcs and curves.
-void ExtentsSink::Fill(std::span<const Vec2>, std::span<const size_t>, const Pen&) {}
+void ExtentsSink::Fill(std::span<const Vec2> points, std::span<const size_t>, const Pen&) {
+  for (Vec2 p : points) Add(p);
+}
+
+void ExtentsSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bool, bool,
+                       const Pen&) {
+  for (Vec2 p : left) Add(p);
+  for (Vec2 p : right) Add(p);
+}
 
 void ExtentsSink::Dot(Vec2 p, const Pen&) { Add(p); }
 

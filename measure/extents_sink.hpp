@@ -1,6 +1,6 @@
 // The sink that measures: the rectangle every shape of the entity model reaches, in drawing
 // units (arcs and ellipse arcs by their swept extreme points, texts by their strokes as they are
-// placed).
+// placed, fills and bands by their points, a hatch pattern by its boundary).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -24,7 +24,11 @@ class ExtentsSink final : public ShapeSink {
   void Text(const TextRecord& text, const Affine& toOutput) override;
   void Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
             const Pen& pen) override;
+  void Band(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart, bool freeEnd,
+            const Pen& pen) override;
   void Dot(Vec2 p, const Pen& pen) override;
+  // A hatch pattern is measured by its boundary, which its lines stay within.
+  bool TakesPatterns() const override { return false; }
 
  private:
   void Add(Vec2 p) { bounds_.Add(p); }

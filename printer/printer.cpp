@@ -1,5 +1,6 @@
 #include "printer/printer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -309,6 +310,45 @@ void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, in
   }
 }
 
+namespace {
+
+// HP-GL commands gathered and handed to the port in pieces; a point that is not finite sends
+// what was gathered before its error, as command after command would have sent it.
+class HpglRun {
+ public:
+  explicit HpglRun(Printer& printer) : printer_(printer) {}
+  ~HpglRun() = default;
+  // The text "x,y" of the point at xy[i], xy[i + 1].
+  void Form(std::span<const double> xy, size_t i, CommandText& text) {
+    if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) {
+      Send();
+      throw ProgramError{err::kOverflow};
+    }
+    text.Clear();
+    text.Floored(xy[i]) << ",";
+    text.Floored(xy[i + 1]);
+  }
+  // Room for `bytes` more, sending what was gathered when it has none.
+  void Reserve(size_t bytes) {
+    if (sizeof gathered_ - size_ < bytes) Send();
+  }
+  void Append(std::string_view piece) {
+    std::memcpy(gathered_ + size_, piece.data(), piece.size());
+    size_ += piece.size();
+  }
+  void Send() {
+    SendText(printer_, std::string_view(gathered_, size_));
+    size_ = 0;
+  }
+
+ private:
+  Printer& printer_;
+  char gathered_[4096];
+  size_t size_ = 0;
+};
+
+}  // namespace
+
 void PrinterPolyline(Printer& printer, std::span<const double> xy) {
   if (printer.kind == PrinterKind::kNul) return;
   if (printer.kind == PrinterKind::kLips) {
@@ -319,41 +359,59 @@ void PrinterPolyline(Printer& printer, std::span<const double> xy) {
     return;
   }
   // HP-GL: each line "PU<start>;PD;PA<end>;" starts where the one before it ended, so each
-  // point's text "x,y" is formed once. The commands are gathered and handed to the port in
-  // pieces; what was gathered before a point that is not finite is sent before its error, as
-  // line after line of PrinterCommand would have sent it.
-  char gathered[4096];
-  size_t size = 0;
-  const auto append = [&](std::string_view piece) {
-    std::memcpy(gathered + size, piece.data(), piece.size());
-    size += piece.size();
-  };
+  // point's text "x,y" is formed once.
+  HpglRun run(printer);
   CommandText point[2];
-  const auto form = [&](size_t i, CommandText& text) {
-    if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) {
-      SendText(printer, std::string_view(gathered, size));
-      throw ProgramError{err::kOverflow};
-    }
-    text.Clear();
-    text.Floored(xy[i]) << ",";
-    text.Floored(xy[i + 1]);
-  };
-  if (xy.size() >= 4) form(0, point[0]);
+  if (xy.size() >= 4) run.Form(xy, 0, point[0]);
   for (size_t i = 0; i + 3 < xy.size(); i += 2) {
     const CommandText& from = point[(i / 2) % 2];
     CommandText& to = point[1 - (i / 2) % 2];
-    form(i + 2, to);
-    if (sizeof gathered - size < from.Text().size() + to.Text().size() + 16) {
-      SendText(printer, std::string_view(gathered, size));
-      size = 0;
-    }
-    append("PU");
-    append(from.Text());
-    append(";PD;PA");
-    append(to.Text());
-    append(";");
+    run.Form(xy, i + 2, to);
+    run.Reserve(from.Text().size() + to.Text().size() + 16);
+    run.Append("PU");
+    run.Append(from.Text());
+    run.Append(";PD;PA");
+    run.Append(to.Text());
+    run.Append(";");
   }
-  SendText(printer, std::string_view(gathered, size));
+  run.Send();
+}
+
+void PrinterRun(Printer& printer, std::span<const double> xy) {
+  if (printer.kind == PrinterKind::kNul || xy.size() < 2) return;
+  const size_t last = xy.size() - 2;  // the last point's x
+  if (printer.kind == PrinterKind::kLips) {
+    for (size_t i = 0; i == 0 || i + 2 <= last; i += 2) {
+      const size_t j = std::min(i + 2, last);
+      const PlotPoints points{0.0, xy[i], xy[i + 1], xy[j], xy[j + 1], 0.0};
+      SendLips(printer, PrimitiveKind::kLine, points);
+    }
+    return;
+  }
+  // HP-GL: "PU<first>;PD;PA<next>,<next>,...;", a new PA (the pen still down) before a command
+  // would grow beyond kRunCommandBytes.
+  HpglRun run(printer);
+  CommandText point;
+  run.Form(xy, 0, point);
+  run.Reserve(point.Text().size() + 8);
+  run.Append("PU");
+  run.Append(point.Text());
+  run.Append(";PD;");
+  size_t command = 0;  // bytes of the PA command so far, 0 before it starts
+  for (size_t i = last == 0 ? 0 : 2; i <= last; i += 2) {
+    run.Form(xy, i, point);
+    const size_t text = point.Text().size();
+    if (command > 0 && command + 1 + text + 1 > kRunCommandBytes) {
+      run.Append(";");
+      command = 0;
+    }
+    run.Reserve(text + 4);
+    run.Append(command == 0 ? "PA" : ",");
+    run.Append(point.Text());
+    command += 2 + text;
+  }
+  run.Append(";");
+  run.Send();
 }
 
 int16_t CharacterCount(std::string_view text) {

@@ -58,6 +58,11 @@ void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, in
 // The lines from each point to the next, the points given as x0, y0, x1, y1, ...: the bytes of
 // PrinterCommand's line primitive for each, each point's text formed once.
 void PrinterPolyline(Printer& printer, std::span<const double> xy);
+// One pen-down run through the points x0, y0, x1, y1, ... (a single point: a dot). HP-GL
+// "PU<first>;PD;PA<point>,<point>,...;", each PA within kRunCommandBytes (a further PA goes on
+// with the pen down); LIPS a line command from each point to the next.
+inline constexpr size_t kRunCommandBytes = 200;
+void PrinterRun(Printer& printer, std::span<const double> xy);
 int16_t CharacterCount(std::string_view text);
 
 // The outline box of a text, paper units: (x1, y1) the insertion point, (x3, y3) upper left,

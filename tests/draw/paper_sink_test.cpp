@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/machine.hpp"
 #include "plotter/plot_stream.hpp"
 #include "printer/printer.hpp"
+#include "tests/support/fill_check.hpp"
 #include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
@@ -238,14 +240,90 @@ TEST(PaperSink, ACharacterInkInsideItsCell) {
   EXPECT_EQ(rig.At(static_cast<int>(reach.maxX), 120), 2);
 }
 
-TEST(PaperSink, FillsStayInsideTheirLoops) {
+// The rows of the printer's commands that begin a pen-down run: "PU" in HP-GL.
+size_t Runs(const std::string& bytes) {
+  size_t n = 0;
+  for (size_t at = bytes.find("PU"); at != std::string::npos; at = bytes.find("PU", at + 2)) ++n;
+  return n;
+}
+
+TEST(PaperSink, AFillAsPenStrokesInsideItsOutline) {
+  // A square with a square hole (even-odd), a long thin bar turned by 30 degrees, a triangle
+  // and a sliver thinner than the pen. The strokes run the way that needs the fewest, half a
+  // pen inside the outline where they meet it, so their ink ends on it (to the floor of the
+  // printers' numbers); where the outline runs along them (the hole's top and bottom) or comes
+  // to a point (the triangle's tips, a dot each) the ink reaches at most half a pen beyond, as
+  // the outline's own line does. The ink covers the area but for its sharp corners, which a
+  // round pen does not reach, and the scallops between the rounded ends of the strokes along an
+  // outline they meet: 5 units where it runs across them, under 8 where it is slanted. The
+  // printers floor their numbers (LIPS the second point's offsets too): 2 units at most.
+  const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+  const Vec2 bar0{50, 40};
+  const Vec2 along{c, s}, across{-s, c};
+  constexpr double kScallop = 8, kFloor = 2;
+  const struct {
+    const char* name;
+    test::Region region;
+    size_t most;     // strokes at most
+    double beyond;   // how far the ink may reach beyond the outline
+    double corners;  // how far from its corners the ink covers it
+  } kCases[] = {
+      {"a square with a hole",
+       {{{{100, 50}, {400, 50}, {400, 350}, {100, 350}},
+         {{200, 150}, {300, 150}, {300, 250}, {200, 250}}}},
+       2 * 15 + 2,
+       kPenWidth / 2,
+       13},
+      {"a bar along 30 degrees",
+       {{{bar0, bar0 + along * 500, bar0 + along * 500 + across * 60, bar0 + across * 60}}},
+       3,
+       0,
+       13},
+      // Its corners of 30 and 52 degrees: a round pen reaches r / sin(15 degrees) from the tip.
+      {"a triangle", {{{{450, 20}, {630, 60}, {500, 380}}}}, 19, kPenWidth / 2, 60},
+      {"a sliver thinner than the pen",
+       {{{{100, 370}, {600, 370}, {600, 380}, {100, 380}}}},
+       1,
+       0,
+       0},
+  };
+  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
+    for (const auto& k : kCases) {
+      SinkRig rig(kind);
+      std::vector<Vec2> points;
+      std::vector<size_t> ends;
+      for (const std::vector<Vec2>& loop : k.region.loops) {
+        points.insert(points.end(), loop.begin(), loop.end());
+        ends.push_back(points.size());
+      }
+      rig.sink->Fill(points, ends, {4, ""});
+      const size_t runs = Runs(rig.bytes);
+      const std::vector<PlotPrimitive> p = rig.Primitives();
+      if (kind == PrinterKind::kNec) {
+        EXPECT_EQ(runs, p.size()) << k.name;  // a pen-down run a stroke
+      }
+      const test::FillInk ink = test::CheckFill(k.region, p, kPenWidth / 2, 3, k.corners);
+      const std::string what = std::string(PrinterKindName(kind)) + ", " + k.name;
+      EXPECT_LE(ink.strokes, k.most) << what;
+      if (k.most == 1) {
+        // Thinner than the pen: one stroke through its middle, the pen's ink beyond it.
+        ASSERT_EQ(p.size(), 1u) << what;
+        EXPECT_NEAR(p[0].y1, 375, 1) << what;
+        EXPECT_NEAR(p[0].x1, 100 + 12.5, 1) << what;
+        EXPECT_NEAR(p[0].x2, 600 - 12.5, 1) << what;
+        continue;
+      }
+      EXPECT_LE(ink.beyond, k.beyond + kFloor) << what;
+      EXPECT_LE(ink.gap, kScallop + kFloor) << what;
+    }
+  }
+  // The plane: the square painted in its colour (ACI 4, cyan: the plane's 5), the hole not,
+  // nothing outside.
   SinkRig rig;
-  // A square with a square hole, even-odd.
   const Vec2 points[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200},
                          {130, 130}, {170, 130}, {170, 170}, {130, 170}};
   const size_t ends[] = {4, 8};
   rig.sink->Fill(points, ends, {4, ""});
-  EXPECT_TRUE(rig.bytes.empty());  // fills are not printed
   EXPECT_EQ(rig.At(110, 110), 5);
   EXPECT_EQ(rig.At(190, 150), 5);
   EXPECT_EQ(rig.At(150, 150), 0);  // the hole
@@ -259,6 +337,54 @@ TEST(PaperSink, FillsStayInsideTheirLoops) {
   }
   EXPECT_EQ(outside, 0);
   EXPECT_NEAR(painted, 100 * 100 - 40 * 40, 400);
+}
+
+TEST(PaperSink, ABandAsStrokesAlongIt) {
+  // A ring from radius 100 to 160 about (320, 200), closed on itself: strokes along it, one
+  // pen-down run each, evenly across it from half a pen inside either side; and a straight band
+  // from nothing to 80 wide, free at both ends, its strokes fanning out and stopping half a pen
+  // short of its ends.
+  std::vector<Vec2> left, right;
+  for (int i = 0; i <= 90; ++i) {
+    const double t = 2 * kPi * (i % 90) / 90;
+    left.push_back({320 + 100 * std::cos(t), 200 + 100 * std::sin(t)});
+    right.push_back({320 + 160 * std::cos(t), 200 + 160 * std::sin(t)});
+  }
+  const test::Region ring{
+      {test::CircleLoop({320, 200}, 160, 90), test::CircleLoop({320, 200}, 100, 90)}};
+  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
+    SinkRig rig(kind);
+    rig.sink->Band(left, right, false, false, {2, ""});
+    if (kind == PrinterKind::kNec) {
+      EXPECT_EQ(Runs(rig.bytes), 3u);  // ceil((60 - 25) / 20) + 1 strokes
+      EXPECT_NE(rig.bytes.find(";PD;PA"), std::string::npos);
+    }
+    const std::vector<PlotPrimitive> p = rig.Primitives();
+    ASSERT_EQ(p.size(), 3u * 90) << PrinterKindName(kind);
+    // Along the band the strokes leave no scallops; the chords of the 90-gon stray by
+    // 160 (1 - cos 2) ~ 0.1, the printers' floor by up to 2.
+    const test::FillInk ink = test::CheckFill(ring, p, kPenWidth / 2, 4, 0);
+    EXPECT_LE(ink.beyond, 2.2) << PrinterKindName(kind);
+    EXPECT_LE(ink.gap, 2.2) << PrinterKindName(kind);
+    // On the plane: inside the ring in colour 2's plane colour (6), its middle and the
+    // outside not.
+    EXPECT_EQ(rig.At(320 + 130, 200), 6);
+    EXPECT_EQ(rig.At(320, 200 - 130), 6);
+    EXPECT_EQ(rig.At(320, 200), 0);
+    EXPECT_EQ(rig.At(320 + 170, 200), 0);
+  }
+  SinkRig rig;
+  const Vec2 l[] = {{100, 100}, {500, 140}}, r[] = {{100, 100}, {500, 60}};
+  rig.sink->Band(l, r, true, true, {7, ""});
+  const std::vector<PlotPrimitive> p = rig.Primitives();
+  ASSERT_EQ(p.size(), 4u);  // ceil((80 - 25) / 20) + 1
+  for (const PlotPrimitive& s : p) {
+    EXPECT_NEAR(std::min(s.x1, s.x2), 100 + 12.5, 1.5);
+    EXPECT_NEAR(std::max(s.x1, s.x2), 500 - 12.5, 1.5);
+  }
+  const test::Region wedge{{{l[0], l[1], r[1]}}};
+  const test::FillInk ink = test::CheckFill(wedge, p, kPenWidth / 2, 3, 40);
+  EXPECT_LE(ink.gap, 1.5);
 }
 
 TEST(PaperSink, NothingToAPrinterOfKindNul) {

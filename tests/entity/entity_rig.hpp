@@ -132,10 +132,31 @@ class RecordingSink : public ShapeSink {
     }
     Add(line, pen);
   }
+  // A band by its sections, each "left|right", and its free ends.
+  void Band(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart, bool freeEnd,
+            const Pen& pen) override {
+    std::string line = "band";
+    if (freeStart) line += " free";
+    for (size_t k = 0; k < left.size() && k < right.size(); ++k) {
+      if (left.size() > 6 && k == 2) {
+        line += " .." + std::to_string(left.size() - 4) + "..";
+        k = left.size() - 3;
+        continue;
+      }
+      line += " " + Point(left[k]) + "|" + Point(right[k]);
+    }
+    if (freeEnd) line += " free";
+    bands.emplace_back(left.begin(), left.end());
+    bands.back().insert(bands.back().end(), right.begin(), right.end());
+    Add(line, pen);
+  }
   void Dot(Vec2 p, const Pen& pen) override { Add("dot " + Point(p), pen); }
   Bounds EndlessBox() const override { return endlessBox; }
+  double PenWidth() const override { return penWidth; }
 
-  std::string text;  // a line for each shape
+  std::string text;                      // a line for each shape
+  std::vector<std::vector<Vec2>> bands;  // each band's left sections, then its right ones
+  double penWidth = 0.0;
   size_t shapes = 0;
   std::vector<std::vector<Vec2>> curves;
   bool record = true;  // false: only count
@@ -160,6 +181,7 @@ struct EntityRig {
   DrawingModel model;
   int64_t leftOut = 0;
   int64_t shapesLeftOut = 0;
+  int64_t patternsCut = 0;
 
   EntityRig() {
     machine.frontEnd = &frontEnd;
@@ -190,6 +212,7 @@ struct EntityRig {
         }
         leftOut = scene.LeftOut();
         shapesLeftOut = scene.ShapesLeftOut();
+        patternsCut = scene.PatternsCut();
       }
     }
   }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "entity/hatch_pattern.hpp"
 #include "tests/entity/entity_rig.hpp"
 
 namespace mz {
@@ -286,8 +287,9 @@ TEST(SceneEntities, EachAsTheFormatDefinesIt) {
   }
 }
 
-TEST(SceneHatch, ArcBoundaryAsOutlinesAndASolidFill) {
-  // One edge path: a line from (10, 0) to (0, 0) and the upper half circle back; solid.
+TEST(SceneHatch, ASolidFillOfItsArcBoundary) {
+  // One edge path: a line from (10, 0) to (0, 0) and the upper half circle back; solid. The
+  // boundary is not drawn: the fill shows it.
   const char* hatch =
       "0 HATCH|10 0|20 0|30 0|2 SOLID|70 1|71 0|91 1|"
       "92 1|93 2|72 1|10 10|20 0|11 0|21 0|72 2|10 5|20 0|40 5|50 180|51 360|73 0|97 0|"
@@ -295,16 +297,198 @@ TEST(SceneHatch, ArcBoundaryAsOutlinesAndASolidFill) {
   EntityRig rig;
   test::RecordingSink sink;
   rig.Read(Drawing("", "", hatch), sink);
-  // The arc is clockwise: stored as the complements, 180 to 360 is the half from 0 to 180.
-  const std::string shapes = sink.text;
-  EXPECT_EQ(shapes.substr(0, shapes.find("fill")),
-            "line (10.000,0.000)-(0.000,0.000) c7\n"
-            "arc (5.000,0.000) r=5.000 from=0.000 sweep=180.000 c7\n");
-  // One loop: the line's two ends and the arc's chain (16 chords at least).
-  const size_t fill = shapes.find("fill [");
-  ASSERT_NE(fill, std::string::npos);
-  EXPECT_GT(std::stoi(shapes.substr(fill + 6)), 2 + 16);
-  EXPECT_EQ(shapes.substr(shapes.find(" points]", fill)), " points] c7\n");
+  // One loop: the line's two ends and the arc's chain (16 chords at least). The arc is
+  // clockwise: stored as the complements, 180 to 360 is the half from 0 to 180.
+  const std::string& shapes = sink.text;
+  ASSERT_EQ(shapes.substr(0, 6), "fill [") << shapes;
+  EXPECT_GT(std::stoi(shapes.substr(6)), 2 + 16);
+  EXPECT_EQ(shapes.substr(shapes.find(" points]")), " points] c7\n");
+  ASSERT_EQ(sink.shapes, 1u);
+}
+
+// A square boundary path of polyline type with the path flags given.
+std::string Square(int flags, double x0, double y0, double x1, double y1) {
+  const auto n = [](double v) { return test::Number(v); };
+  return "92 " + std::to_string(flags) + "|72 0|73 1|93 4|10 " + n(x0) + "|20 " + n(y0) + "|10 " +
+         n(x1) + "|20 " + n(y0) + "|10 " + n(x1) + "|20 " + n(y1) + "|10 " + n(x0) + "|20 " +
+         n(y1) + "|97 0|";
+}
+
+// A HATCH of the paths, the style and the rest (a pattern's groups, a gradient's).
+std::string Hatch(bool solid, const std::string& paths, int count, int style,
+                  const std::string& rest) {
+  return std::string("0 HATCH|2 ") + (solid ? "SOLID|70 1" : "P|70 0") + "|91 " +
+         std::to_string(count) + "|" + paths + "75 " + std::to_string(style) + "|76 1|" + rest +
+         "98 0";
+}
+
+TEST(SceneHatch, LoopsAsTheStyleTakesThem) {
+  // External (1) and outermost (16) flags, each with the polyline flag (2).
+  const std::string outer = Square(3, 0, 0, 10, 10), island = Square(18, 3, 3, 7, 7);
+  const struct {
+    const char* name;
+    std::string hatch;
+    const char* shapes;
+  } kCases[] = {
+      {"odd parity: the island is a hole", Hatch(true, outer + island, 2, 0, ""),
+       "fill [4 points] [4 points] c7\n"},
+      {"ignore: the external boundary only", Hatch(true, outer + island, 2, 2, ""),
+       "fill [4 points] (0.000,0.000) (10.000,0.000) (10.000,10.000) (0.000,10.000) c7\n"},
+      {"outer: the outermost level, not the island inside it",
+       Hatch(true, outer + Square(18, 2, 2, 8, 8) + Square(2, 4, 4, 6, 6), 3, 1, ""),
+       "fill [4 points] [4 points] c7\n"},
+      {"a style that takes no loop takes all", Hatch(true, Square(2, 0, 0, 10, 10), 1, 2, ""),
+       "fill [4 points] (0.000,0.000) (10.000,0.000) (10.000,10.000) (0.000,10.000) c7\n"},
+      {"a gradient: a solid fill of its first colour",
+       Hatch(true, outer, 1, 0,
+             "450 1|451 0|460 0|461 0|452 0|462 1|453 2|463 0|63 5|421 255|463 1|63 2|"
+             "421 65535|470 LINEAR|"),
+       "fill [4 points] (0.000,0.000) (10.000,0.000) (10.000,10.000) (0.000,10.000) c5\n"},
+      {"a pattern without line families shows its boundary", Hatch(false, outer, 1, 0, "78 0|"),
+       "line (0.000,0.000)-(10.000,0.000) c7\nline (10.000,0.000)-(10.000,10.000) c7\n"
+       "line (10.000,10.000)-(0.000,10.000) c7\nline (0.000,10.000)-(0.000,0.000) c7\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Shapes("", "", c.hatch), c.shapes) << c.name;
+  }
+}
+
+TEST(SceneHatch, PatternLinesClippedAndDashed) {
+  const std::string outer = Square(3, 0, 0, 10, 10), island = Square(18, 3, 3, 7, 7);
+  // The pattern's groups: one family of angle, base point, offset and dash items.
+  const auto family = [](const char* groups) {
+    return std::string("52 0|41 1|77 0|78 1|") + groups + "|";
+  };
+  const struct {
+    const char* name;
+    std::string hatch;
+    const char* shapes;
+  } kCases[] = {
+      {"lines 2.5 apart through (0, 1), solid",
+       Hatch(false, outer, 1, 0, family("53 0|43 0|44 1|45 0|46 2.5|79 0")),
+       "line (0.000,1.000)-(10.000,1.000) c7\nline (0.000,3.500)-(10.000,3.500) c7\n"
+       "line (0.000,6.000)-(10.000,6.000) c7\nline (0.000,8.500)-(10.000,8.500) c7\n"},
+      {"around an island",
+       Hatch(false, outer + island, 2, 0, family("53 0|43 0|44 1|45 0|46 2.5|79 0")),
+       "line (0.000,1.000)-(10.000,1.000) c7\n"
+       "line (0.000,3.500)-(3.000,3.500) c7\nline (7.000,3.500)-(10.000,3.500) c7\n"
+       "line (0.000,6.000)-(3.000,6.000) c7\nline (7.000,6.000)-(10.000,6.000) c7\n"
+       "line (0.000,8.500)-(10.000,8.500) c7\n"},
+      {"dashes 2 on, 1 off, each line's pattern one further along (offset 1, 5)",
+       Hatch(false, outer, 1, 0, family("53 0|43 0|44 1|45 1|46 5|79 2|49 2|49 -1")),
+       "line (0.000,1.000)-(2.000,1.000) c7\nline (3.000,1.000)-(5.000,1.000) c7\n"
+       "line (6.000,1.000)-(8.000,1.000) c7\nline (9.000,1.000)-(10.000,1.000) c7\n"
+       "line (1.000,6.000)-(3.000,6.000) c7\nline (4.000,6.000)-(6.000,6.000) c7\n"
+       "line (7.000,6.000)-(9.000,6.000) c7\n"},
+      {"dots 3 apart on upright lines 4 apart, in the hatch's colour, without its line type",
+       "0 HATCH|62 3|6 DASHED|" +
+           Hatch(false, outer, 1, 0, family("53 90|43 1|44 0.5|45 -4|46 0|79 2|49 0|49 -3"))
+               .substr(8),
+       "dot (9.000,0.500) c3\ndot (9.000,3.500) c3\ndot (9.000,6.500) c3\n"
+       "dot (9.000,9.500) c3\ndot (5.000,0.500) c3\ndot (5.000,3.500) c3\n"
+       "dot (5.000,6.500) c3\ndot (5.000,9.500) c3\ndot (1.000,0.500) c3\n"
+       "dot (1.000,3.500) c3\ndot (1.000,6.500) c3\ndot (1.000,9.500) c3\n"},
+      {"through an INSERT: the block's scale and turn apply to the lines",
+       "0 INSERT|2 H|10 100|20 0|41 2|42 2|50 90", ""},
+  };
+  for (const auto& c : kCases) {
+    if (c.hatch.starts_with("0 INSERT")) {
+      // The first case's hatch in a block, doubled and turned a quarter: upright lines 5
+      // apart at x = 100 - 2, - 7, - 12, - 17.
+      EXPECT_EQ(Shapes("", "0 BLOCK|2 H|" + kCases[0].hatch + "|0 ENDBLK", c.hatch),
+                "line (98.000,0.000)-(98.000,20.000) c7\nline (93.000,0.000)-(93.000,20.000) c7\n"
+                "line (88.000,0.000)-(88.000,20.000) c7\nline (83.000,0.000)-(83.000,20.000) c7\n")
+          << c.name;
+      continue;
+    }
+    EXPECT_EQ(Shapes("", "", c.hatch), c.shapes) << c.name;
+  }
+}
+
+TEST(SceneHatch, APatternFinerThanThePenIsFilledAndOneTooLargeIsCut) {
+  const std::string outer = Square(3, 0, 0, 10, 10);
+  const std::string fine =
+      Hatch(false, outer, 1, 0, "52 0|41 1|77 0|78 1|53 0|43 0|44 0|45 0|46 0.1|79 0|");
+  EntityRig rig;
+  test::RecordingSink sink;
+  sink.penWidth = 0.25;  // lines 0.1 apart run into one
+  rig.Read(Drawing("", "", fine), sink);
+  EXPECT_EQ(sink.text,
+            "fill [4 points] (0.000,0.000) (10.000,0.000) (10.000,10.000) (0.000,10.000) c7\n");
+  // Without a pen, lines 0.00005 apart: a hundred thousand lines, then the rest is left out and
+  // counted; the hatch after it is drawn whole (its 100 lines, 0 to 9.9).
+  const std::string dense =
+      Hatch(false, outer, 1, 0, "52 0|41 1|77 0|78 1|53 0|43 0|44 0|45 0|46 0.00005|79 0|");
+  EntityRig other;
+  test::RecordingSink counted;
+  counted.record = false;
+  other.Read(Drawing("", "", dense + "|" + fine), counted);
+  EXPECT_EQ(other.patternsCut, 1);
+  EXPECT_EQ(counted.shapes, static_cast<size_t>(kMaxPatternPieces) + 100);
+}
+
+TEST(SceneWidths, PolylineSegmentsWithWidthsAsBands) {
+  const struct {
+    const char* name;
+    const char* entities;
+    const char* shapes;
+  } kCases[] = {
+      {"a constant width, mitred at the corner, free at both ends",
+       "0 LWPOLYLINE|90 3|43 2|10 0|20 0|10 10|20 0|10 10|20 10",
+       "band free (0.000,1.000)|(0.000,-1.000) (9.000,1.000)|(11.000,-1.000) "
+       "(9.000,10.000)|(11.000,10.000) free c7\n"},
+      {"a start and an end width", "0 LWPOLYLINE|90 2|10 0|20 0|40 0|41 4|10 10|20 0",
+       "band free (0.000,0.000)|(0.000,0.000) (10.000,2.000)|(10.000,-2.000) free c7\n"},
+      {"the constant width before the vertices' own",
+       "0 LWPOLYLINE|90 2|43 1|10 0|20 0|40 5|41 5|10 10|20 0",
+       "band free (0.000,0.500)|(0.000,-0.500) (10.000,0.500)|(10.000,-0.500) free c7\n"},
+      {"a closed ring, mitred all round",
+       "0 LWPOLYLINE|90 4|70 1|43 2|10 0|20 0|10 10|20 0|10 10|20 10|10 0|20 10",
+       "band (1.000,1.000)|(-1.000,-1.000) (9.000,1.000)|(11.000,-1.000) "
+       "(9.000,9.000)|(11.000,11.000) (1.000,9.000)|(-1.000,11.000) "
+       "(1.000,1.000)|(-1.000,-1.000) c7\n"},
+      {"a segment without width stays a line",
+       "0 LWPOLYLINE|90 3|10 0|20 0|10 5|20 0|40 2|41 2|10 10|20 0",
+       "line (0.000,0.000)-(5.000,0.000) c7\n"
+       "band free (5.000,1.000)|(5.000,-1.000) (10.000,1.000)|(10.000,-1.000) free c7\n"},
+      {"a POLYLINE's default widths and a vertex's own",
+       "0 POLYLINE|66 1|40 2|41 2|0 VERTEX|10 0|20 0|0 VERTEX|10 10|20 0|40 4|41 0|"
+       "0 VERTEX|10 10|20 10|0 SEQEND",
+       "band free (0.000,1.000)|(0.000,-1.000) (8.200,1.000)|(12.200,-1.000) "
+       "(10.000,10.000)|(10.000,10.000) free c7\n"},
+      {"a turn too sharp for a mitre is bevelled",
+       "0 LWPOLYLINE|90 3|43 1|10 0|20 0|10 10|20 0|10 0|20 0.5",
+       "band free (0.000,0.500)|(0.000,-0.500) (10.000,0.500)|(10.000,-0.500) "
+       "(9.975,-0.499)|(10.025,0.499) (-0.025,0.001)|(0.025,0.999) free c7\n"},
+      {"an arc that does not go on from the line is a band of its own",
+       "0 LWPOLYLINE|90 3|43 1|10 0|20 0|10 10|20 0|42 1|10 20|20 0",
+       "band free (0.000,0.500)|(0.000,-0.500) (10.000,0.500)|(10.000,-0.500) c7\n"
+       "band (10.500,0.000)|(9.500,0.000) (10.530,-0.522)|(9.537,-0.639) ..24.. "
+       "(19.470,-0.522)|(20.463,-0.639) (19.500,0.000)|(20.500,0.000) free c7\n"},
+      {"a 3D polyline has no widths",
+       "0 POLYLINE|70 8|40 2|41 2|0 VERTEX|10 1|20 2|0 VERTEX|10 4|20 5|0 SEQEND",
+       "line (1.000,2.000)-(4.000,5.000) c7\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Shapes("", "", c.entities), c.shapes) << c.name;
+  }
+}
+
+TEST(SceneWidths, ADonutIsOneBandAroundItsCircle) {
+  // Two half circles of width 2 about (5, 0), radius 5: one band, closed, from 4 to 6 out.
+  EntityRig rig;
+  test::RecordingSink sink;
+  rig.Read(Drawing("", "", "0 LWPOLYLINE|90 2|70 1|43 2|10 0|20 0|42 1|10 10|20 0|42 1"), sink);
+  ASSERT_EQ(sink.bands.size(), 1u) << sink.text;
+  const std::vector<Vec2>& b = sink.bands[0];
+  const size_t n = b.size() / 2;
+  ASSERT_GT(n, 32u);
+  for (size_t k = 0; k < n; ++k) {
+    EXPECT_NEAR(Length(b[k] - Vec2{5, 0}), 4, 1e-9) << k;      // the left side: inside
+    EXPECT_NEAR(Length(b[n + k] - Vec2{5, 0}), 6, 1e-9) << k;  // the right: outside
+  }
+  EXPECT_EQ(test::Point(b[0]), test::Point(b[n - 1]));  // it closes on itself
+  EXPECT_EQ(sink.text.find("free"), std::string::npos);
 }
 
 TEST(SceneSpline, ClampedCubicFromItsControlPointsAndKnots) {

@@ -299,6 +299,71 @@ TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
   }
 }
 
+// A run: in HP-GL one pen-down run through its points, as many to a PA as stay within
+// kRunCommandBytes; in LIPS the bytes of its lines one by one; drawn, both are the same lines.
+TEST(PrinterRun, OnePenDownRunThroughThePoints) {
+  const struct {
+    const char* name;
+    std::vector<double> xy;
+    const char* nec;
+  } kCases[] = {
+      {"a stroke", {100.7, 200, 350, -1.5}, "PU100,200;PD;PA350,-2;"},
+      {"three points", {0, 0, 10, 0, 10, 10}, "PU0,0;PD;PA10,0,10,10;"},
+      {"a dot", {5, 6}, "PU5,6;PD;PA5,6;"},
+      {"nothing", {}, ""},
+  };
+  for (const auto& c : kCases) {
+    Rig rig(PrinterKind::kNec);
+    PrinterRun(rig.printer, c.xy);
+    EXPECT_EQ(rig.bytes, c.nec) << c.name;
+    Rig lips(PrinterKind::kLips), lines(PrinterKind::kLips);
+    PrinterRun(lips.printer, c.xy);
+    if (c.xy.size() == 2) {
+      lines.Command(PrimitiveKind::kLine, {c.xy[0], c.xy[1], c.xy[0], c.xy[1]});
+    } else {
+      PrinterPolyline(lines.printer, c.xy);
+    }
+    EXPECT_EQ(Hex(lips.bytes), Hex(lines.bytes)) << c.name;
+  }
+  // A long run: every PA within the bound, the pen put down once; a point that cannot be
+  // written sends what came before it and is error 6.
+  std::vector<double> xy;
+  for (int i = 0; i < 300; ++i) {
+    xy.push_back(10000 + i * 7.25);
+    xy.push_back(-20000 + i * i);
+  }
+  Rig rig(PrinterKind::kNec);
+  PrinterRun(rig.printer, xy);
+  EXPECT_EQ(rig.bytes.find("PU"), 0u);
+  EXPECT_EQ(rig.bytes.find("PU", 1), std::string::npos);
+  EXPECT_EQ(rig.bytes.find("PD"), rig.bytes.find(';') + 1);
+  size_t commands = 0;
+  for (size_t at = rig.bytes.find("PA"); at != std::string::npos; at = rig.bytes.find("PA", at)) {
+    const size_t end = rig.bytes.find(';', at);
+    EXPECT_LE(end - at, kRunCommandBytes);
+    at = end;
+    ++commands;
+  }
+  EXPECT_GT(commands, 10u);
+  std::string joined;  // the points as the PA commands give them
+  for (size_t at = rig.bytes.find("PA"); at != std::string::npos; at = rig.bytes.find("PA", at)) {
+    const size_t end = rig.bytes.find(';', at);
+    joined += (joined.empty() ? "" : ",") + rig.bytes.substr(at + 2, end - at - 2);
+    at = end;
+  }
+  std::string expected;
+  for (size_t i = 2; i < xy.size(); i += 2) {
+    expected += (expected.empty() ? "" : ",") +
+                std::to_string(static_cast<int>(std::floor(xy[i]))) + "," +
+                std::to_string(static_cast<int>(std::floor(xy[i + 1])));
+  }
+  EXPECT_EQ(joined, expected);
+  xy[401] = std::nan("");
+  Rig bad(PrinterKind::kNec);
+  EXPECT_EQ(test::ErrorOf([&] { PrinterRun(bad.printer, xy); }), 6);
+  EXPECT_NE(bad.bytes.find("PU10000,-20000;PD;PA"), std::string::npos);
+}
+
 TEST(CharacterCount, ShiftJisCharactersCountOnce) {
   const struct {
     std::string text;

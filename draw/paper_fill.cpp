@@ -1,0 +1,236 @@
+// Fills on the plane and to the printer. On the plane an area is painted by scan lines with its
+// outline (so a fill thinner than a pixel still shows), a band quad by quad with its middle
+// line. To the printer both go as strokes of the pen (kPenWidth), kFillStep apart and half a pen
+// inside the outline: an area by parallel strokes across it, one pen-down run for each span a
+// line has inside the loops, in the direction that needs the fewest lines (the paper's x or y,
+// or the outline's longest edge); a band by strokes running its length, each one run through
+// all its sections. So a fill costs its area over the pen, in bytes and in time.
+#include <algorithm>
+#include <cmath>
+
+#include "console/console.hpp"
+#include "draw/paper_sink.hpp"
+
+namespace mz {
+
+namespace {
+
+constexpr double kHalfPen = kPenWidth / 2;
+
+// How far a stroke stops short of an edge it meets at `run` (along the stroke per unit across)
+// for the pen to keep half its width clear of the edge; at most four half pens, for edges
+// nearly along the strokes.
+double Inset(double run) { return kHalfPen * std::min(std::sqrt(1.0 + run * run), 4.0); }
+
+// The spread of the points across lines running along `along`.
+double Across(std::span<const Vec2> points, Vec2 along) {
+  double low = 0.0, high = 0.0;
+  bool any = false;
+  for (Vec2 p : points) {
+    const double v = Cross(along, p);
+    if (!std::isfinite(v)) return HUGE_VAL;
+    low = any ? std::min(low, v) : v;
+    high = any ? std::max(high, v) : v;
+    any = true;
+  }
+  return high - low;
+}
+
+// The direction of the strokes: the paper's x, its y or the outline's longest edge, whichever
+// spreads the loops least across it (the fewest strokes).
+Vec2 StrokeDirection(std::span<const Vec2> points, std::span<const size_t> loopEnds) {
+  Vec2 longest{1.0, 0.0};
+  double longestLength = 0.0;
+  size_t begin = 0;
+  for (size_t end : loopEnds) {
+    for (size_t i = begin; i < end && end <= points.size(); ++i) {
+      const Vec2 d = points[i + 1 < end ? i + 1 : begin] - points[i];
+      const double length = Length(d);
+      if (length > longestLength && std::isfinite(length)) {
+        longestLength = length;
+        longest = d * (1.0 / length);
+      }
+    }
+    begin = end;
+  }
+  Vec2 best{1.0, 0.0};
+  double spread = Across(points, best);
+  for (Vec2 along : {Vec2{0.0, 1.0}, longest}) {
+    const double s = Across(points, along);
+    if (s < spread) {
+      spread = s;
+      best = along;
+    }
+  }
+  return best;
+}
+
+// Shortens a run of points (x, y, ...) at its start by `by` along it, at most to its middle.
+void TrimStart(std::vector<double>& xy, double by) {
+  double total = 0.0;
+  for (size_t i = 0; i + 3 < xy.size(); i += 2) {
+    total += std::hypot(xy[i + 2] - xy[i], xy[i + 3] - xy[i + 1]);
+  }
+  double left = std::min(by, total / 2);
+  size_t i = 0;
+  while (i + 3 < xy.size()) {
+    const double dx = xy[i + 2] - xy[i], dy = xy[i + 3] - xy[i + 1];
+    const double length = std::hypot(dx, dy);
+    if (length > left) {
+      xy[i] += dx * (left / length);
+      xy[i + 1] += dy * (left / length);
+      break;
+    }
+    left -= length;
+    i += 2;
+  }
+  xy.erase(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(std::min(i, xy.size() - 2)));
+}
+
+void Reverse(std::vector<double>& xy) {
+  std::reverse(xy.begin(), xy.end());
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) std::swap(xy[i], xy[i + 1]);
+}
+
+}  // namespace
+
+void PaperSink::Fill(std::span<const Vec2> points, std::span<const size_t> loopEnds,
+                     const Pen& pen) {
+  const int16_t colour = PlaneColourOfAci(pen.aci);
+  FillOnPlane(console_, printer_.paperWidth, printer_.paperHeight, points, loopEnds, colour,
+              crossings_);
+  size_t begin = 0;
+  for (size_t end : loopEnds) {
+    if (end > points.size() || end <= begin) break;
+    PlaneChain(points.subspan(begin, end - begin), colour);
+    DrawLine(console_, points[end - 1].x, points[end - 1].y, points[begin].x, points[begin].y,
+             colour, -1);
+    begin = end;
+  }
+  if (printing_) PrintFill(points, loopEnds);
+}
+
+void PaperSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart,
+                     bool freeEnd, const Pen& pen) {
+  const int16_t colour = PlaneColourOfAci(pen.aci);
+  const size_t n = std::min(left.size(), right.size());
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const Vec2 quad[4] = {left[k], left[k + 1], right[k + 1], right[k]};
+    const size_t ends[1] = {4};
+    FillOnPlane(console_, printer_.paperWidth, printer_.paperHeight, quad, ends, colour,
+                crossings_);
+    const Vec2 a = (left[k] + right[k]) * 0.5, b = (left[k + 1] + right[k + 1]) * 0.5;
+    DrawLine(console_, a.x, a.y, b.x, b.y, colour, -1);
+  }
+  if (printing_) PrintBand(left.first(n), right.first(n), freeStart, freeEnd);
+}
+
+void PaperSink::PrintStroke(std::vector<double>& xy, bool trimStart, bool trimEnd, bool reversed) {
+  if (trimStart) TrimStart(xy, kHalfPen);
+  if (trimEnd) {
+    Reverse(xy);
+    TrimStart(xy, kHalfPen);
+    if (!reversed) Reverse(xy);
+  } else if (reversed) {
+    Reverse(xy);
+  }
+  PrinterRun(printer_, xy);
+}
+
+void PaperSink::PrintFill(std::span<const Vec2> points, std::span<const size_t> loopEnds) {
+  const Vec2 along = StrokeDirection(points, loopEnds);
+  scanner_.Start(points, loopEnds, along);
+  double low = scanner_.Low(), high = scanner_.High();
+  if (!(low <= high)) return;
+  if (printer_.paperWidth > 0 && printer_.paperHeight > 0) {
+    // Strokes beyond the paper (and a pen around it) are not sent.
+    const double w = printer_.paperWidth, h = printer_.paperHeight;
+    double paperLow = 0.0, paperHigh = 0.0;
+    bool first = true;
+    for (Vec2 corner : {Vec2{0.0, 0.0}, Vec2{w, 0.0}, Vec2{0.0, h}, Vec2{w, h}}) {
+      const double v = Cross(along, corner);
+      paperLow = first ? v : std::min(paperLow, v);
+      paperHigh = first ? v : std::max(paperHigh, v);
+      first = false;
+    }
+    low = std::max(low, paperLow - kPenWidth);
+    high = std::min(high, paperHigh + kPenWidth);
+    if (!(low <= high)) return;
+  }
+  // The lines: one through the middle of an area thinner than the pen, else from half a pen
+  // inside its lowest to half a pen inside its highest, at most kFillStep apart.
+  const double inner = high - low - kPenWidth;
+  const int steps = inner > 0.0 ? static_cast<int>(std::ceil(inner / kFillStep)) : 0;
+  bool reversed = false;
+  for (int i = 0; i <= steps; ++i) {
+    const double v = steps == 0 ? (low + high) / 2 : low + kHalfPen + inner * i / steps;
+    scanner_.Spans(v, spans_);
+    for (size_t t = 0; t + 1 < spans_.size(); t += 2) {
+      const size_t s = reversed ? spans_.size() - 2 - t : t;
+      double a = spans_[s].u + Inset(spans_[s].run);
+      double b = spans_[s + 1].u - Inset(spans_[s + 1].run);
+      if (a > b) a = b = (spans_[s].u + spans_[s + 1].u) / 2;
+      const Vec2 from = scanner_.PointAt(a, v), to = scanner_.PointAt(b, v);
+      stroke_.assign({from.x, from.y, to.x, to.y});
+      PrintStroke(stroke_, false, false, reversed);
+    }
+    reversed = !reversed;  // to and fro, as a plotter's pen goes
+  }
+}
+
+void PaperSink::PrintBand(std::span<const Vec2> left, std::span<const Vec2> right, bool freeStart,
+                          bool freeEnd) {
+  const size_t n = left.size();
+  if (n < 2) return;
+  // A section meets the band's sides at a slant where they turn (a mitre): the sine of the
+  // angle between the section and the side through it, on either side.
+  const auto slant = [&](std::span<const Vec2> side, size_t k) {
+    const Vec2 across = right[k] - left[k];
+    Vec2 along = k + 1 < n ? side[k + 1] - side[k] : side[k] - side[k - 1];
+    if (!(Length(along) > 0.0) && k > 0) along = side[k] - side[k - 1];
+    const double lengths = Length(across) * Length(along);
+    const double sine = lengths > 0.0 ? std::fabs(Cross(across, along)) / lengths : 1.0;
+    return std::isfinite(sine) && sine > 0.1 ? sine : 1.0;
+  };
+  // The band's width across its sides at section k.
+  const auto width = [&](size_t k) {
+    return Length(right[k] - left[k]) * std::min(slant(left, k), slant(right, k));
+  };
+  // The strokes across the quad from section k to k + 1.
+  const auto strokesOf = [&](size_t k) {
+    const double widest = std::max(width(k), width(k + 1));
+    if (!(widest > kPenWidth) || !std::isfinite(widest)) return size_t{1};
+    return static_cast<size_t>(std::ceil((widest - kPenWidth) / kFillStep)) + 1;
+  };
+  // Stroke j of `count` at section k: evenly from half a pen inside the left side to half a
+  // pen inside the right (all on the middle where the band is thinner than the pen).
+  const auto at = [&](size_t k, size_t j, size_t count, std::vector<double>& xy) {
+    const double w = Length(right[k] - left[k]);
+    double fromLeft = 0.5, fromRight = 0.5;
+    if (width(k) > kPenWidth) {
+      fromLeft = kHalfPen / (w * slant(left, k));
+      fromRight = kHalfPen / (w * slant(right, k));
+    }
+    const double f = count == 1 ? 0.5 : fromLeft + (1.0 - fromLeft - fromRight) * j / (count - 1);
+    const Vec2 p = left[k] + (right[k] - left[k]) * f;
+    xy.push_back(p.x);
+    xy.push_back(p.y);
+  };
+  size_t begin = 0;
+  while (begin + 1 < n) {
+    // A run of quads that take the same number of strokes, each stroke one run through them.
+    const size_t count = strokesOf(begin);
+    size_t end = begin + 1;
+    while (end + 1 < n && strokesOf(end) == count) ++end;
+    if (strokes_.size() < count) strokes_.resize(count);
+    for (size_t j = 0; j < count; ++j) {
+      std::vector<double>& xy = strokes_[j];
+      xy.clear();
+      for (size_t k = begin; k <= end; ++k) at(k, j, count, xy);
+      PrintStroke(xy, freeStart && begin == 0, freeEnd && end == n - 1, j % 2 == 1);
+    }
+    begin = end;
+  }
+}
+
+}  // namespace mz
