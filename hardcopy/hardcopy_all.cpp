@@ -8,6 +8,7 @@
 #include "console/text_colours.hpp"
 #include "draw/paper_sink.hpp"
 #include "dxf/reader.hpp"
+#include "entity/hatch_pattern.hpp"
 #include "entity/scene.hpp"
 #include "entity/sections.hpp"
 #include "hardcopy/section_walk.hpp"
@@ -21,10 +22,11 @@ namespace mz {
 
 namespace {
 
-// A hard copy that drew characters as boxes or left shapes out says so on standard error when
-// the program ends, one line for the hard copy (the screens stay as they are).
+// A hard copy that drew characters as boxes, left shapes out or cut a hatch pattern short says
+// so on standard error when the program ends, one line for the hard copy (the screens stay as
+// they are).
 void NoteLeftOut(Machine& machine, const std::string& path, int64_t placeholders, int64_t shapes,
-                 glyphs::GlyphFont& font) {
+                 int64_t patternsCut, glyphs::GlyphFont& font) {
   std::string note = "hard copy of " + SjisToUtf8(path) + ": ";
   if (placeholders > 0) {
     const std::string them = placeholders == 1 ? "it" : "them";
@@ -46,6 +48,13 @@ void NoteLeftOut(Machine& machine, const std::string& path, int64_t placeholders
     if (placeholders > 0) note += "; ";
     note += std::to_string(shapes) + (shapes == 1 ? " shape" : " shapes") +
             " not drawn: shapes are drawn from their shape fonts, which are not read";
+  }
+  if (patternsCut > 0) {
+    if (placeholders > 0 || shapes > 0) note += "; ";
+    note += std::to_string(patternsCut) +
+            (patternsCut == 1 ? " hatch pattern cut after " : " hatch patterns cut after ") +
+            std::to_string(kMaxPatternPieces) + " lines and dots: the rest of " +
+            (patternsCut == 1 ? "it" : "each") + " is not drawn";
   }
   for (const std::string& known : machine.notes) {
     if (known == note) return;
@@ -75,7 +84,7 @@ bool HardCopyAll(Program& program) {
 
   DrawingInput input(console.dos(), path);
   GroupPair group;
-  int64_t placeholders = 0, shapes = 0;
+  int64_t placeholders = 0, shapes = 0, patternsCut = 0;
   const Extents measured = program.measures.drawingExtents;
   WalkSections(input, group, program.lineTypeTable, Reading::kAll, [&] {
     RecordReader reader(input);
@@ -90,13 +99,14 @@ bool HardCopyAll(Program& program) {
     }
     placeholders += sink.Placeholders();
     shapes += scene.ShapesLeftOut();
+    patternsCut += scene.PatternsCut();
     program.measures.drawingExtents = Extents{0.0, 0.0, 0.0, 0.0};
     return lastKey != key::kEsc && EndOf(reader) != SectionEnd::kEof;
   });
   input.Close();
   if (printing) PrinterEndJob(printer);
-  if (placeholders > 0 || shapes > 0) {
-    NoteLeftOut(console.machine(), path, placeholders, shapes, glyphs::SharedFont());
+  if (placeholders > 0 || shapes > 0 || patternsCut > 0) {
+    NoteLeftOut(console.machine(), path, placeholders, shapes, patternsCut, glyphs::SharedFont());
   }
   return true;
 }

@@ -163,5 +163,23 @@ TEST(EntitiesAllFills, APatternsLinesClippedToItsBoundary) {
   }
 }
 
+TEST(EntitiesAllFills, APatternTooLargeIsCutAndSaidSo) {
+  // Over the whole frame, dashes 20 on and 10 off (paper units) on lines 60 apart: half a million
+  // of them; the first 100,000 are drawn, and standard error says the pattern was cut.
+  const std::string hatch =
+      "0 HATCH|2 DASH|70 0|91 1|"
+      "92 3|72 0|73 1|93 4|10 0|20 0|10 350|20 0|10 350|20 275|10 0|20 275|97 0|"
+      "75 0|76 1|52 0|41 1|77 0|78 1|53 0|43 0|44 0.3|45 0|46 0.6|79 2|49 0.2|49 -0.1|98 0";
+  AllRun run("NEC", Drawing("", "", kFrame + hatch));
+  const test::RunResult r = run.s.Run("1 ENTER DOWN DOWN ENTER ENTER 9 ENTER");
+  const ParsedPlot plot = ParsePlot(run.Printed());
+  ASSERT_EQ(plot.jobs.size(), 1u);
+  EXPECT_EQ(plot.jobs[0].primitives.size(), 1u + 100'000);
+  EXPECT_NE(r.err.find("mizaro: hard copy of C:\\DXF\\A.DXF: 1 hatch pattern cut after "
+                       "100000 lines and dots: the rest of it is not drawn\n"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace mz
