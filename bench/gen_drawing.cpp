@@ -3,11 +3,15 @@
 // The mix "plan" (the default) has LINE, CIRCLE, ARC, TEXT and POLYLINE with VERTEX entities;
 // "solids" has fewer of those and 8% SOLIDs and 8% TRACEs, their corners in the order the format
 // fills them; "arcs" has a third of ARCs, more CIRCLEs, and 16% SOLIDs and TRACEs whose four
-// corners are drawn at random in a box (most of them bow-ties). The same size, seed and mix
-// always give the same bytes.
+// corners are drawn at random in a box (most of them bow-ties); "fills" has what ENTITIES=ALL
+// fills and hatches beside lines and texts: SOLIDs, TRACEs, POLYLINEs with widths (constant,
+// tapering, bulged, donuts) and HATCHes (solid with an island, patterns of two dashed line
+// families). The same size, seed and mix always give the same bytes.
 //
-//   gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs]
+//   gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs|fills]
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -82,7 +86,7 @@ const char* const kLayers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMENSIONS", "GRI
 // on the screen (layer n is drawn in colour n mod 7 + 1).
 const char* const kNumberedLayers[] = {"0", "1", "2", "3", "4", "5", "6"};
 
-enum class Mix { kPlan, kSolids, kArcs };
+enum class Mix { kPlan, kSolids, kArcs, kFills };
 
 struct Layers {
   const char* const* names;
@@ -331,11 +335,145 @@ void RandomQuad(Writer& w, Random& r, const char* layer, double x, double y) {
   Quad(w, r.Below(2) == 0 ? "SOLID" : "TRACE", layer, c);
 }
 
+// A POLYLINE with widths: a run of wide segments (a constant width, or tapering from vertex to
+// vertex), a third of them with bulges; now and then a donut.
+void WidePolyline(Writer& w, Random& r, const char* layer, double x, double y) {
+  w.Group("  0", "POLYLINE");
+  w.Group("  8", layer);
+  w.Integer(" 66", 1);
+  w.Number(" 10", 0.0);
+  w.Number(" 20", 0.0);
+  w.Number(" 30", 0.0);
+  const bool donut = r.Below(5) == 0;
+  const double width = r.Uniform(20.0, 600.0);
+  if (donut) {
+    w.Integer(" 70", 1);
+    const double radius = width / 2 + r.Uniform(0.0, 1500.0);
+    for (int k = 0; k < 2; ++k) {
+      w.Group("  0", "VERTEX");
+      w.Group("  8", layer);
+      w.Number(" 10", x + (k == 0 ? -radius : radius));
+      w.Number(" 20", y);
+      w.Number(" 30", 0.0);
+      w.Number(" 40", width);
+      w.Number(" 41", width);
+      w.Number(" 42", 1.0);
+    }
+  } else {
+    const bool tapering = r.Below(3) == 0;
+    if (!tapering) {
+      w.Number(" 40", width);
+      w.Number(" 41", width);
+    }
+    const int vertices = 2 + r.Below(8);
+    double vx = x, vy = y;
+    for (int i = 0; i < vertices; ++i) {
+      w.Group("  0", "VERTEX");
+      w.Group("  8", layer);
+      w.Number(" 10", vx);
+      w.Number(" 20", vy);
+      w.Number(" 30", 0.0);
+      if (tapering) {
+        w.Number(" 40", r.Uniform(0.0, 600.0));
+        w.Number(" 41", r.Uniform(0.0, 600.0));
+      }
+      if (r.Below(3) == 0) w.Number(" 42", r.Uniform(-1.0, 1.0));
+      vx += r.Uniform(-3000.0, 3000.0);
+      vy += r.Uniform(-3000.0, 3000.0);
+    }
+  }
+  w.Group("  0", "SEQEND");
+  w.Group("  8", layer);
+}
+
+// A boundary path of a HATCH: a closed polyline of the corners, with its flags.
+void HatchPath(Writer& w, int flags, const double (&c)[8]) {
+  w.Integer(" 92", flags);
+  w.Integer(" 72", 0);
+  w.Integer(" 73", 1);
+  w.Integer(" 93", 4);
+  for (int k = 0; k < 4; ++k) {
+    w.Number(" 10", c[2 * k]);
+    w.Number(" 20", c[2 * k + 1]);
+  }
+  w.Integer(" 97", 0);
+}
+
+// A HATCH over a rectangle, a third of them turned, with a rectangular island in it: solid, or
+// a pattern of two line families (lines 300 to 900 apart, one of them dashed).
+void Hatch(Writer& w, Random& r, const char* layer, double x, double y) {
+  const bool solid = r.Below(5) < 2;
+  const double wd = r.Uniform(1000.0, 8000.0), ht = r.Uniform(1000.0, 8000.0);
+  const double a = r.Below(3) == 0 ? r.Uniform(0.0, 6.283185307179586) : 0.0;
+  const double ux = std::cos(a), uy = std::sin(a);
+  const auto corners = [&](double f0, double f1) {
+    const double x0 = wd * f0, x1 = wd * f1, y0 = ht * f0, y1 = ht * f1;
+    return std::to_array({x + ux * x0 - uy * y0, y + uy * x0 + ux * y0, x + ux * x1 - uy * y0,
+                          y + uy * x1 + ux * y0, x + ux * x1 - uy * y1, y + uy * x1 + ux * y1,
+                          x + ux * x0 - uy * y1, y + uy * x0 + ux * y1});
+  };
+  w.Group("  0", "HATCH");
+  w.Group("  8", layer);
+  w.Number(" 10", 0.0);
+  w.Number(" 20", 0.0);
+  w.Number(" 30", 0.0);
+  w.Group("  2", solid ? "SOLID" : "BENCH");
+  w.Integer(" 70", solid ? 1 : 0);
+  w.Integer(" 71", 0);
+  w.Integer(" 91", 2);
+  double outer[8], island[8];
+  const auto o = corners(0.0, 1.0), i = corners(0.35, 0.65);
+  std::copy(o.begin(), o.end(), outer);
+  std::copy(i.begin(), i.end(), island);
+  HatchPath(w, 3, outer);
+  HatchPath(w, 18, island);
+  w.Integer(" 75", 0);
+  w.Integer(" 76", 1);
+  if (!solid) {
+    const double spacing = r.Uniform(300.0, 900.0);
+    w.Number(" 52", 0.0);
+    w.Number(" 41", 1.0);
+    w.Integer(" 77", 0);
+    w.Integer(" 78", 2);
+    for (int f = 0; f < 2; ++f) {
+      const double angle = f == 0 ? 45.0 : 135.0, t = angle * 3.141592653589793 / 180.0;
+      w.Number(" 53", angle);
+      w.Number(" 43", x);
+      w.Number(" 44", y);
+      w.Number(" 45", -std::sin(t) * spacing);
+      w.Number(" 46", std::cos(t) * spacing);
+      w.Integer(" 79", f == 0 ? 0 : 2);
+      if (f == 1) {
+        w.Number(" 49", spacing * 2);
+        w.Number(" 49", -spacing);
+      }
+    }
+  }
+  w.Integer(" 98", 0);
+}
+
 void Entity(Writer& w, Random& r, Mix mix, const Layers& layers) {
   const char* layer = layers.Pick(r);
   const double x = r.Uniform(0.0, kWidth);
   const double y = r.Uniform(0.0, kHeight);
   const int pick = r.Below(100);
+  if (mix == Mix::kFills) {
+    // Per cent: LINE 30, TEXT 10, SOLID 10, TRACE 5, wide POLYLINE 20, HATCH 25.
+    if (pick < 30) {
+      Line(w, r, layer, x, y);
+    } else if (pick < 40) {
+      Text(w, r, x, y);
+    } else if (pick < 50) {
+      Solid(w, r, layer, x, y);
+    } else if (pick < 55) {
+      Trace(w, r, layer, x, y);
+    } else if (pick < 75) {
+      WidePolyline(w, r, layer, x, y);
+    } else {
+      Hatch(w, r, layer, x, y);
+    }
+    return;
+  }
   if (mix == Mix::kArcs) {
     // Per cent: LINE 20, CIRCLE 12, ARC 34, TEXT 8, POLYLINE 10, random SOLID or TRACE 16.
     if (pick < 20) {
@@ -402,8 +540,11 @@ int main(int argc, char** argv) {
         mix = Mix::kSolids;
       } else if (a == "--mix=arcs") {
         mix = Mix::kArcs;
+      } else if (a == "--mix=fills") {
+        mix = Mix::kFills;
       } else {
-        std::fprintf(stderr, "gen_drawing: unknown mix '%s' (plan, solids, arcs)\n", argv[i] + 6);
+        std::fprintf(stderr, "gen_drawing: unknown mix '%s' (plan, solids, arcs, fills)\n",
+                     argv[i] + 6);
         return 2;
       }
     } else if (count < 3) {
@@ -413,7 +554,8 @@ int main(int argc, char** argv) {
     }
   }
   if (count < 2 || count > 3) {
-    std::fprintf(stderr, "usage: gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs]\n");
+    std::fprintf(stderr,
+                 "usage: gen_drawing OUTPUT SIZE_MB [SEED] [--mix=plan|solids|arcs|fills]\n");
     return 2;
   }
   const double sizeMb = std::atof(args[1]);

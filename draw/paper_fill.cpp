@@ -1,10 +1,11 @@
 // Fills on the plane and to the printer. On the plane an area is painted by scan lines with its
 // outline (so a fill thinner than a pixel still shows), a band quad by quad with its middle
-// line. To the printer both go as strokes of the pen (kPenWidth), kFillStep apart and half a pen
-// inside the outline: an area by parallel strokes across it, one pen-down run for each span a
-// line has inside the loops, in the direction that needs the fewest lines (the paper's x or y,
-// or the outline's longest edge); a band by strokes running its length, each one run through
-// all its sections. So a fill costs its area over the pen, in bytes and in time.
+// line, its sections a pixel apart at least. To the printer both go as strokes of the pen
+// (kPenWidth), kFillStep apart and half a pen inside the outline: an area by parallel strokes
+// across it, one pen-down run for each span a line has inside the loops, in the direction that
+// needs the fewest lines (the paper's x or y, or the outline's longest edge); a band by strokes
+// running its length, each one run through all its sections. So a fill costs its area over the pen,
+// in bytes and in time.
 #include <algorithm>
 #include <cmath>
 
@@ -114,13 +115,21 @@ void PaperSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bo
                      bool freeEnd, const Pen& pen) {
   const int16_t colour = PlaneColourOfAci(pen.aci);
   const size_t n = std::min(left.size(), right.size());
-  for (size_t k = 0; k + 1 < n; ++k) {
-    const Vec2 quad[4] = {left[k], left[k + 1], right[k + 1], right[k]};
+  // On the plane, sections closer than a pixel to the last one drawn are passed over.
+  const double pixel = 2 * planeTolerance_;
+  size_t from = 0;
+  for (size_t k = 1; k < n; ++k) {
+    if (k + 1 < n && Length(left[k] - left[from]) < pixel &&
+        Length(right[k] - right[from]) < pixel) {
+      continue;
+    }
+    const Vec2 quad[4] = {left[from], left[k], right[k], right[from]};
     const size_t ends[1] = {4};
     FillOnPlane(console_, printer_.paperWidth, printer_.paperHeight, quad, ends, colour,
                 crossings_);
-    const Vec2 a = (left[k] + right[k]) * 0.5, b = (left[k + 1] + right[k + 1]) * 0.5;
+    const Vec2 a = (left[from] + right[from]) * 0.5, b = (left[k] + right[k]) * 0.5;
     DrawLine(console_, a.x, a.y, b.x, b.y, colour, -1);
+    from = k;
   }
   if (printing_) PrintBand(left.first(n), right.first(n), freeStart, freeEnd);
 }
@@ -184,37 +193,39 @@ void PaperSink::PrintBand(std::span<const Vec2> left, std::span<const Vec2> righ
   if (n < 2) return;
   // A section meets the band's sides at a slant where they turn (a mitre): the sine of the
   // angle between the section and the side through it, on either side.
-  const auto slant = [&](std::span<const Vec2> side, size_t k) {
-    const Vec2 across = right[k] - left[k];
+  const auto slant = [&](std::span<const Vec2> side, size_t k, Vec2 across, double length) {
     Vec2 along = k + 1 < n ? side[k + 1] - side[k] : side[k] - side[k - 1];
-    if (!(Length(along) > 0.0) && k > 0) along = side[k] - side[k - 1];
-    const double lengths = Length(across) * Length(along);
+    double run = Length(along);
+    if (!(run > 0.0) && k > 0) {
+      along = side[k] - side[k - 1];
+      run = Length(along);
+    }
+    const double lengths = length * run;
     const double sine = lengths > 0.0 ? std::fabs(Cross(across, along)) / lengths : 1.0;
     return std::isfinite(sine) && sine > 0.1 ? sine : 1.0;
   };
-  // The band's width across its sides at section k.
-  const auto width = [&](size_t k) {
-    return Length(right[k] - left[k]) * std::min(slant(left, k), slant(right, k));
-  };
+  // Each section's width across the band's sides, and where on it (as shares from the left)
+  // the strokes begin and end: half a pen inside either side, or on the middle where the
+  // band is thinner than the pen.
+  sections_.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Vec2 across = right[k] - left[k];
+    const double length = Length(across);
+    const double sineLeft = slant(left, k, across, length);
+    const double sineRight = slant(right, k, across, length);
+    Section& c = sections_[k];
+    c.width = length * std::min(sineLeft, sineRight);
+    c.first = c.last = 0.5;
+    if (c.width > kPenWidth) {
+      c.first = kHalfPen / (length * sineLeft);
+      c.last = 1.0 - kHalfPen / (length * sineRight);
+    }
+  }
   // The strokes across the quad from section k to k + 1.
   const auto strokesOf = [&](size_t k) {
-    const double widest = std::max(width(k), width(k + 1));
+    const double widest = std::max(sections_[k].width, sections_[k + 1].width);
     if (!(widest > kPenWidth) || !std::isfinite(widest)) return size_t{1};
     return static_cast<size_t>(std::ceil((widest - kPenWidth) / kFillStep)) + 1;
-  };
-  // Stroke j of `count` at section k: evenly from half a pen inside the left side to half a
-  // pen inside the right (all on the middle where the band is thinner than the pen).
-  const auto at = [&](size_t k, size_t j, size_t count, std::vector<double>& xy) {
-    const double w = Length(right[k] - left[k]);
-    double fromLeft = 0.5, fromRight = 0.5;
-    if (width(k) > kPenWidth) {
-      fromLeft = kHalfPen / (w * slant(left, k));
-      fromRight = kHalfPen / (w * slant(right, k));
-    }
-    const double f = count == 1 ? 0.5 : fromLeft + (1.0 - fromLeft - fromRight) * j / (count - 1);
-    const Vec2 p = left[k] + (right[k] - left[k]) * f;
-    xy.push_back(p.x);
-    xy.push_back(p.y);
   };
   size_t begin = 0;
   while (begin + 1 < n) {
@@ -226,7 +237,13 @@ void PaperSink::PrintBand(std::span<const Vec2> left, std::span<const Vec2> righ
     for (size_t j = 0; j < count; ++j) {
       std::vector<double>& xy = strokes_[j];
       xy.clear();
-      for (size_t k = begin; k <= end; ++k) at(k, j, count, xy);
+      for (size_t k = begin; k <= end; ++k) {
+        const Section& c = sections_[k];
+        const double f = count == 1 ? 0.5 : c.first + (c.last - c.first) * j / (count - 1);
+        const Vec2 p = left[k] + (right[k] - left[k]) * f;
+        xy.push_back(p.x);
+        xy.push_back(p.y);
+      }
       PrintStroke(xy, freeStart && begin == 0, freeEnd && end == n - 1, j % 2 == 1);
     }
     begin = end;

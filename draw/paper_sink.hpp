@@ -100,6 +100,11 @@ class PaperSink final : public ShapeSink {
   std::vector<Crossing> spans_;
   std::vector<double> stroke_;
   std::vector<std::vector<double>> strokes_;
+  // A band's section as its strokes cross it: its width, where the first and last stroke meet it.
+  struct Section {
+    double width = 0.0, first = 0.5, last = 0.5;
+  };
+  std::vector<Section> sections_;
   TextWork text_;
   int64_t placeholders_ = 0;
   Bounds endlessBox_;

@@ -54,7 +54,8 @@ class Bands {
         pen_(pen),
         left_(scene.Work().left),
         right_(scene.Work().right),
-        chain_(scene.Work().chain) {
+        chain_(scene.Work().chain),
+        along_(scene.Work().fractions) {
     left_.clear();
     right_.clear();
     chain_.clear();
@@ -114,12 +115,26 @@ class Bands {
     const double outer = radius + std::max(s.hs, s.he);
     const ConicArc rim =
         ConicArc{arc.centre, {outer, 0.0}, {0.0, outer}, arc.start, arc.sweep}.Mapped(m_);
+    // The sections at even steps of the arc within the sink's tolerance (a measuring sink's:
+    // a hundredth of the radius), and where the outer side reaches furthest in x and y, so the
+    // band's points reach as far as its outer side does.
     double tolerance = sink_.Tolerance();
-    if (!(tolerance > 0.0)) tolerance = 1e-4 * std::max(Length(rim.u), Length(rim.v));
+    if (!(tolerance > 0.0)) tolerance = 1e-2 * std::max(Length(rim.u), Length(rim.v));
     const int steps = ConicSteps(rim, tolerance, 4);
+    std::vector<double>& at = along_;  // fractions of the arc
+    at.clear();
+    for (int i = 0; i <= steps; ++i) at.push_back(static_cast<double>(i) / steps);
+    for (double extreme : {std::atan2(rim.v.x, rim.u.x), std::atan2(rim.v.y, rim.u.y)}) {
+      for (double t : {extreme, extreme + kPi}) {
+        const double f = std::remainder(t - arc.start - kPi, kTwoPi) + kPi;
+        if (f > 0.0 && f < arc.sweep) at.push_back(f / arc.sweep);
+      }
+    }
+    std::sort(at.begin(), at.end());
     const bool counterClockwise = s.bulge > 0.0;
-    for (int i = 0; i <= steps; ++i) {
-      const double f = static_cast<double>(i) / steps;
+    for (size_t i = 0; i < at.size(); ++i) {
+      // Along the way the polyline runs: from the arc's end for a clockwise segment.
+      const double f = counterClockwise ? at[i] : 1.0 - at[at.size() - 1 - i];
       const double t = arc.start + arc.sweep * (counterClockwise ? f : 1.0 - f);
       const double h = s.hs + (s.he - s.hs) * f;
       const Vec2 e{std::cos(t), std::sin(t)};
@@ -141,6 +156,7 @@ class Bands {
   std::vector<Vec2>& left_;
   std::vector<Vec2>& right_;
   std::vector<Vec2>& chain_;
+  std::vector<double>& along_;
   bool freeStart_ = true;
 };
 

@@ -70,6 +70,7 @@ struct ReaderWork {
   std::vector<size_t> loopEnds;
   std::vector<double> values;
   std::vector<Vec2> left, right;  // a band's cross sections
+  std::vector<double> fractions;  // where along an arc they stand
   // A hatch's loops as its style selects them, its pattern, and the scan of its lines.
   std::vector<int> loopFlags;
   std::vector<Vec2> selected;

@@ -460,10 +460,11 @@ TEST(SceneWidths, PolylineSegmentsWithWidthsAsBands) {
        "0 LWPOLYLINE|90 3|43 1|10 0|20 0|10 10|20 0|10 0|20 0.5",
        "band free (0.000,0.500)|(0.000,-0.500) (10.000,0.500)|(10.000,-0.500) "
        "(9.975,-0.499)|(10.025,0.499) (-0.025,0.001)|(0.025,0.999) free c7\n"},
-      {"an arc that does not go on from the line is a band of its own",
+      {"an arc that does not go on from the line is a band of its own, a section at its "
+       "lowest point among its even steps",
        "0 LWPOLYLINE|90 3|43 1|10 0|20 0|10 10|20 0|42 1|10 20|20 0",
        "band free (0.000,0.500)|(0.000,-0.500) (10.000,0.500)|(10.000,-0.500) c7\n"
-       "band (10.500,0.000)|(9.500,0.000) (10.530,-0.522)|(9.537,-0.639) ..24.. "
+       "band (10.500,0.000)|(9.500,0.000) (10.530,-0.522)|(9.537,-0.639) ..25.. "
        "(19.470,-0.522)|(20.463,-0.639) (19.500,0.000)|(20.500,0.000) free c7\n"},
       {"a 3D polyline has no widths",
        "0 POLYLINE|70 8|40 2|41 2|0 VERTEX|10 1|20 2|0 VERTEX|10 4|20 5|0 SEQEND",
