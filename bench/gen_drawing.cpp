@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -253,22 +254,30 @@ void Text(Writer& w, Random& r, double x, double y) {
   }
 }
 
-void Polyline(Writer& w, Random& r, const char* layer, double x, double y) {
+// The groups a POLYLINE begins with, and a VERTEX at (x, y).
+void PolylineStart(Writer& w, const char* layer) {
   w.Group("  0", "POLYLINE");
   w.Group("  8", layer);
   w.Integer(" 66", 1);
   w.Number(" 10", 0.0);
   w.Number(" 20", 0.0);
   w.Number(" 30", 0.0);
+}
+void VertexAt(Writer& w, const char* layer, double x, double y) {
+  w.Group("  0", "VERTEX");
+  w.Group("  8", layer);
+  w.Number(" 10", x);
+  w.Number(" 20", y);
+  w.Number(" 30", 0.0);
+}
+
+void Polyline(Writer& w, Random& r, const char* layer, double x, double y) {
+  PolylineStart(w, layer);
   if (r.Below(2) == 0) w.Integer(" 70", 1);
   const int vertices = 3 + r.Below(10);
   double vx = x, vy = y;
   for (int i = 0; i < vertices; ++i) {
-    w.Group("  0", "VERTEX");
-    w.Group("  8", layer);
-    w.Number(" 10", vx);
-    w.Number(" 20", vy);
-    w.Number(" 30", 0.0);
+    VertexAt(w, layer, vx, vy);
     vx += r.Uniform(-2000.0, 2000.0);
     vy += r.Uniform(-2000.0, 2000.0);
   }
@@ -338,23 +347,14 @@ void RandomQuad(Writer& w, Random& r, const char* layer, double x, double y) {
 // A POLYLINE with widths: a run of wide segments (a constant width, or tapering from vertex to
 // vertex), a third of them with bulges; now and then a donut.
 void WidePolyline(Writer& w, Random& r, const char* layer, double x, double y) {
-  w.Group("  0", "POLYLINE");
-  w.Group("  8", layer);
-  w.Integer(" 66", 1);
-  w.Number(" 10", 0.0);
-  w.Number(" 20", 0.0);
-  w.Number(" 30", 0.0);
+  PolylineStart(w, layer);
   const bool donut = r.Below(5) == 0;
   const double width = r.Uniform(20.0, 600.0);
   if (donut) {
     w.Integer(" 70", 1);
     const double radius = width / 2 + r.Uniform(0.0, 1500.0);
     for (int k = 0; k < 2; ++k) {
-      w.Group("  0", "VERTEX");
-      w.Group("  8", layer);
-      w.Number(" 10", x + (k == 0 ? -radius : radius));
-      w.Number(" 20", y);
-      w.Number(" 30", 0.0);
+      VertexAt(w, layer, x + (k == 0 ? -radius : radius), y);
       w.Number(" 40", width);
       w.Number(" 41", width);
       w.Number(" 42", 1.0);
@@ -368,11 +368,7 @@ void WidePolyline(Writer& w, Random& r, const char* layer, double x, double y) {
     const int vertices = 2 + r.Below(8);
     double vx = x, vy = y;
     for (int i = 0; i < vertices; ++i) {
-      w.Group("  0", "VERTEX");
-      w.Group("  8", layer);
-      w.Number(" 10", vx);
-      w.Number(" 20", vy);
-      w.Number(" 30", 0.0);
+      VertexAt(w, layer, vx, vy);
       if (tapering) {
         w.Number(" 40", r.Uniform(0.0, 600.0));
         w.Number(" 41", r.Uniform(0.0, 600.0));
@@ -452,75 +448,38 @@ void Hatch(Writer& w, Random& r, const char* layer, double x, double y) {
   w.Integer(" 98", 0);
 }
 
+// Each mix as the shares of its entity kinds: a kind is written when the pick (0 to 99) is
+// below its bound.
+using EntityWriter = void (*)(Writer& w, Random& r, const char* layer, double x, double y);
+void TextOnItsLayer(Writer& w, Random& r, const char*, double x, double y) { Text(w, r, x, y); }
+struct Share {
+  int below;
+  EntityWriter write;
+};
+// Per cent: LINE 45, CIRCLE 15, ARC 12, TEXT 15, POLYLINE 13.
+constexpr Share kPlanShares[] = {
+    {45, Line}, {60, Circle}, {72, Arc}, {87, TextOnItsLayer}, {100, Polyline}};
+// Per cent: LINE 36, CIRCLE 10, ARC 12, TEXT 14, POLYLINE 12, SOLID 8, TRACE 8.
+constexpr Share kSolidsShares[] = {{36, Line},     {46, Circle}, {58, Arc},   {72, TextOnItsLayer},
+                                   {84, Polyline}, {92, Solid},  {100, Trace}};
+// Per cent: LINE 20, CIRCLE 12, ARC 34, TEXT 8, POLYLINE 10, random SOLID or TRACE 16.
+constexpr Share kArcsShares[] = {{20, Line},           {32, Circle},   {66, Arc},
+                                 {74, TextOnItsLayer}, {84, Polyline}, {100, RandomQuad}};
+// Per cent: LINE 30, TEXT 10, SOLID 10, TRACE 5, wide POLYLINE 20, HATCH 25.
+constexpr Share kFillsShares[] = {{30, Line},  {40, TextOnItsLayer}, {50, Solid},
+                                  {55, Trace}, {75, WidePolyline},   {100, Hatch}};
+
 void Entity(Writer& w, Random& r, Mix mix, const Layers& layers) {
   const char* layer = layers.Pick(r);
   const double x = r.Uniform(0.0, kWidth);
   const double y = r.Uniform(0.0, kHeight);
   const int pick = r.Below(100);
-  if (mix == Mix::kFills) {
-    // Per cent: LINE 30, TEXT 10, SOLID 10, TRACE 5, wide POLYLINE 20, HATCH 25.
-    if (pick < 30) {
-      Line(w, r, layer, x, y);
-    } else if (pick < 40) {
-      Text(w, r, x, y);
-    } else if (pick < 50) {
-      Solid(w, r, layer, x, y);
-    } else if (pick < 55) {
-      Trace(w, r, layer, x, y);
-    } else if (pick < 75) {
-      WidePolyline(w, r, layer, x, y);
-    } else {
-      Hatch(w, r, layer, x, y);
-    }
-    return;
-  }
-  if (mix == Mix::kArcs) {
-    // Per cent: LINE 20, CIRCLE 12, ARC 34, TEXT 8, POLYLINE 10, random SOLID or TRACE 16.
-    if (pick < 20) {
-      Line(w, r, layer, x, y);
-    } else if (pick < 32) {
-      Circle(w, r, layer, x, y);
-    } else if (pick < 66) {
-      Arc(w, r, layer, x, y);
-    } else if (pick < 74) {
-      Text(w, r, x, y);
-    } else if (pick < 84) {
-      Polyline(w, r, layer, x, y);
-    } else {
-      RandomQuad(w, r, layer, x, y);
-    }
-    return;
-  }
-  if (mix == Mix::kSolids) {
-    // Per cent: LINE 36, CIRCLE 10, ARC 12, TEXT 14, POLYLINE 12, SOLID 8, TRACE 8.
-    if (pick < 36) {
-      Line(w, r, layer, x, y);
-    } else if (pick < 46) {
-      Circle(w, r, layer, x, y);
-    } else if (pick < 58) {
-      Arc(w, r, layer, x, y);
-    } else if (pick < 72) {
-      Text(w, r, x, y);
-    } else if (pick < 84) {
-      Polyline(w, r, layer, x, y);
-    } else if (pick < 92) {
-      Solid(w, r, layer, x, y);
-    } else {
-      Trace(w, r, layer, x, y);
-    }
-    return;
-  }
-  // Per cent: LINE 45, CIRCLE 15, ARC 12, TEXT 15, POLYLINE 13.
-  if (pick < 45) {
-    Line(w, r, layer, x, y);
-  } else if (pick < 60) {
-    Circle(w, r, layer, x, y);
-  } else if (pick < 72) {
-    Arc(w, r, layer, x, y);
-  } else if (pick < 87) {
-    Text(w, r, x, y);
-  } else {
-    Polyline(w, r, layer, x, y);
+  std::span<const Share> shares = kPlanShares;
+  if (mix == Mix::kSolids) shares = kSolidsShares;
+  if (mix == Mix::kArcs) shares = kArcsShares;
+  if (mix == Mix::kFills) shares = kFillsShares;
+  for (const Share& share : shares) {
+    if (pick < share.below) return share.write(w, r, layer, x, y);
   }
 }
 

@@ -18,6 +18,10 @@ namespace {
 
 constexpr double kHalfPen = kPenWidth / 2;
 
+// A length without std::hypot's care for overflow: the points are on the paper.
+double Span(Vec2 v) { return std::sqrt(Dot(v, v)); }
+double Span(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
 // How far a stroke stops short of an edge it meets at `run` (along the stroke per unit across)
 // for the pen to keep half its width clear of the edge; at most four half pens, for edges
 // nearly along the strokes.
@@ -66,26 +70,39 @@ Vec2 StrokeDirection(std::span<const Vec2> points, std::span<const size_t> loopE
   return best;
 }
 
-// Shortens a run of points (x, y, ...) at its start by `by` along it, at most to its middle.
-void TrimStart(std::vector<double>& xy, double by) {
-  double total = 0.0;
-  for (size_t i = 0; i + 3 < xy.size(); i += 2) {
-    total += std::hypot(xy[i + 2] - xy[i], xy[i + 3] - xy[i + 1]);
+// The length of a run of points (x, y, ...), measured from its start only up to `limit`.
+double LengthUpTo(const std::vector<double>& xy, double limit) {
+  double length = 0.0;
+  for (size_t i = 0; i + 3 < xy.size() && length < limit; i += 2) {
+    length += Span(xy[i + 2] - xy[i], xy[i + 3] - xy[i + 1]);
   }
-  double left = std::min(by, total / 2);
-  size_t i = 0;
-  while (i + 3 < xy.size()) {
-    const double dx = xy[i + 2] - xy[i], dy = xy[i + 3] - xy[i + 1];
-    const double length = std::hypot(dx, dy);
+  return length;
+}
+
+// Shortens a run of points at its start (atEnd: its end) by `by` along it, no more than its
+// length.
+void Cut(std::vector<double>& xy, double by, bool atEnd) {
+  const size_t points = xy.size() / 2;
+  if (points < 2) return;
+  // Point i counted from the end cut.
+  const auto at = [&](size_t i) { return 2 * (atEnd ? points - 1 - i : i); };
+  double left = by;
+  size_t k = 0;
+  for (; k + 1 < points; ++k) {
+    const double dx = xy[at(k + 1)] - xy[at(k)], dy = xy[at(k + 1) + 1] - xy[at(k) + 1];
+    const double length = Span(dx, dy);
     if (length > left) {
-      xy[i] += dx * (left / length);
-      xy[i + 1] += dy * (left / length);
+      xy[at(k)] += dx * (left / length);
+      xy[at(k) + 1] += dy * (left / length);
       break;
     }
     left -= length;
-    i += 2;
   }
-  xy.erase(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(std::min(i, xy.size() - 2)));
+  if (atEnd) {
+    xy.resize(2 * (points - k));
+  } else {
+    xy.erase(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(2 * k));
+  }
 }
 
 void Reverse(std::vector<double>& xy) {
@@ -119,8 +136,7 @@ void PaperSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bo
   const double pixel = 2 * planeTolerance_;
   size_t from = 0;
   for (size_t k = 1; k < n; ++k) {
-    if (k + 1 < n && Length(left[k] - left[from]) < pixel &&
-        Length(right[k] - right[from]) < pixel) {
+    if (k + 1 < n && Span(left[k] - left[from]) < pixel && Span(right[k] - right[from]) < pixel) {
       continue;
     }
     const Vec2 quad[4] = {left[from], left[k], right[k], right[from]};
@@ -135,14 +151,14 @@ void PaperSink::Band(std::span<const Vec2> left, std::span<const Vec2> right, bo
 }
 
 void PaperSink::PrintStroke(std::vector<double>& xy, bool trimStart, bool trimEnd, bool reversed) {
-  if (trimStart) TrimStart(xy, kHalfPen);
-  if (trimEnd) {
-    Reverse(xy);
-    TrimStart(xy, kHalfPen);
-    if (!reversed) Reverse(xy);
-  } else if (reversed) {
-    Reverse(xy);
+  if (trimStart || trimEnd) {
+    // Half a pen off each free end, at most to the middle of the run.
+    const double length = LengthUpTo(xy, kPenWidth);
+    const double by = length < kPenWidth ? length / 2 : kHalfPen;
+    if (trimStart) Cut(xy, by, false);
+    if (trimEnd) Cut(xy, by, true);
   }
+  if (reversed) Reverse(xy);
   PrinterRun(printer_, xy);
 }
 
@@ -195,10 +211,10 @@ void PaperSink::PrintBand(std::span<const Vec2> left, std::span<const Vec2> righ
   // angle between the section and the side through it, on either side.
   const auto slant = [&](std::span<const Vec2> side, size_t k, Vec2 across, double length) {
     Vec2 along = k + 1 < n ? side[k + 1] - side[k] : side[k] - side[k - 1];
-    double run = Length(along);
+    double run = Span(along);
     if (!(run > 0.0) && k > 0) {
       along = side[k] - side[k - 1];
-      run = Length(along);
+      run = Span(along);
     }
     const double lengths = length * run;
     const double sine = lengths > 0.0 ? std::fabs(Cross(across, along)) / lengths : 1.0;
@@ -210,7 +226,7 @@ void PaperSink::PrintBand(std::span<const Vec2> left, std::span<const Vec2> righ
   sections_.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const Vec2 across = right[k] - left[k];
-    const double length = Length(across);
+    const double length = Span(across);
     const double sineLeft = slant(left, k, across, length);
     const double sineRight = slant(right, k, across, length);
     Section& c = sections_[k];

@@ -34,9 +34,10 @@ double HalfWidth(double width) { return std::isfinite(width) && width > 0.0 ? wi
 bool Mitre(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1, Vec2 corner, double limit, Vec2& at) {
   const Vec2 d = a1 - a0, e = b1 - b0;
   const double cross = Cross(d, e);
-  if (!(std::fabs(cross) > kNearParallel * Length(d) * Length(e))) return false;
+  if (!(cross * cross > kNearParallel * kNearParallel * Dot(d, d) * Dot(e, e))) return false;
   at = a0 + d * (Cross(b0 - a0, e) / cross);
-  return Length(at - corner) <= limit && std::isfinite(at.x) && std::isfinite(at.y);
+  const Vec2 reach = at - corner;
+  return Dot(reach, reach) <= limit * limit && std::isfinite(at.x) && std::isfinite(at.y);
 }
 
 bool Close(Vec2 a, Vec2 b) {

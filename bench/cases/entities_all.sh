@@ -6,8 +6,9 @@
 # (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
 # block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
-# times have no target).
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
+# times have no target). Between them, the fills (see below).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_SIZE_MB,
+# BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -17,8 +18,8 @@ if [ ! -x "$mizaro" ]; then
   echo "entities_all: $mizaro is not built"
   exit 2
 fi
-ninja -C "$BENCH_BUILD" gen_inserts bench_all bench_scan >/dev/null 2>&1 || {
-  echo "entities_all: gen_inserts, bench_all or bench_scan did not build"
+ninja -C "$BENCH_BUILD" gen_inserts gen_drawing bench_all bench_scan >/dev/null 2>&1 || {
+  echo "entities_all: gen_inserts, gen_drawing, bench_all or bench_scan did not build"
   exit 2
 }
 gen=$BENCH_BUILD/bench/gen_inserts
@@ -62,6 +63,41 @@ for printer in NUL NEC; do
   bench_peak "hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
 done
 rm -rf "$work/plain" "$work/all"
+
+echo "-- fills"
+# The solids drawing, whose SOLIDs and TRACEs ALL prints as pen strokes: its hard copy within 2
+# times the same without ALL, as the plan drawing's. Then a drawing of the mix "fills" (polylines
+# with widths, solid and patterned hatches, SOLIDs and TRACEs beside lines and texts) as large
+# as the plan drawing: its hard copy NEC with ALL beside the plan drawing's (no target), memory
+# under 32 MB.
+for d in plain all fills; do
+  mkdir -p "$work/$d/DXF"
+  cp "$work/keys.txt" "$work/$d/keys.txt"
+done
+for d in plain all; do
+  ln "$BENCH_SOLIDS_DRAWING" "$work/$d/DXF/A.DXF" 2>/dev/null ||
+    cp "$BENCH_SOLIDS_DRAWING" "$work/$d/DXF/A.DXF" || exit 2
+done
+settings "$work/all" NEC ALL
+settings "$work/plain" NEC ""
+bench_pair "solids: hard copy NEC ALL" bash -c "$run_once" _ "$work/all" "$mizaro" -- \
+  "solids: hard copy NEC" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
+bench_within "solids: hard copy NEC ALL" 2 "without ALL" || missed=1
+bench_peak "solids: hard copy NEC ALL" "$BENCH_PEAK_KB" 32 || missed=1
+rm -rf "$work/plain/DXF/A.DXF"
+ln "$BENCH_DRAWING" "$work/plain/DXF/A.DXF" 2>/dev/null ||
+  cp "$BENCH_DRAWING" "$work/plain/DXF/A.DXF" || exit 2
+"$BENCH_BUILD/bench/gen_drawing" "$work/fills/DXF/A.DXF" "$BENCH_SIZE_MB" 1 --mix=fills >/dev/null ||
+  exit 2
+settings "$work/fills" NEC ALL
+settings "$work/plain" NEC ALL
+bench_pair "fills: hard copy NEC ALL" bash -c "$run_once" _ "$work/fills" "$mizaro" -- \
+  "plan: hard copy NEC ALL" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
+bench_show "fills: hard copy NEC ALL" "the plan drawing's"
+bench_peak "fills: hard copy NEC ALL" "$BENCH_PEAK_KB" 32 || missed=1
+awk -v b="$(stat -c %s "$work/fills/PRINTER.OUT")" -v p="$(stat -c %s "$work/plain/PRINTER.OUT")" \
+  'BEGIN { printf "fills: hard copy NEC ALL: %.0f MB sent (the plan drawing: %.0f MB)\n", b / 1e6, p / 1e6 }'
+rm -rf "$work/plain" "$work/all" "$work/fills"
 
 echo "-- INSERT-heavy drawing"
 "$gen" "$work/DXF/A.DXF.NEW" "$inserts" || exit 2
