@@ -1,8 +1,8 @@
 // The drawing as the entity model reads it: each entity of the ENTITIES section (and through
 // INSERT and DIMENSION each entity of the blocks they name) turned into shapes in a sink's
-// output coordinates: lines, conic arcs, flattened curves, texts, fills and dots, each with its
-// pen (colour and line type after BYLAYER and BYBLOCK). Measuring and drawing are two sinks of
-// the same walk, so the extents are those of what is drawn. Each entity kind has its reader,
+// output coordinates: lines, conic arcs, flattened curves, texts, fills, bands and dots, each with
+// its pen (colour and line type after BYLAYER and BYBLOCK). Measuring and drawing are two sinks
+// of the same walk, so the extents are those of what is drawn. Each entity kind has its reader,
 // found by name in one table (scene.cpp), sharing the walk through a SceneContext.
 #pragma once
 #include <cstddef>

@@ -65,39 +65,30 @@ done
 rm -rf "$work/plain" "$work/all"
 
 echo "-- fills"
-# The solids drawing, whose SOLIDs and TRACEs ALL prints as pen strokes: its hard copy within 2
-# times the same without ALL, as the plan drawing's. Then a drawing of the mix "fills" (polylines
-# with widths, solid and patterned hatches, SOLIDs and TRACEs beside lines and texts) as large
-# as the plan drawing: its hard copy NEC with ALL beside the plan drawing's (no target), memory
-# under 32 MB.
-for d in plain all fills; do
+# The hard copy NEC with ALL of the solids drawing (whose SOLIDs and TRACEs ALL prints as pen
+# strokes) and of a drawing of the mix "fills" (polylines with widths, solid and patterned
+# hatches, SOLIDs and TRACEs beside lines and texts) as large as the plan drawing, each in pairs
+# with the plan drawing's: within 1.5 times; memory under 32 MB.
+for d in plan solids fills; do
   mkdir -p "$work/$d/DXF"
   cp "$work/keys.txt" "$work/$d/keys.txt"
+  settings "$work/$d" NEC ALL
 done
-for d in plain all; do
-  ln "$BENCH_SOLIDS_DRAWING" "$work/$d/DXF/A.DXF" 2>/dev/null ||
-    cp "$BENCH_SOLIDS_DRAWING" "$work/$d/DXF/A.DXF" || exit 2
-done
-settings "$work/all" NEC ALL
-settings "$work/plain" NEC ""
-bench_pair "solids: hard copy NEC ALL" bash -c "$run_once" _ "$work/all" "$mizaro" -- \
-  "solids: hard copy NEC" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
-bench_within "solids: hard copy NEC ALL" 2 "without ALL" || missed=1
-bench_peak "solids: hard copy NEC ALL" "$BENCH_PEAK_KB" 32 || missed=1
-rm -rf "$work/plain/DXF/A.DXF"
-ln "$BENCH_DRAWING" "$work/plain/DXF/A.DXF" 2>/dev/null ||
-  cp "$BENCH_DRAWING" "$work/plain/DXF/A.DXF" || exit 2
-"$BENCH_BUILD/bench/gen_drawing" "$work/fills/DXF/A.DXF" "$BENCH_SIZE_MB" 1 --mix=fills >/dev/null ||
+ln "$BENCH_DRAWING" "$work/plan/DXF/A.DXF" 2>/dev/null ||
+  cp "$BENCH_DRAWING" "$work/plan/DXF/A.DXF" || exit 2
+ln "$BENCH_SOLIDS_DRAWING" "$work/solids/DXF/A.DXF" 2>/dev/null ||
+  cp "$BENCH_SOLIDS_DRAWING" "$work/solids/DXF/A.DXF" || exit 2
+"$BENCH_BUILD/bench/gen_drawing" "$work/fills/DXF/A.DXF" "$BENCH_SIZE_MB" --mix=fills >/dev/null ||
   exit 2
-settings "$work/fills" NEC ALL
-settings "$work/plain" NEC ALL
-bench_pair "fills: hard copy NEC ALL" bash -c "$run_once" _ "$work/fills" "$mizaro" -- \
-  "plan: hard copy NEC ALL" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
-bench_show "fills: hard copy NEC ALL" "the plan drawing's"
-bench_peak "fills: hard copy NEC ALL" "$BENCH_PEAK_KB" 32 || missed=1
-awk -v b="$(stat -c %s "$work/fills/PRINTER.OUT")" -v p="$(stat -c %s "$work/plain/PRINTER.OUT")" \
-  'BEGIN { printf "fills: hard copy NEC ALL: %.0f MB sent (the plan drawing: %.0f MB)\n", b / 1e6, p / 1e6 }'
-rm -rf "$work/plain" "$work/all" "$work/fills"
+for d in solids fills; do
+  bench_pair "$d: hard copy NEC ALL" bash -c "$run_once" _ "$work/$d" "$mizaro" -- \
+    "plan: hard copy NEC ALL" bash -c "$run_once" _ "$work/plan" "$mizaro" || exit 2
+  bench_within "$d: hard copy NEC ALL" 1.5 "the plan drawing's" || missed=1
+  bench_peak "$d: hard copy NEC ALL" "$BENCH_PEAK_KB" 32 || missed=1
+  awk -v b="$(stat -c %s "$work/$d/PRINTER.OUT")" -v p="$(stat -c %s "$work/plan/PRINTER.OUT")" \
+    -v d="$d" 'BEGIN { printf "%s: hard copy NEC ALL: %.0f MB sent (the plan drawing: %.0f MB)\n", d, b / 1e6, p / 1e6 }'
+done
+rm -rf "$work/plan" "$work/solids" "$work/fills"
 
 echo "-- INSERT-heavy drawing"
 "$gen" "$work/DXF/A.DXF.NEW" "$inserts" || exit 2
