@@ -147,8 +147,8 @@ TEST(EntitiesAll, EveryCorpusDrawingPrintsWholeAndFitsThePaper) {
       // 14 LINEs, 6 LWPOLYLINEs, 3 ARCs; 3 ATTDEFs' tags (300 primitives with their characters)
       {"jscad_acad2017_arcs.dxf", 23, 400},
       // with its dimensions' and table's blocks; 4,578 primitives with its texts' characters,
-      // FILLS with the strokes of its fills
-      {"netdxf_sample_r2018.dxf", 100, 5000},
+      // 5,159 with the strokes of its fills
+      {"netdxf_sample_r2018.dxf", 100, 5600},
       {"assimp_pinkegg_lightwave.dxf", 864},  // 288 3DFACEs of three edges
       {"jwcad_arc_cross_zero.dxf", 1},        // one ARC, an error without ALL
   };
