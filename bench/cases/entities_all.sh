@@ -7,8 +7,8 @@
 # block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
 # times have no target). Between them, the fills (see below).
-# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_SIZE_MB,
-# BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
+# Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_ARCS_DRAWING,
+# BENCH_SIZE_MB, BENCH_PAIRS, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -65,22 +65,22 @@ done
 rm -rf "$work/plain" "$work/all"
 
 echo "-- fills"
-# The hard copy NEC with ALL of the solids drawing (whose SOLIDs and TRACEs ALL prints as pen
-# strokes) and of a drawing of the mix "fills" (polylines with widths, solid and patterned
-# hatches, SOLIDs and TRACEs beside lines and texts) as large as the plan drawing, each in pairs
-# with the plan drawing's: within 1.5 times; memory under 32 MB.
-for d in plan solids fills; do
+# The hard copy NEC with ALL of the solids and the arcs drawings (whose SOLIDs and TRACEs, bow-ties
+# among them, ALL prints as pen strokes) and of a drawing of the mix "fills" (polylines with
+# widths, solid and patterned hatches, SOLIDs and TRACEs beside lines and texts) as large as the
+# plan drawing, each in pairs with the plan drawing's: within 1.5 times; memory under 32 MB.
+for d in plan solids arcs fills; do
   mkdir -p "$work/$d/DXF"
   cp "$work/keys.txt" "$work/$d/keys.txt"
   settings "$work/$d" NEC ALL
 done
-ln "$BENCH_DRAWING" "$work/plan/DXF/A.DXF" 2>/dev/null ||
-  cp "$BENCH_DRAWING" "$work/plan/DXF/A.DXF" || exit 2
-ln "$BENCH_SOLIDS_DRAWING" "$work/solids/DXF/A.DXF" 2>/dev/null ||
-  cp "$BENCH_SOLIDS_DRAWING" "$work/solids/DXF/A.DXF" || exit 2
+for d in plan solids arcs; do
+  drawing=$(bench_mix_drawing "$d")
+  ln "$drawing" "$work/$d/DXF/A.DXF" 2>/dev/null || cp "$drawing" "$work/$d/DXF/A.DXF" || exit 2
+done
 "$BENCH_BUILD/bench/gen_drawing" "$work/fills/DXF/A.DXF" "$BENCH_SIZE_MB" --mix=fills >/dev/null ||
   exit 2
-for d in solids fills; do
+for d in solids arcs fills; do
   bench_pair "$d: hard copy NEC ALL" bash -c "$run_once" _ "$work/$d" "$mizaro" -- \
     "plan: hard copy NEC ALL" bash -c "$run_once" _ "$work/plan" "$mizaro" || exit 2
   bench_within "$d: hard copy NEC ALL" 1.5 "the plan drawing's" || missed=1
@@ -88,7 +88,7 @@ for d in solids fills; do
   awk -v b="$(stat -c %s "$work/$d/PRINTER.OUT")" -v p="$(stat -c %s "$work/plan/PRINTER.OUT")" \
     -v d="$d" 'BEGIN { printf "%s: hard copy NEC ALL: %.0f MB sent (the plan drawing: %.0f MB)\n", d, b / 1e6, p / 1e6 }'
 done
-rm -rf "$work/plan" "$work/solids" "$work/fills"
+rm -rf "$work/plan" "$work/solids" "$work/arcs" "$work/fills"
 
 echo "-- INSERT-heavy drawing"
 "$gen" "$work/DXF/A.DXF.NEW" "$inserts" || exit 2
