@@ -1,8 +1,6 @@
 #include "platform/dos.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <random>
 
+#include "platform/dos_host.hpp"
+#include "platform/dos_journal.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/errors.hpp"
 #include "platform/sjis.hpp"
@@ -32,45 +29,10 @@ constexpr size_t kOutputBuffer = 256 << 10;
 constexpr int64_t kWritebackBytes = 8 << 20;
 constexpr int64_t kMaxReportedFree = 2147483647;
 
-enum class Access { kRead, kWrite };
-
-// Host errno -> error number. Access denied is a write-protection error when writing, a path
-// access error otherwise.
-int MapErrno(int e, Access access) {
-  switch (e) {
-    case ENOENT:
-      return err::kFileNotFound;
-    case ENOTDIR:
-      return err::kPathNotFound;
-    case EACCES:
-    case EPERM:
-      return access == Access::kWrite ? err::kWriteProtected : err::kPathAccess;
-    case EROFS:
-      return err::kWriteProtected;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return err::kDiskFull;
-    case EEXIST:
-    case ENOTEMPTY:
-      return err::kFileExists;
-    case EXDEV:
-      return err::kRenameAcrossDisks;
-    case EISDIR:
-    case ELOOP:
-      return err::kPathAccess;
-    case ENAMETOOLONG:
-    case EILSEQ:
-      return err::kBadFileName;
-    case EMFILE:
-    case ENFILE:
-      return err::kTooManyFiles;
-    case ENOMEM:
-      return err::kOutOfMemory;
-    default:
-      return err::kDeviceIo;  // EIO and anything unknown
-  }
-}
+using doshost::Access;
+using doshost::Canonical;
+using doshost::MapErrno;
+using doshost::Within;
 
 [[noreturn]] void Fail(int number) { throw ProgramError{number}; }
 // The host refused: its errno's error number, with the errno kept for whoever reports it.
@@ -78,20 +40,6 @@ int MapErrno(int e, Access access) {
 
 char UpperDrive(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// `p` (canonical) lies in `root` (canonical).
-bool Within(const fs::path& p, const fs::path& root) {
-  const std::string& ps = p.native();
-  const std::string& rs = root.native();
-  if (ps.compare(0, rs.size(), rs) != 0) return false;
-  return ps.size() == rs.size() || rs.back() == '/' || ps[rs.size()] == '/';
-}
-
-fs::path Canonical(const fs::path& p) {
-  std::error_code ec;
-  fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
-  return ec ? p.lexically_normal() : c;
-}
 
 // A DOS path split into drive, rootedness and components (walked as Shift JIS: the trail byte
 // 5Ch of a double-byte character is no separator). "/" separates too.
@@ -126,54 +74,14 @@ DosPath Parse(std::string_view p) {
   return out;
 }
 
-// A component that can name a host file: not empty, no control characters or characters
-// DOS refuses anywhere in a name, not a dot-name, whole double-byte characters.
-bool IsFormableName(std::string_view c) {
-  if (c.empty() || c[0] == '.') return false;
-  for (size_t i = 0; i < c.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(c[i]);
-    if (IsLeadByte(b)) {
-      if (++i >= c.size()) return false;
-      continue;
-    }
-    if (b < 0x20 || b == 0x7F || std::strchr("\"*:<>?|", b) != nullptr) return false;
-  }
-  return true;
+// The last component's stem and extension, split at its last dot.
+std::string_view StemOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
-
-void DosDateTime(time_t t, uint16_t& date, uint16_t& time) {
-  struct tm tm {};
-  if (localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980) {
-    date = (1 << 5) | 1;  // 1980-01-01 00:00:00
-    time = 0;
-    return;
-  }
-  if (tm.tm_year + 1900 > 2107) {
-    date = (127 << 9) | (12 << 5) | 31;
-    time = (23 << 11) | (59 << 5) | 29;
-    return;
-  }
-  date = static_cast<uint16_t>((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
-}
-
-DirEntry MakeEntry(std::string name, const struct stat& st) {
-  DirEntry e;
-  e.name = std::move(name);
-  if (S_ISDIR(st.st_mode)) {
-    e.attribute = kAttrDirectory;
-  } else {
-    e.attribute = (st.st_mode & 0222) == 0 ? kAttrReadOnly | kAttrArchive : kAttrArchive;
-    e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  }
-  DosDateTime(st.st_mtime, e.date, e.time);
-  return e;
-}
-
-// Admitted by the attribute mask: ordinary files always, other bits only when asked for.
-bool Admitted(uint8_t attribute, uint8_t mask) {
-  uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume);
-  return (special & ~mask) == 0;
+std::string_view ExtensionOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 }  // namespace
@@ -199,8 +107,8 @@ struct Dos::File {
   fs::path target;
   bool targetExisted = false;
   uint64_t targetDevice = 0, targetInode = 0;
-  std::string targetName;              // the DOS name of the target, for its view
-  FolderViews* targetViews = nullptr;  // the views of the target's folder
+  std::string targetName;                       // the DOS name of the target, for its view
+  doslist::FolderViews* targetViews = nullptr;  // the views of the target's folder
 };
 
 struct Dos::Resolved {
@@ -217,22 +125,7 @@ struct Dos::Resolved {
   struct stat st {};  // the last component's (its target for a symlink), when it exists
   std::string name;   // the last component as given
   dosname::HostForm form = dosname::HostForm::kUtf8;  // of the host names in the last folder
-  FolderViews* views = nullptr;  // the last folder's views; nullptr when it was not listed
-};
-
-struct Dos::HostEntry {
-  std::string host;                 // name on the host (bytes as they stand)
-  std::optional<std::string> sjis;  // the host name in Shift JIS, when it has one
-  bool shortName = false;           // sjis is a valid 8.3 name
-  std::string view;                 // 8.3 name as listed; empty for an entry never listed
-  bool outside = false;             // symlink leading outside the drive root
-  struct stat st {};
-};
-
-struct Dos::Listing {
-  std::vector<HostEntry> entries;                     // in byte order of the host names
-  FolderViews* views = nullptr;                       // nullptr when the folder cannot be read
-  dosname::HostForm form = dosname::HostForm::kUtf8;  // kSjis when a host name is in Shift JIS
+  doslist::FolderViews* views = nullptr;  // the last folder's views; nullptr when not listed
 };
 
 // A rename checked and its host names fixed, ready to be made.
@@ -241,48 +134,6 @@ struct Dos::RenameStep {
   Resolved to;
   fs::path toHost;  // the host name `to` gets
 };
-
-namespace {
-
-// The hidden names of a replacement: ".mizaro-XXXXXXXX.tmp" is the new file, the ".job" of the
-// same stem the record of its commit.
-constexpr std::string_view kReplacementPrefix = ".mizaro-";
-constexpr std::string_view kReplacementSuffix = ".tmp";
-constexpr std::string_view kJournalSuffix = ".job";
-// The record: these fields, each ended by a zero byte (host paths hold no zero byte).
-constexpr std::string_view kJournalMagic = "MIZARO-REPLACE-1";
-constexpr std::string_view kJournalEnd = "END";
-
-fs::path JournalOf(const fs::path& temp) {
-  fs::path j = temp;
-  j.replace_extension(std::string(kJournalSuffix));
-  return j;
-}
-
-// Makes the entries of a folder durable; a file system that cannot is passed over.
-void SyncFolder(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool HostExists(const fs::path& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
-}
-
-// The last component's stem and extension, split at its last dot.
-std::string_view StemOf(std::string_view name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-std::string_view ExtensionOf(std::string_view name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
-}  // namespace
 
 Dos::Dos() : files_(kMaxFiles + 1) {
   std::error_code ec;
@@ -328,86 +179,6 @@ char Dos::CwdDrive() const {
   return best;
 }
 
-Dos::Listing Dos::ListHost(const fs::path& dir, const fs::path& root) const {
-  Listing listing;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return listing;
-  int dfd = dirfd(d);
-  struct stat folder {};
-  if (fstat(dfd, &folder) != 0) {
-    closedir(d);
-    return listing;
-  }
-  while (struct dirent* de = readdir(d)) {
-    std::string_view name = de->d_name;
-    if (name.empty() || name[0] == '.') continue;  // ".", ".." and hidden dot-files
-    HostEntry e;
-    e.host.assign(name);
-    struct stat lst {};
-    if (fstatat(dfd, de->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(lst.st_mode)) {
-      std::error_code ec;
-      fs::path target = fs::canonical(dir / e.host, ec);
-      if (ec) continue;  // dangling
-      e.outside = !Within(target, root);
-      if (stat(target.c_str(), &e.st) != 0) continue;
-    } else {
-      e.st = lst;
-    }
-    if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) continue;
-    if (dosname::FormOf(e.host) == dosname::HostForm::kSjis)
-      listing.form = dosname::HostForm::kSjis;
-    e.sjis = dosname::HostToSjis(e.host);
-    e.shortName = e.sjis && dosname::IsValid83(*e.sjis);
-    listing.entries.push_back(std::move(e));
-  }
-  closedir(d);
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
-
-  // Views: those given earlier in the run stay; the new names get theirs around them and around
-  // the views of names now gone.
-  FolderViews& views =
-      views_[{static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino)}];
-  listing.views = &views;
-  std::vector<dosname::ListedName> names;
-  std::vector<HostEntry*> listed;
-  for (HostEntry& e : listing.entries) {
-    if (e.outside) continue;
-    auto known = views.viewOf.find(e.host);
-    names.push_back(
-        dosname::ListedName{e.sjis, {}, known == views.viewOf.end() ? "" : known->second});
-    if (names.back().view.empty()) names.back().aliasSource = dosname::AliasSource(e.host);
-    listed.push_back(&e);
-  }
-  std::set<std::string> taken;
-  for (const auto& [view, host] : views.hostOf) taken.insert(view);
-  dosname::AssignViews(names, taken);
-  for (size_t i = 0; i < names.size(); ++i) {
-    HostEntry& e = *listed[i];
-    e.view = std::move(names[i].view);
-    if (views.viewOf.emplace(e.host, e.view).second) views.hostOf.emplace(e.view, e.host);
-  }
-  return listing;
-}
-
-// The host entry a DOS name means: the entry listed under that 8.3 name; else a host name that
-// is no 8.3 name, equal without regard to ASCII case (several such: the first in byte order);
-// else a symlink leading outside, named so (refused by the callers).
-const Dos::HostEntry* Dos::Match(const Listing& listing, std::string_view name) const {
-  std::string folded = dosname::Fold(name);
-  for (const HostEntry& e : listing.entries) {
-    if (!e.view.empty() && e.view == folded) return &e;
-  }
-  for (const HostEntry& e : listing.entries) {
-    if (!e.outside && e.sjis && !e.shortName && dosname::Fold(*e.sjis) == folded) return &e;
-  }
-  for (const HostEntry& e : listing.entries) {
-    if (e.outside && e.sjis && dosname::Fold(*e.sjis) == folded) return &e;
-  }
-  return nullptr;
-}
-
 Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) const {
   DosPath p = Parse(path);
   Resolved r;
@@ -437,7 +208,7 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
     std::string_view c = p.parts[i];
     if (c.empty() && i + 1 == p.parts.size() && trailingSeparatorOk) break;
     bool dots = c == "." || c == "..";
-    if (!dots && !IsFormableName(c)) Fail(err::kBadFileName);
+    if (!dots && !dosname::IsFormable(c)) Fail(err::kBadFileName);
     // A name (or "." / "..") below something that is no existing folder.
     if (!r.exists || !r.isDir) r.parentMissing = true;
     r.name.assign(c);
@@ -454,10 +225,10 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
       r.exists = false;
       continue;
     }
-    Listing listing = ListHost(current(), r.root);
+    doslist::Listing listing = doslist::ListHost(current(), r.root, views_);
     r.views = listing.views;
     r.form = listing.form;
-    if (const HostEntry* e = Match(listing, c)) {
+    if (const doslist::HostEntry* e = doslist::Match(listing, c)) {
       if (e->outside) {
         r.outside = true;
         r.exists = false;
@@ -492,12 +263,7 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
 }
 
 void Dos::Remember(const Resolved& r, const fs::path& host) const {
-  if (r.views == nullptr || !dosname::IsValid83(r.name)) return;
-  const std::string view = dosname::Fold(r.name);
-  const std::string name = host.filename().native();
-  if (r.views->hostOf.count(view) != 0 || r.views->viewOf.count(name) != 0) return;
-  r.views->hostOf.emplace(view, name);
-  r.views->viewOf.emplace(name, view);
+  if (r.views != nullptr) doslist::Remember(*r.views, r.name, host.filename().native());
 }
 
 bool Dos::OpenForInput(const Resolved& r) const {
@@ -617,38 +383,8 @@ int Dos::OpenReplacement(std::string_view path) {
   f->targetInode = static_cast<uint64_t>(r.st.st_ino);
   f->targetName = r.name;
   f->targetViews = r.views;
-  std::random_device random;
-  auto hiddenName = [&] {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%08x", static_cast<unsigned>(random()));
-    return r.host.parent_path() /
-           (std::string(kReplacementPrefix) + stem + std::string(kReplacementSuffix));
-  };
-  // The lock is held until the replacement is in place or removed: CompleteReplacements of
-  // another process leaves the file alone meanwhile. Made without a name, locked, then linked
-  // under its hidden name, the file is never seen unlocked (where the file system cannot make
-  // one without a name, a scan in the moment between creating and locking would take it for
-  // one a killed run left).
-  const int unnamed = ::open(r.host.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (unnamed >= 0) {
-    ::flock(unnamed, LOCK_EX | LOCK_NB);
-    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-    for (int attempt = 0; attempt <= 100 && f->fd < 0; ++attempt) {
-      f->temp = hiddenName();
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f->temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        f->fd = unnamed;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (f->fd < 0) ::close(unnamed);
-  }
-  for (int attempt = 0; f->fd < 0; ++attempt) {
-    f->temp = hiddenName();
-    f->fd = ::open(f->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (f->fd < 0 && (errno != EEXIST || attempt == 100)) FailHost(errno, Access::kWrite);
-    if (f->fd >= 0) ::flock(f->fd, LOCK_EX | LOCK_NB);
-  }
+  f->fd = dosjournal::CreateHidden(r.host.parent_path(), f->temp);
+  if (f->fd < 0) FailHost(errno, Access::kWrite);
   // A file replaced in place keeps its permissions, as one written over would.
   if (inPlace) ::fchmod(f->fd, r.st.st_mode & 07777);
   f->budgeted = r.drive != 0 && faults_.diskFullAfter.count(r.drive) != 0;
@@ -953,7 +689,7 @@ void Dos::RememberTarget(const File& f) {
     target.name = f.targetName;
     Remember(target, f.target);
   }
-  SyncFolder(f.target.parent_path());
+  doshost::SyncFolder(f.target.parent_path());
 }
 
 bool Dos::StillTarget(const File& f) {
@@ -966,7 +702,7 @@ bool Dos::StillTarget(const File& f) {
 void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_view moveTo) {
   File& f = FileOf(handle);
   if (!f.replacement) Fail(err::kBadFileMode);
-  const fs::path journal = JournalOf(f.temp);
+  const fs::path journal = dosjournal::RecordOf(f.temp);
   bool journalWritten = false;
   try {
     Flush(f);
@@ -974,15 +710,10 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
     RenameStep step = PrepareRename(moveFrom, moveTo);
 
     // The record first: from the moment the first rename may have happened, it is on the disk.
-    int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int jfd = dosjournal::CreateRecord(journal);
     if (jfd < 0) FailHost(errno, Access::kWrite);
     journalWritten = true;
-    std::string record;
-    for (const std::string_view field : {kJournalMagic, std::string_view(f.target.native()),
-                                         std::string_view(step.from.host.native()),
-                                         std::string_view(step.toHost.native()), kJournalEnd}) {
-      record.append(field).push_back('\0');
-    }
+    const std::string record = dosjournal::RecordBytes(f.target, step.from.host, step.toHost);
     try {
       WriteHostFd(jfd, f.drive, record.data(), record.size());
       if (::fsync(jfd) != 0) FailHost(errno, Access::kWrite);
@@ -991,11 +722,11 @@ void Dos::CommitReplacement(int handle, std::string_view moveFrom, std::string_v
       throw;
     }
     ::close(jfd);
-    SyncFolder(f.temp.parent_path());
+    doshost::SyncFolder(f.temp.parent_path());
 
     HostRename(step.from.host, step.toHost, false, step.from.isDir);
     Remember(step.to, step.toHost);
-    SyncFolder(step.toHost.parent_path());
+    doshost::SyncFolder(step.toHost.parent_path());
     try {
       HostRename(f.temp, f.target, StillTarget(f), false);
     } catch (...) {
@@ -1056,137 +787,29 @@ void Dos::CompleteReplacements(std::string_view folder) noexcept {
   } catch (const ProgramError&) {
     return;
   }
-  std::vector<std::string> stems;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (struct dirent* de = readdir(d)) {
-      std::string_view name = de->d_name;
-      if (!name.starts_with(kReplacementPrefix)) continue;
-      for (std::string_view suffix : {kReplacementSuffix, kJournalSuffix}) {
-        if (name.ends_with(suffix)) stems.emplace_back(name.substr(0, name.size() - suffix.size()));
-      }
+  // A record is taken only as this program writes it: the file moved aside on a mapped drive.
+  dosjournal::CompleteIn(dir, [&](const fs::path& p) {
+    for (const auto& [letter, drive] : drives_) {
+      if (Within(p.lexically_normal(), drive.root)) return true;
     }
-    closedir(d);
-  }
-  std::sort(stems.begin(), stems.end());
-  stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
-  bool changed = false;
-  for (const std::string& stem : stems) {
-    const fs::path temp = dir / (stem + std::string(kReplacementSuffix));
-    const fs::path journal = dir / (stem + std::string(kJournalSuffix));
-    int lock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-      ::close(lock);  // being written by a process that runs
-      continue;
-    }
-    // The record, when it is whole: the target, the file moved aside and its new name.
-    std::vector<std::string> fields;
-    if (int jfd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); jfd >= 0) {
-      std::string record;
-      char chunk[4096];
-      ssize_t n;
-      while ((n = ::read(jfd, chunk, sizeof chunk)) > 0 && record.size() < (1 << 16)) {
-        record.append(chunk, static_cast<size_t>(n));
-      }
-      ::close(jfd);
-      for (size_t at = 0; at < record.size();) {
-        size_t zero = record.find('\0', at);
-        if (zero == std::string::npos) break;
-        fields.push_back(record.substr(at, zero - at));
-        at = zero + 1;
-      }
-    }
-    // A record is taken only as this program writes it: the target in this folder, the file
-    // moved aside on a mapped drive.
-    const auto onADrive = [&](const fs::path& p) {
-      for (const auto& [letter, drive] : drives_) {
-        if (Within(p.lexically_normal(), drive.root)) return true;
-      }
-      return false;
-    };
-    const bool whole = fields.size() == 5 && fields[0] == kJournalMagic &&
-                       fields[4] == kJournalEnd && fs::path(fields[1]).parent_path() == dir &&
-                       onADrive(fields[2]);
-    if (lock >= 0) {
-      // Moved aside already: the new file completes the replacement; otherwise it is dropped.
-      if (whole && !HostExists(fields[2])) {
-        if (::rename(temp.c_str(), fields[1].c_str()) != 0) {
-          ::close(lock);  // both kept for a later start
-          continue;
-        }
-      } else {
-        ::unlink(temp.c_str());
-      }
-      ::close(lock);
-    }
-    ::unlink(journal.c_str());
-    changed = true;
-  }
-  if (changed) SyncFolder(dir);
+    return false;
+  });
 }
 
 bool Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& search,
                     DirEntry& entry) {
   search = DirSearch{};
   entry = DirEntry{};
-  // Split off the last component (Shift JIS walk) and resolve the folder before it.
-  size_t cut = (pattern.size() >= 2 && pattern[1] == ':' && IsDriveLetter(pattern[0])) ? 2 : 0;
-  for (size_t i = cut; i < pattern.size();) {
-    if (IsLeadByte(static_cast<unsigned char>(pattern[i])) && i + 1 < pattern.size()) {
-      i += 2;
-    } else {
-      if (pattern[i] == '\\' || pattern[i] == '/') cut = i + 1;
-      ++i;
-    }
-  }
-  std::string_view name = pattern.substr(cut);
+  const auto [folder, name] = dossearch::SplitPattern(pattern);
   if (name.empty()) return false;
-  Resolved d = Resolve(pattern.substr(0, cut), true);
+  Resolved d = Resolve(folder, true);
   if (d.driveMissing || d.parentMissing || d.outside || !d.exists || !d.isDir) return false;
-
-  // A subdirectory shows "." and ".." first; a root shows neither.
-  if (d.depth > 0 && (attributes & kAttrDirectory) != 0) {
-    fs::path dirs[2] = {d.host, d.host.parent_path()};
-    const char* names[2] = {".", ".."};
-    for (int i = 0; i < 2; ++i) {
-      struct stat st {};
-      if (!dosname::MatchPattern(name, names[i]) || stat(dirs[i].c_str(), &st) != 0) continue;
-      DirEntry e = MakeEntry(names[i], st);
-      e.attribute = kAttrDirectory;
-      e.size = 0;
-      search.matches.push_back(std::move(e));
-    }
-  }
-  size_t firstEntry = search.matches.size();
-  Listing listing = ListHost(d.host, d.root);
-  if (dosname::HasWildcard(name)) {
-    for (const HostEntry& e : listing.entries) {
-      if (e.view.empty() || !dosname::MatchPattern(name, e.view)) continue;
-      DirEntry de = MakeEntry(e.view, e.st);
-      if (Admitted(de.attribute, attributes)) search.matches.push_back(std::move(de));
-    }
-  } else if (name == "." || name == "..") {
-    // Only the entries above.
-  } else if (IsFormableName(name)) {
-    // No wildcard: exactly the entry the name resolves to.
-    const HostEntry* e = Match(listing, name);
-    if (e != nullptr && !e->view.empty()) {
-      DirEntry de = MakeEntry(e->view, e->st);
-      if (Admitted(de.attribute, attributes)) search.matches.push_back(std::move(de));
-    }
-  }
-  std::sort(search.matches.begin() + static_cast<std::ptrdiff_t>(firstEntry), search.matches.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  const doslist::Listing listing = doslist::ListHost(d.host, d.root, views_);
+  dossearch::Collect(listing, d.host, d.host.parent_path(), d.depth > 0, name, attributes, search);
   return FindNext(search, entry);
 }
 
-bool Dos::FindNext(DirSearch& search, DirEntry& entry) {
-  if (search.next >= search.matches.size()) {
-    entry = DirEntry{};
-    return false;
-  }
-  entry = search.matches[search.next++];
-  return true;
-}
+bool Dos::FindNext(DirSearch& search, DirEntry& entry) { return dossearch::Next(search, entry); }
 
 bool Dos::DiskFree(int drive, DiskFreeInfo& info) {
   info = DiskFreeInfo{};

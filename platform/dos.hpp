@@ -30,28 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_listing.hpp"
+#include "platform/dos_search.hpp"
+
 namespace mz {
-
-inline constexpr uint8_t kAttrReadOnly = 1;
-inline constexpr uint8_t kAttrHidden = 2;
-inline constexpr uint8_t kAttrSystem = 4;
-inline constexpr uint8_t kAttrVolume = 8;
-inline constexpr uint8_t kAttrDirectory = 16;
-inline constexpr uint8_t kAttrArchive = 32;
-
-struct DirEntry {
-  std::string name;       // 8.3 name as DOS shows it (upper case), at most 12 bytes
-  uint8_t attribute = 0;  // attribute byte; a directory answers exactly 16
-  uint16_t date = 0;      // DOS date word: (year - 1980) << 9 | month << 5 | day
-  uint16_t time = 0;      // DOS time word
-  uint32_t size = 0;      // bytes (capped at 4 GiB - 1)
-};
-
-// State of one directory search (find first / find next).
-struct DirSearch {
-  std::vector<DirEntry> matches;
-  size_t next = 0;
-};
 
 enum class OpenMode { kInput, kOutput, kAppend };
 
@@ -312,19 +294,11 @@ class Dos {
     size_t size = 0;
   };
   struct File;
-  // The 8.3 names given in one folder during the run: a host name keeps its view, and a view
-  // never passes to another host name, even after its own is gone.
-  struct FolderViews {
-    std::map<std::string, std::string> viewOf;  // host name -> view
-    std::map<std::string, std::string> hostOf;  // view -> host name
-  };
-  struct Listing;
   struct RenameStep;
   struct Drive {
     std::filesystem::path root;  // canonical host folder
   };
   struct Resolved;
-  struct HostEntry;
   static constexpr int kMaxFiles = 15;
 
   ReadWindow* WindowOf(int handle) {
@@ -359,8 +333,6 @@ class Dos {
   int FreeHandle() const;    // error 67 when all are taken
   void Install(int handle, std::unique_ptr<File> f);
   Resolved Resolve(std::string_view path, bool trailingSeparatorOk) const;
-  Listing ListHost(const std::filesystem::path& dir, const std::filesystem::path& root) const;
-  const HostEntry* Match(const Listing& listing, std::string_view name) const;
   // A new host name made for the resolved (absent) path: listed from now on under the DOS name
   // that made it, when that is an 8.3 name no other host name of the folder has had.
   void Remember(const Resolved& r, const std::filesystem::path& host) const;
@@ -390,7 +362,7 @@ class Dos {
   // Output files' windows, by handle; none for a file whose writes count against a fault.
   std::array<WriteWindow*, kMaxFiles + 1> outputWindows_{};
   // The views of the folders seen in the run, by folder identity (device and inode).
-  mutable std::map<std::pair<uint64_t, uint64_t>, FolderViews> views_;
+  mutable doslist::ViewsByFolder views_;
   std::map<char, int64_t> killWritten_;   // bytes written against killAfterBytes, per drive
   int renames_ = 0;                       // renames made, for killBeforeRename
   std::map<char, int64_t> faultWritten_;  // bytes written against diskFullAfter, per drive

@@ -228,6 +228,19 @@ bool HasWildcard(std::string_view s) {
   return false;
 }
 
+bool IsFormable(std::string_view c) {
+  if (c.empty() || c[0] == '.') return false;
+  for (size_t i = 0; i < c.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(c[i]);
+    if (IsLeadByte(b)) {
+      if (++i >= c.size()) return false;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F || std::strchr("\"*:<>?|", b) != nullptr) return false;
+  }
+  return true;
+}
+
 bool MatchPattern(std::string_view pattern, std::string_view name83) {
   std::string p = ElevenByteForm(Fold(pattern));
   std::string n = ElevenByteForm(Fold(name83));

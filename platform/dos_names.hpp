@@ -21,6 +21,10 @@ bool IsValid83(std::string_view sjis);
 
 bool HasWildcard(std::string_view sjis);
 
+// A path component that can name a host file: not empty, not a dot-name, whole double-byte
+// characters, no control characters and none of the characters DOS refuses anywhere in a name.
+bool IsFormable(std::string_view sjis);
+
 // DOS matching of a pattern against an 8.3 name: both are expanded to the 11-byte form (base
 // padded to 8, extension to 3, "*" filling the rest of its part with "?"), "?" matches any byte
 // including the padding. Case-insensitive. "*.*" matches every name, "*." only names without

@@ -1,0 +1,61 @@
+// The listing of one host folder as the DOS file services see it: its entries in byte order of
+// their host names, each with the 8.3 name it is listed under in this run, and the matching of
+// a DOS name to an entry. Internal to platform/dos.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_names.hpp"
+
+namespace mz::doslist {
+
+// The 8.3 names given in one folder during the run: a host name keeps its view, and a view
+// never passes to another host name, even after its own is gone.
+struct FolderViews {
+  std::map<std::string, std::string> viewOf;  // host name -> view
+  std::map<std::string, std::string> hostOf;  // view -> host name
+};
+
+// A folder's identity: device and inode.
+using FolderKey = std::pair<uint64_t, uint64_t>;
+using ViewsByFolder = std::map<FolderKey, FolderViews>;
+
+struct HostEntry {
+  std::string host;                 // name on the host (bytes as they stand)
+  std::optional<std::string> sjis;  // the host name in Shift JIS, when it has one
+  bool shortName = false;           // sjis is a valid 8.3 name
+  std::string view;                 // 8.3 name as listed; empty for an entry never listed
+  bool outside = false;             // symlink leading outside the drive root
+  struct stat st {};
+};
+
+struct Listing {
+  std::vector<HostEntry> entries;                     // in byte order of the host names
+  FolderViews* views = nullptr;                       // nullptr when the folder cannot be read
+  dosname::HostForm form = dosname::HostForm::kUtf8;  // kSjis when a host name is in Shift JIS
+};
+
+// The files and folders of `dir` (dot-files, and entries of other kinds, are not listed;
+// symlinks are followed, and marked when they lead outside `root`). Names listed for the first
+// time get their views in `views` (by the folder's identity) around those given earlier.
+Listing ListHost(const std::filesystem::path& dir, const std::filesystem::path& root,
+                 ViewsByFolder& views);
+
+// The entry a DOS name means: the entry listed under that 8.3 name; else a host name that is
+// no 8.3 name, equal without regard to ASCII case (several such: the first in byte order); else
+// a symlink leading outside, named so (refused by the callers). nullptr when none.
+const HostEntry* Match(const Listing& listing, std::string_view name);
+
+// A host name made through the DOS name `dosName` is listed under it from now on, when that is
+// an 8.3 name no host name of the folder has had (and the host name has no view yet).
+void Remember(FolderViews& views, std::string_view dosName, const std::string& hostName);
+
+}  // namespace mz::doslist
