@@ -373,6 +373,12 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
   }
 }
 
+// The host folders a drawing's worker reaches through its file services: its folder (D:), the
+// output folder and its parent (E:), the run's folder (its current directory).
+std::vector<fs::path> WorkerFolders(const Drawing& d) {
+  return {d.host.parent_path(), d.outputFolder, d.outputFolder.parent_path(), d.task.workFolder};
+}
+
 // The host path as the user would name it.
 std::string Shown(const Plan& plan, const Drawing& d, const std::string& host) {
   const fs::path p(host);
@@ -435,7 +441,9 @@ void Run::Start(Drawing& d) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  Dos::BeforeFork(WorkerFolders(d));
   const pid_t pid = ::fork();
+  Dos::AfterFork(pid == 0);
   if (pid == 0) {
     // The run decides what an interrupt (or a terminal's hang-up) does to a worker.
     ::signal(SIGINT, SIG_IGN);
@@ -863,6 +871,13 @@ int RunPlanned(const BatchOptions& options) {
       }
     }
   }
+
+  // Every folder the workers reach is listed once, here, and inherited by each of them.
+  std::set<fs::path> folders;
+  for (const Drawing& d : plan.drawings) {
+    for (const fs::path& folder : WorkerFolders(d)) folders.insert(folder);
+  }
+  for (const fs::path& folder : folders) Dos::KeepFolder(folder);
 
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     Usage(std::string("cannot set up the run: ") + std::strerror(errno));

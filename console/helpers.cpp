@@ -117,10 +117,10 @@ void CheckListing(Console& console, std::string_view pattern, int row) {
   console.SetTextColour(colour::kBlack);
   bool found = false;
   try {
-    DirSearch search;
+    // Each name written scrolls the one-row window blank again, so the first name leaves the
+    // screen as every name of the folder would, at the cost of one entry however large it is.
     DirEntry entry;
-    for (bool more = console.dos().FindFirst(pattern, kListingMask, search, entry); more;
-         more = console.dos().FindNext(search, entry)) {
+    if (console.dos().FirstEntry(pattern, kListingMask, entry)) {
       found = true;
       console.WriteLine(entry.name);
     }

@@ -34,8 +34,9 @@ void InitPointer(Console& console, PointerFlags& flags, bool& present);
 
 // The directory test of the settings and the file selector: lists the names matching pattern
 // (files and directories) inside a text window of the one row `row` in colour 0, so nothing is
-// visible; nothing matching is error 53, raised inside that window (the error handler restores
-// the screen). Afterwards the whole screen and colour 7.
+// visible (and the row ends blank: only the first name is written); nothing matching is error 53,
+// raised inside that window (the error handler restores the screen). Afterwards the whole screen
+// and colour 7.
 void CheckListing(Console& console, std::string_view pattern, int row);
 
 // First step of every job: the job variant of the screen, then a cleared screen.

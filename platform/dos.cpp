@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/dos_folders.hpp"
 #include "platform/dos_host.hpp"
 #include "platform/dos_journal.hpp"
 #include "platform/dos_names.hpp"
@@ -204,6 +205,7 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
   };
   r.exists = true;  // the root
   r.isDir = true;
+  bool folderKnown = false;  // r.st is the stat of the folder current() names
   for (size_t i = 0; i < p.parts.size(); ++i) {
     std::string_view c = p.parts[i];
     if (c.empty() && i + 1 == p.parts.size() && trailingSeparatorOk) break;
@@ -215,7 +217,10 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
     r.viaAlias = false;
     r.views = nullptr;
     if (dots) {
-      if (c == ".." && !stack.empty()) stack.pop_back();  // never above the root
+      if (c == ".." && !stack.empty()) {
+        stack.pop_back();  // never above the root
+        folderKnown = false;
+      }
       continue;
     }
     if (r.parentMissing) {
@@ -225,7 +230,7 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
       r.exists = false;
       continue;
     }
-    doslist::Listing listing = doslist::ListHost(current(), r.root, views_);
+    doslist::Listing listing = Look(current(), folderKnown ? &r.st : nullptr, r.root, c);
     r.views = listing.views;
     r.form = listing.form;
     if (const doslist::HostEntry* e = doslist::Match(listing, c)) {
@@ -237,15 +242,13 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
       stack.push_back(e->host);
       r.isDir = S_ISDIR(e->st.st_mode);
       r.st = e->st;
+      folderKnown = r.isDir;
       r.viaAlias = e->view == dosname::Fold(c) && !(e->sjis && dosname::Fold(*e->sjis) == e->view);
       continue;
     }
     // Nothing of that name: the host name a view had earlier in the run, or the name as written.
-    const std::string* earlier = nullptr;
-    if (listing.views != nullptr) {
-      auto it = listing.views->hostOf.find(dosname::Fold(c));
-      if (it != listing.views->hostOf.end()) earlier = &it->second;
-    }
+    const std::string* earlier =
+        listing.views != nullptr ? listing.views->HostOf(dosname::Fold(c)) : nullptr;
     if (earlier != nullptr) {
       stack.push_back(*earlier);
     } else {
@@ -260,6 +263,19 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
   r.depth = stack.size();
   r.host = current();
   return r;
+}
+
+doslist::Listing Dos::Look(const fs::path& dir, const struct stat* st, const fs::path& root,
+                           std::string_view name) const {
+  if (plain_) return doslist::ListHost(dir, root, views_);
+  struct stat own {};
+  if (st == nullptr) {
+    if (::stat(dir.c_str(), &own) != 0) return doslist::ListHost(dir, root, views_);
+    st = &own;
+  }
+  if (!S_ISDIR(st->st_mode)) return doslist::ListHost(dir, root, views_);
+  return name.empty() ? dosfolders::ListAll(dir, *st, root, views_)
+                      : dosfolders::Lookup(dir, *st, root, views_, name);
 }
 
 void Dos::Remember(const Resolved& r, const fs::path& host) const {
@@ -623,7 +639,7 @@ Dos::RenameStep Dos::PrepareRename(std::string_view from, std::string_view to) c
   RefuseOpenForInput(a);
   step.toHost = b.host;
   // Through an alias, a new extension keeps the host name's stem.
-  const bool earlierView = b.views != nullptr && b.views->hostOf.count(dosname::Fold(b.name)) != 0;
+  const bool earlierView = b.views != nullptr && b.views->HostOf(dosname::Fold(b.name)) != nullptr;
   if (a.viaAlias && !earlierView && a.host.parent_path() == b.host.parent_path() &&
       dosname::Fold(StemOf(a.name)) == dosname::Fold(StemOf(b.name)) &&
       dosname::Fold(ExtensionOf(a.name)) != dosname::Fold(ExtensionOf(b.name))) {
@@ -787,8 +803,13 @@ void Dos::CompleteReplacements(std::string_view folder) noexcept {
   } catch (const ProgramError&) {
     return;
   }
+  std::optional<std::vector<std::string>> hidden;
+  if (struct stat st{}; !plain_ && ::stat(dir.c_str(), &st) == 0) {
+    hidden = dosfolders::HiddenNames(dir, st);
+  }
+  if (!hidden) hidden = doshost::HiddenNames(dir);
   // A record is taken only as this program writes it: the file moved aside on a mapped drive.
-  dosjournal::CompleteIn(dir, [&](const fs::path& p) {
+  dosjournal::CompleteIn(dir, *hidden, [&](const fs::path& p) {
     for (const auto& [letter, drive] : drives_) {
       if (Within(p.lexically_normal(), drive.root)) return true;
     }
@@ -804,12 +825,44 @@ bool Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& sea
   if (name.empty()) return false;
   Resolved d = Resolve(folder, true);
   if (d.driveMissing || d.parentMissing || d.outside || !d.exists || !d.isDir) return false;
-  const doslist::Listing listing = doslist::ListHost(d.host, d.root, views_);
+  // With a wildcard every entry, without one the entry the name means.
+  const doslist::Listing listing =
+      Look(d.host, nullptr, d.root, dosname::HasWildcard(name) ? "" : name);
   dossearch::Collect(listing, d.host, d.host.parent_path(), d.depth > 0, name, attributes, search);
   return FindNext(search, entry);
 }
 
 bool Dos::FindNext(DirSearch& search, DirEntry& entry) { return dossearch::Next(search, entry); }
+
+bool Dos::FirstEntry(std::string_view pattern, uint8_t attributes, DirEntry& entry) {
+  entry = DirEntry{};
+  const auto [folder, name] = dossearch::SplitPattern(pattern);
+  if (plain_ || name.empty() || !dosname::HasWildcard(name)) {
+    DirSearch search;
+    return FindFirst(pattern, attributes, search, entry);
+  }
+  Resolved d = Resolve(folder, true);
+  if (d.driveMissing || d.parentMissing || d.outside || !d.exists || !d.isDir) return false;
+  DirSearch dots;
+  dossearch::Collect(doslist::Listing{}, d.host, d.host.parent_path(), d.depth > 0, name,
+                     attributes, dots);
+  if (!dots.matches.empty()) return dossearch::Next(dots, entry);
+  struct stat st {};
+  if (::stat(d.host.c_str(), &st) != 0) return false;
+  const std::optional<doslist::HostEntry> first =
+      dosfolders::First(d.host, st, d.root, views_, name, [&](bool folder) {
+        return dossearch::Admitted(folder ? kAttrDirectory : kAttrArchive, attributes);
+      });
+  if (!first) return false;
+  entry = dossearch::MakeEntry(first->view, first->st);
+  return true;
+}
+
+void Dos::KeepFolder(const fs::path& hostFolder) { dosfolders::Keep(Canonical(hostFolder)); }
+void Dos::BeforeFork(const std::vector<fs::path>& hostFolders) {
+  dosfolders::BeforeFork(hostFolders);
+}
+void Dos::AfterFork(bool child) { dosfolders::AfterFork(child); }
 
 bool Dos::DiskFree(int drive, DiskFreeInfo& info) {
   info = DiskFreeInfo{};

@@ -267,6 +267,9 @@ class Dos {
   // A pattern whose folder does not exist simply matches nothing.
   bool FindFirst(std::string_view pattern, uint8_t attributes, DirSearch& search, DirEntry& entry);
   bool FindNext(DirSearch& search, DirEntry& entry);
+  // The entry FindFirst gives first, without gathering the others: what a test of whether a
+  // folder lists anything needs, at the cost of one entry however large the folder.
+  bool FirstEntry(std::string_view pattern, uint8_t attributes, DirEntry& entry);
 
   // Free space of drive (1 = A); false when the drive does not exist. Capped so that the product
   // stays within 2,147,483,647 bytes.
@@ -277,6 +280,19 @@ class Dos {
   // throws like Open (64 for a name that cannot be formed, 71 for a vanished drive, 75 through
   // a symlink leading outside the drive root, 76 for a drive letter that is not mapped).
   std::filesystem::path HostPath(std::string_view path) const;
+
+  // The folders a Dos lists are kept for the whole process, shared by every Dos of it, and kept
+  // up to date (platform/dos_folders.hpp): each is read once, and a resolution costs one stat
+  // of the entry it reaches, whatever the size of the folder. KeepFolder lists a host folder
+  // now; a process that forks workers lists their folders so, before the first fork, and calls
+  // BeforeFork (with the folders the worker will use) and AfterFork around every fork, so that
+  // each worker inherits the listings and is told of the changes that come after.
+  static void KeepFolder(const std::filesystem::path& hostFolder);
+  static void BeforeFork(const std::vector<std::filesystem::path>& hostFolders);
+  static void AfterFork(bool child);
+  // The reference for tests: every folder listed in full wherever it is used, as the kept
+  // listings must agree with.
+  void UsePlainListing() { plain_ = true; }
 
  private:
   // The unread part of an input file's buffer: data[pos, end); data[0] is at file offset
@@ -338,6 +354,10 @@ class Dos {
   void Remember(const Resolved& r, const std::filesystem::path& host) const;
   void RefuseOpenForInput(const Resolved& r) const;  // 55 when the file is open for input
   bool OpenForInput(const Resolved& r) const;
+  // The listing of `dir` (its stat `st`, nullptr when not at hand) for the component `name`
+  // (empty: every entry).
+  doslist::Listing Look(const std::filesystem::path& dir, const struct stat* st,
+                        const std::filesystem::path& root, std::string_view name) const;
   RenameStep PrepareRename(std::string_view from, std::string_view to) const;
   void HostRename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
                   bool isDir);
@@ -368,6 +388,7 @@ class Dos {
   std::map<char, int64_t> faultWritten_;  // bytes written against diskFullAfter, per drive
   DosFaults faults_;
   std::optional<StoppedRead> stoppedRead_;
+  bool plain_ = false;
 };
 
 }  // namespace mz

@@ -1,5 +1,6 @@
 #include "platform/dos_host.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,18 @@ fs::path Canonical(const fs::path& p) {
 bool Exists(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::vector<std::string> HiddenNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const struct dirent* de = ::readdir(d)) {
+      const std::string_view name = de->d_name;
+      if (name.starts_with('.') && name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
 }
 
 void SyncFolder(const fs::path& dir) {

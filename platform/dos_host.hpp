@@ -3,6 +3,8 @@
 // folder's entries made durable. Internal to platform/dos.
 #pragma once
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace mz::doshost {
 
@@ -18,6 +20,9 @@ std::filesystem::path Canonical(const std::filesystem::path& p);
 
 // An entry of any kind stands at `p` (not followed when a symlink).
 bool Exists(const std::filesystem::path& p);
+
+// The names beginning with a dot in `dir` ("." and ".." aside); none when it cannot be read.
+std::vector<std::string> HiddenNames(const std::filesystem::path& dir);
 
 // Makes the entries of a folder durable; a file system that cannot is passed over.
 void SyncFolder(const std::filesystem::path& dir);

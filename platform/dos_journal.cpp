@@ -1,6 +1,5 @@
 #include "platform/dos_journal.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -110,17 +109,14 @@ std::string RecordBytes(const fs::path& target, const fs::path& movedFrom,
   return record;
 }
 
-void CompleteIn(const fs::path& dir, const std::function<bool(const fs::path&)>& onADrive) {
+void CompleteIn(const fs::path& dir, const std::vector<std::string>& hidden,
+                const std::function<bool(const fs::path&)>& onADrive) {
   std::vector<std::string> stems;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (struct dirent* de = readdir(d)) {
-      std::string_view name = de->d_name;
-      if (!name.starts_with(kPrefix)) continue;
-      for (std::string_view suffix : {kTempSuffix, kRecordSuffix}) {
-        if (name.ends_with(suffix)) stems.emplace_back(name.substr(0, name.size() - suffix.size()));
-      }
+  for (const std::string_view name : hidden) {
+    if (!name.starts_with(kPrefix)) continue;
+    for (std::string_view suffix : {kTempSuffix, kRecordSuffix}) {
+      if (name.ends_with(suffix)) stems.emplace_back(name.substr(0, name.size() - suffix.size()));
     }
-    closedir(d);
   }
   std::sort(stems.begin(), stems.end());
   stems.erase(std::unique(stems.begin(), stems.end()), stems.end());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mz::dosjournal {
 
@@ -27,11 +28,12 @@ int CreateRecord(const std::filesystem::path& record);
 std::string RecordBytes(const std::filesystem::path& target, const std::filesystem::path& movedFrom,
                         const std::filesystem::path& movedTo);
 
-// What replacements of an earlier run left in the host folder `dir`: a new file whose record
-// says the file it replaces was moved aside is put in its place, every other one removed, and
-// the records removed. A record counts only as this program writes it: its target in `dir`, the
-// file moved aside in a place `onADrive` accepts. Files another process is writing are left.
-void CompleteIn(const std::filesystem::path& dir,
+// What replacements of an earlier run left in the host folder `dir`, whose hidden names are
+// `hidden`: a new file whose record says the file it replaces was moved aside is put in its
+// place, every other one removed, and the records removed. A record counts only as this program
+// writes it: its target in `dir`, the file moved aside in a place `onADrive` accepts. Files
+// another process is writing are left.
+void CompleteIn(const std::filesystem::path& dir, const std::vector<std::string>& hidden,
                 const std::function<bool(const std::filesystem::path&)>& onADrive);
 
 }  // namespace mz::dosjournal

@@ -52,6 +52,7 @@ Listing ListHost(const fs::path& dir, const fs::path& root, ViewsByFolder& views
   // the views of names now gone.
   FolderViews& kept =
       views[{static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino)}];
+  kept.Materialize();
   listing.views = &kept;
   std::vector<dosname::ListedName> names;
   std::vector<HostEntry*> listed;
@@ -91,9 +92,36 @@ const HostEntry* Match(const Listing& listing, std::string_view name) {
 void Remember(FolderViews& views, std::string_view dosName, const std::string& hostName) {
   if (!dosname::IsValid83(dosName)) return;
   const std::string view = dosname::Fold(dosName);
-  if (views.hostOf.count(view) != 0 || views.viewOf.count(hostName) != 0) return;
-  views.hostOf.emplace(view, hostName);
-  views.viewOf.emplace(hostName, view);
+  if (views.HostOf(view) != nullptr || views.ViewOf(hostName) != nullptr) return;
+  views.Give(hostName, view);
+}
+
+const std::string* FolderViews::ViewOf(const std::string& host) const {
+  if (auto it = viewOf.find(host); it != viewOf.end()) return &it->second;
+  if (base) {
+    if (auto it = base->viewOf.find(host); it != base->viewOf.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+const std::string* FolderViews::HostOf(const std::string& view) const {
+  if (auto it = hostOf.find(view); it != hostOf.end()) return &it->second;
+  if (base) {
+    if (auto it = base->hostOf.find(view); it != base->hostOf.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+void FolderViews::Give(const std::string& host, const std::string& view) {
+  viewOf.emplace(host, view);
+  hostOf.emplace(view, host);
+}
+
+void FolderViews::Materialize() {
+  if (!base) return;
+  for (const auto& [host, view] : base->viewOf) viewOf.emplace(host, view);
+  for (const auto& [view, host] : base->hostOf) hostOf.emplace(view, host);
+  base.reset();
 }
 
 }  // namespace mz::doslist

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,11 +19,32 @@
 
 namespace mz::doslist {
 
+// The 8.3 names a first listing of a folder gives all its names (dosname::ViewNames), kept with
+// the folder's listing in the process and shared by the runs that listed it so.
+struct FreshViews {
+  std::unordered_map<std::string, std::string> viewOf;  // host name -> view
+  std::map<std::string, std::string> hostOf;            // view -> host name, in byte order
+};
+
 // The 8.3 names given in one folder during the run: a host name keeps its view, and a view
-// never passes to another host name, even after its own is gone.
+// never passes to another host name, even after its own is gone. Those of the folder's first
+// listing may stand in `base` (shared, never changed), the others in the maps.
 struct FolderViews {
   std::map<std::string, std::string> viewOf;  // host name -> view
   std::map<std::string, std::string> hostOf;  // view -> host name
+  std::shared_ptr<const FreshViews> base;
+  // For the kept listings (platform/dos_folders): whether this run has listed the folder there,
+  // and how many of the names that came to it since it has seen.
+  bool attached = false;
+  size_t seen = 0;
+
+  // nullptr when none.
+  const std::string* ViewOf(const std::string& host) const;
+  const std::string* HostOf(const std::string& view) const;
+  // Gives `host` the view (it has none, and nobody has the view).
+  void Give(const std::string& host, const std::string& view);
+  // `base` folded into the maps.
+  void Materialize();
 };
 
 // A folder's identity: device and inode.

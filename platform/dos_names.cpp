@@ -298,14 +298,19 @@ std::string AliasSource(std::string_view host) {
 }
 
 void AssignViews(std::vector<ListedName>& names, std::set<std::string>& taken) {
+  AssignViews(names, [&taken](const std::string& view) { return taken.insert(view).second; });
+}
+
+void AssignViews(std::vector<ListedName>& names,
+                 const std::function<bool(const std::string&)>& take) {
   for (const ListedName& n : names) {
-    if (!n.view.empty()) taken.insert(n.view);
+    if (!n.view.empty()) take(n.view);
   }
   std::vector<size_t> needAlias;
   for (size_t i = 0; i < names.size(); ++i) {
     ListedName& n = names[i];
     if (!n.view.empty()) continue;
-    if (n.sjis && IsValid83(*n.sjis) && taken.insert(Fold(*n.sjis)).second) {
+    if (n.sjis && IsValid83(*n.sjis) && take(Fold(*n.sjis))) {
       n.view = Fold(*n.sjis);
     } else {
       needAlias.push_back(i);
@@ -327,7 +332,7 @@ void AssignViews(std::vector<ListedName>& names, std::set<std::string>& taken) {
     for (;; ++n) {
       std::string tail = '~' + std::to_string(n);
       std::string view = CutSjis(base, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
-      if (taken.insert(view).second) {
+      if (take(view)) {
         names[i].view = view;
         ++n;
         break;

@@ -3,6 +3,7 @@
 // conversions between DOS names (Shift JIS) and host names (UTF-8, or Shift JIS bytes).
 // Internal to platform/dos; pure functions, no file access.
 #pragma once
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,6 +67,10 @@ struct ListedName {
 // not taken, extension cut to three. `taken` holds the views no name may get (the kept ones,
 // and those given earlier in the run to names now gone) and receives the new ones.
 void AssignViews(std::vector<ListedName>& names, std::set<std::string>& taken);
+// The same with `take` in place of the set: take(view) takes the view when it is free and says
+// whether it was (it is asked for the kept views too, whose answer does not count).
+void AssignViews(std::vector<ListedName>& names,
+                 const std::function<bool(const std::string&)>& take);
 
 // The views of a folder listed for the first time: `hostNames` sorted by bytes, the result
 // parallel to it. Of several valid 8.3 names that differ only in case the first keeps its view.

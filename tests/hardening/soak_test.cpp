@@ -99,9 +99,10 @@ TEST(Soak, EveryJobRoundAfterRoundWithFlatDescriptorsAndMemory) {
       "%ld KiB in the first quarter and %ld KiB in the last; peak %ld KiB\n",
       rounds, 4 * rounds, run.seconds, n, startFds, firstFds, lastFds, firstRss, lastRss,
       run.maxRssKiB);
-  // A job holds at most the drawing, its output and the printer: one left open per job would
-  // pass this bound within a round.
-  EXPECT_LE(peak(0, n, fds), startFds + 3);
+  // A job holds at most the drawing, its output and the printer, and the kept folder listings
+  // one descriptor for the whole run (their notices of changes, opened at the first listing):
+  // one left open per job would pass this bound within a round.
+  EXPECT_LE(peak(0, n, fds), startFds + 4);
   EXPECT_LT(lastRss - firstRss, 4 * 1024) << "resident memory grows over the session";
 }
 

@@ -1,0 +1,679 @@
+#include "platform/dos_folders.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace mz::dosfolders {
+namespace fs = std::filesystem;
+namespace {
+
+// What a folder's entry is to the listing: a file or folder is listed, a symlink makes the
+// folder one for the plain listing, anything else (a FIFO, a device, a name gone) is not there.
+enum class Kind { kFile, kFolder, kLink, kNone };
+
+Kind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::kFile;
+  if (S_ISDIR(mode)) return Kind::kFolder;
+  if (S_ISLNK(mode)) return Kind::kLink;
+  return Kind::kNone;
+}
+
+// The kind of `name` in the folder at `dir` as it stands now.
+Kind KindNow(const fs::path& dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, (dir / name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kNone;
+  return KindOfMode(st.st_mode);
+}
+
+// A listed name, as far as it does not depend on the run.
+struct Member {
+  std::optional<std::string> sjis;  // HostToSjis
+  std::string fold;                 // Fold(*sjis); empty without sjis
+  bool shortName = false;           // sjis is a valid 8.3 name
+  bool folder = false;
+  bool sjisForm = false;  // the host name is in the Shift JIS form
+};
+
+// What the change-time check compares.
+struct Stamp {
+  timespec ctime{};
+  timespec mtime{};
+  off_t size = 0;
+  nlink_t nlink = 0;
+  bool operator==(const Stamp& o) const {
+    return ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && size == o.size &&
+           nlink == o.nlink;
+  }
+};
+Stamp StampOf(const struct stat& st) { return {st.st_ctim, st.st_mtim, st.st_size, st.st_nlink}; }
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+// The granularity is taken as 2 s where the times show no fraction of a second. (A host that
+// stamps changes finely wherever the folder's times were read since, as recent Linux does, never
+// leaves a change in the tick of the listing; the rule holds on every host.)
+bool TrustedListing(const struct stat& st, const timespec& before) {
+  timespec tick{};
+  if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) tick = {0, 10000000};
+  const int64_t granularity =
+      st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0 ? int64_t{2000000000} : 0;
+  return Nanoseconds(st.st_ctim) + Nanoseconds(tick) + granularity < Nanoseconds(before);
+}
+
+namespace {
+
+// File systems whose notices report every change of a folder (those made through another
+// machine's mount of a network file system, or by a FUSE server, would not come).
+bool NoticesComplete(const fs::path& dir) {
+  struct statfs s {};
+  if (::statfs(dir.c_str(), &s) != 0) return false;
+  switch (static_cast<uint64_t>(s.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x52654973:  // reiserfs
+    case 0x3153464A:  // jfs
+    case 0x4D44:      // vfat
+    case 0x2011BAB0:  // exfat
+    case 0x7366746E:  // ntfs3
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+}
+
+// IN_ATTRIB for the folder itself: a folder that can no longer be looked into is read again.
+constexpr uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
+
+// The views that do not depend on the rest of the folder: a valid 8.3 name without "~" and
+// without a case twin is listed as itself whatever else the folder holds, and no other name's
+// view depends on it (aliases all hold "~").
+bool StandsAlone(const Member& m, size_t sameFold) {
+  return m.shortName && sameFold == 1 && m.fold.find('~') == std::string::npos;
+}
+
+struct Folder {
+  doslist::FolderKey key;
+  fs::path path;                          // where it was reached last
+  bool noticed = false;                   // its file system's notices are complete
+  int watch = -1;                         // its watch in the process's notices; -1: none
+  bool stale = true;                      // to be read again (by difference)
+  Stamp stamp;                            // change-time check: the folder when it was read
+  bool trusted = false;                   // no change since can have kept that stamp
+  std::vector<std::string> touched;       // names the notices named, not yet looked at
+  std::map<std::string, Member> members;  // files and folders, by host name
+  std::map<std::string, std::vector<std::string>> byFold;  // fold -> members, in byte order
+  std::set<std::string> links;                             // symlinks among the entries
+  std::set<std::string> hidden;                            // dot-names
+  size_t sjisForms = 0;                                    // members in the Shift JIS form
+  std::vector<std::string> added;                          // names as they became members
+  // The views a first listing gives the members; when `freshStale`, rebuilt before use.
+  std::shared_ptr<doslist::FreshViews> fresh;
+  bool freshStale = true;
+};
+
+class Cache {
+ public:
+  std::mutex mutex;
+
+  Folder* Up(const fs::path& dir, const struct stat& st);
+  void Prepare(doslist::FolderViews& v, Folder& f);
+  std::shared_ptr<const doslist::FreshViews> Fresh(Folder& f);
+  void Refresh(Folder& f, const std::string& name);
+  void BeforeFork(const std::vector<fs::path>& dirs);
+  void AfterFork(bool child);
+  void UseNotices(bool use) {
+    Drop();
+    useNotices_ = use;
+  }
+
+ private:
+  void CheckProcess();
+  int Notices();
+  void Drain();
+  void Drop();
+  bool Read(Folder& f);
+  void Apply(Folder& f);
+  void Set(Folder& f, const std::string& name, Kind kind);
+  void Add(Folder& f, const std::string& name, bool folder);
+  void Remove(Folder& f, std::map<std::string, Member>::iterator it);
+
+  std::map<doslist::FolderKey, std::unique_ptr<Folder>> folders_;
+  bool useNotices_ = true;
+  int notices_ = -1;
+  bool noticesTried_ = false;
+  pid_t owner_ = 0;
+  std::unordered_map<int, Folder*> byWatch_;
+  // Made by BeforeFork for the child.
+  int childNotices_ = -1;
+  std::vector<std::pair<int, Folder*>> childWatches_;
+};
+
+Cache& TheCache() {
+  static Cache* cache = new Cache;  // never destroyed: Dos objects may outlive static ones
+  return *cache;
+}
+
+void Cache::CheckProcess() {
+  const pid_t self = ::getpid();
+  if (owner_ == self) return;
+  // A child forked without AfterFork: the notices are its parent's.
+  if (owner_ != 0) Drop();
+  owner_ = self;
+}
+
+void Cache::Drop() {
+  if (notices_ >= 0) ::close(notices_);
+  notices_ = -1;
+  noticesTried_ = false;
+  byWatch_.clear();
+  for (auto& [key, f] : folders_) {
+    f->watch = -1;
+    f->stale = true;
+    f->touched.clear();
+  }
+}
+
+int Cache::Notices() {
+  if (!useNotices_) return -1;
+  if (notices_ < 0 && !noticesTried_) {
+    noticesTried_ = true;
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
+  return notices_;
+}
+
+void Cache::Drain() {
+  if (notices_ < 0) return;
+  alignas(inotify_event) char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(notices_, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if ((e->mask & IN_Q_OVERFLOW) != 0) {
+        for (auto& [key, f] : folders_) {
+          f->stale = true;
+          f->touched.clear();
+        }
+        continue;
+      }
+      auto it = byWatch_.find(e->wd);
+      if (it == byWatch_.end()) continue;
+      Folder& f = *it->second;
+      if ((e->mask & IN_IGNORED) != 0) {
+        f.watch = -1;
+        f.stale = true;
+        byWatch_.erase(it);
+      } else if ((e->mask & (IN_DELETE_SELF | IN_UNMOUNT)) != 0 ||
+                 ((e->mask & IN_ATTRIB) != 0 && e->len == 0)) {
+        f.stale = true;
+      } else if ((e->mask & IN_ATTRIB) != 0) {
+        // An entry's permissions or times: nothing the listing keeps.
+      } else if (e->len > 0 && !f.stale) {
+        f.touched.emplace_back(e->name);
+      }
+    }
+  }
+}
+
+Folder* Cache::Up(const fs::path& dir, const struct stat& st) {
+  CheckProcess();
+  Drain();
+  const doslist::FolderKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  std::unique_ptr<Folder>& slot = folders_[key];
+  if (!slot) {
+    slot = std::make_unique<Folder>();
+    slot->key = key;
+    slot->noticed = NoticesComplete(dir);
+  }
+  Folder& f = *slot;
+  f.path = dir;
+  if (f.noticed && f.watch < 0 && Notices() >= 0) {
+    // Watched before it is read, so that no change falls between the two.
+    const int watch = ::inotify_add_watch(notices_, dir.c_str(), kWatchMask);
+    struct stat now {};
+    if (watch >= 0 && ::stat(dir.c_str(), &now) == 0 &&
+        static_cast<uint64_t>(now.st_dev) == key.first &&
+        static_cast<uint64_t>(now.st_ino) == key.second && byWatch_.count(watch) == 0) {
+      f.watch = watch;
+      byWatch_[watch] = &f;
+    }
+    f.stale = true;
+  }
+  if (f.watch >= 0) {
+    if (f.stale) return Read(f) ? &f : nullptr;
+    Apply(f);
+    return &f;
+  }
+  if (f.stale || !f.trusted || !(f.stamp == StampOf(st))) return Read(f) ? &f : nullptr;
+  return &f;
+}
+
+bool Cache::Read(Folder& f) {
+  timespec before{};
+  ::clock_gettime(CLOCK_REALTIME, &before);
+  DIR* d = ::opendir(f.path.c_str());
+  if (d == nullptr) return false;
+  const int dfd = ::dirfd(d);
+  struct stat st {};
+  // A folder whose entries cannot be looked at is left to the plain listing, which lists none.
+  if (::fstat(dfd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != f.key.first ||
+      static_cast<uint64_t>(st.st_ino) != f.key.second ||
+      ::faccessat(dfd, ".", X_OK, AT_EACCESS) != 0) {
+    ::closedir(d);
+    return false;
+  }
+  std::map<std::string, Kind> now;
+  std::set<std::string> hidden;
+  while (const struct dirent* de = ::readdir(d)) {
+    const std::string_view name = de->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.') {
+      hidden.emplace(name);
+      continue;
+    }
+    Kind kind = Kind::kNone;
+    switch (de->d_type) {
+      case DT_REG:
+        kind = Kind::kFile;
+        break;
+      case DT_DIR:
+        kind = Kind::kFolder;
+        break;
+      case DT_LNK:
+        kind = Kind::kLink;
+        break;
+      case DT_UNKNOWN: {
+        struct stat est {};
+        if (::fstatat(dfd, de->d_name, &est, AT_SYMLINK_NOFOLLOW) == 0)
+          kind = KindOfMode(est.st_mode);
+        break;
+      }
+      default:
+        break;
+    }
+    if (kind != Kind::kNone) now.emplace(name, kind);
+  }
+  ::closedir(d);
+  // The difference: what went, then what came or changed its kind.
+  std::vector<std::string> gone;
+  for (const auto& [name, m] : f.members) {
+    if (now.count(name) == 0) gone.push_back(name);
+  }
+  for (const std::string& name : f.links) {
+    if (now.count(name) == 0) gone.push_back(name);
+  }
+  for (const std::string& name : gone) Set(f, name, Kind::kNone);
+  for (const auto& [name, kind] : now) Set(f, name, kind);
+  f.hidden = std::move(hidden);
+  f.stamp = StampOf(st);
+  f.trusted = TrustedListing(st, before);
+  f.stale = false;
+  f.touched.clear();
+  return true;
+}
+
+void Cache::Apply(Folder& f) {
+  if (f.touched.empty()) return;
+  std::vector<std::string> names = std::move(f.touched);
+  f.touched.clear();
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) Refresh(f, name);
+}
+
+void Cache::Refresh(Folder& f, const std::string& name) {
+  if (name[0] == '.') {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, (f.path / name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      f.hidden.insert(name);
+    } else {
+      f.hidden.erase(name);
+    }
+    return;
+  }
+  Set(f, name, KindNow(f.path, name));
+}
+
+void Cache::Set(Folder& f, const std::string& name, Kind kind) {
+  auto member = f.members.find(name);
+  if (kind == Kind::kLink) {
+    f.links.insert(name);
+  } else {
+    f.links.erase(name);
+  }
+  if (kind == Kind::kFile || kind == Kind::kFolder) {
+    if (member == f.members.end()) {
+      Add(f, name, kind == Kind::kFolder);
+    } else {
+      member->second.folder = kind == Kind::kFolder;
+    }
+  } else if (member != f.members.end()) {
+    Remove(f, member);
+  }
+}
+
+void Cache::Add(Folder& f, const std::string& name, bool folder) {
+  Member m;
+  m.sjis = dosname::HostToSjis(name);
+  if (m.sjis) m.fold = dosname::Fold(*m.sjis);
+  m.shortName = m.sjis && dosname::IsValid83(*m.sjis);
+  m.folder = folder;
+  m.sjisForm = dosname::FormOf(name) == dosname::HostForm::kSjis;
+  std::vector<std::string>& group = f.byFold[m.fold];
+  group.insert(std::lower_bound(group.begin(), group.end(), name), name);
+  if (m.sjisForm) ++f.sjisForms;
+  if (!f.freshStale) {
+    if (StandsAlone(m, group.size()) && f.fresh.use_count() == 1) {
+      f.fresh->viewOf.emplace(name, m.fold);
+      f.fresh->hostOf.emplace(m.fold, name);
+    } else {
+      f.freshStale = true;
+    }
+  }
+  f.members.emplace(name, std::move(m));
+  f.added.push_back(name);
+}
+
+void Cache::Remove(Folder& f, std::map<std::string, Member>::iterator it) {
+  const std::string name = it->first;
+  const Member& m = it->second;
+  auto group = f.byFold.find(m.fold);
+  if (!f.freshStale) {
+    if (StandsAlone(m, group->second.size()) && f.fresh.use_count() == 1) {
+      f.fresh->viewOf.erase(name);
+      f.fresh->hostOf.erase(m.fold);
+    } else {
+      f.freshStale = true;
+    }
+  }
+  group->second.erase(std::lower_bound(group->second.begin(), group->second.end(), name));
+  if (group->second.empty()) f.byFold.erase(group);
+  if (m.sjisForm) --f.sjisForms;
+  f.members.erase(it);
+}
+
+std::shared_ptr<const doslist::FreshViews> Cache::Fresh(Folder& f) {
+  if (!f.fresh || f.freshStale) {
+    std::vector<dosname::ListedName> names;
+    names.reserve(f.members.size());
+    for (const auto& [host, m] : f.members) {
+      names.push_back(dosname::ListedName{m.sjis, dosname::AliasSource(host), {}});
+    }
+    std::set<std::string> taken;
+    dosname::AssignViews(names, taken);
+    auto fresh = std::make_shared<doslist::FreshViews>();
+    fresh->viewOf.reserve(names.size());
+    size_t i = 0;
+    for (const auto& [host, m] : f.members) {
+      fresh->viewOf.emplace(host, names[i].view);
+      fresh->hostOf.emplace(std::move(names[i].view), host);
+      ++i;
+    }
+    f.fresh = std::move(fresh);
+    f.freshStale = false;
+  }
+  return f.fresh;
+}
+
+// Brings a run's views of the folder up to its members: at its first listing the views a first
+// listing gives (shared), later the names that came since get theirs as ListHost gives them.
+void Cache::Prepare(doslist::FolderViews& v, Folder& f) {
+  std::vector<std::string> pending;
+  if (!v.attached) {
+    v.attached = true;
+    v.seen = f.added.size();
+    if (v.viewOf.empty() && v.hostOf.empty() && !v.base) {
+      v.base = Fresh(f);
+      return;
+    }
+    // Listed before by the plain listing (the folder held a symlink then).
+    for (const auto& [host, m] : f.members) {
+      if (v.ViewOf(host) == nullptr) pending.push_back(host);
+    }
+  } else {
+    for (size_t i = v.seen; i < f.added.size(); ++i) {
+      const std::string& host = f.added[i];
+      if (f.members.count(host) != 0 && v.ViewOf(host) == nullptr) pending.push_back(host);
+    }
+    v.seen = f.added.size();
+  }
+  if (pending.empty()) return;
+  std::sort(pending.begin(), pending.end());
+  pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+  std::vector<dosname::ListedName> names;
+  names.reserve(pending.size());
+  for (const std::string& host : pending) {
+    names.push_back(dosname::ListedName{f.members.at(host).sjis, dosname::AliasSource(host), {}});
+  }
+  std::set<std::string> given;
+  dosname::AssignViews(names, [&](const std::string& view) {
+    return v.HostOf(view) == nullptr && given.insert(view).second;
+  });
+  for (size_t i = 0; i < pending.size(); ++i) v.Give(pending[i], names[i].view);
+}
+
+void Cache::BeforeFork(const std::vector<fs::path>& dirs) {
+  CheckProcess();
+  if (notices_ < 0) return;
+  // The child's own notices start before the parent's are read for the last time, so that
+  // every change reaches the child: through what it inherits, or through its own.
+  childNotices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (childNotices_ >= 0) {
+    for (const fs::path& dir : dirs) {
+      struct stat st {};
+      if (::stat(dir.c_str(), &st) != 0) continue;
+      auto it = folders_.find({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+      if (it == folders_.end() || it->second->watch < 0) continue;
+      const int watch = ::inotify_add_watch(childNotices_, dir.c_str(), kWatchMask);
+      if (watch >= 0) childWatches_.emplace_back(watch, it->second.get());
+    }
+  }
+  Drain();
+  for (auto& [key, f] : folders_) {
+    if (f->watch >= 0 && !f->stale) Apply(*f);
+  }
+}
+
+void Cache::AfterFork(bool child) {
+  if (!child) {
+    if (childNotices_ >= 0) ::close(childNotices_);
+  } else {
+    if (notices_ >= 0) {
+      // The parent's notices: the child has its own, or reads its folders again.
+      ::close(notices_);
+      notices_ = childNotices_;
+      noticesTried_ = notices_ >= 0;
+    }
+    byWatch_.clear();
+    for (auto& [key, f] : folders_) f->watch = -1;
+    for (const auto& [watch, f] : childWatches_) {
+      f->watch = watch;
+      byWatch_[watch] = f;
+    }
+    owner_ = ::getpid();
+  }
+  childNotices_ = -1;
+  childWatches_.clear();
+}
+
+doslist::HostEntry EntryOf(const Folder& f, const doslist::FolderViews& v, const std::string& host,
+                           bool& found) {
+  const Member& m = f.members.at(host);
+  doslist::HostEntry e;
+  e.host = host;
+  e.sjis = m.sjis;
+  e.shortName = m.shortName;
+  if (const std::string* view = v.ViewOf(host)) e.view = *view;
+  found = ::stat((f.path / host).c_str(), &e.st) == 0 &&
+          (S_ISREG(e.st.st_mode) || S_ISDIR(e.st.st_mode));
+  return e;
+}
+
+doslist::Listing Start(const Folder& f, doslist::FolderViews& v) {
+  doslist::Listing listing;
+  listing.views = &v;
+  listing.form = f.sjisForms > 0 ? dosname::HostForm::kSjis : dosname::HostForm::kUtf8;
+  return listing;
+}
+
+}  // namespace
+
+doslist::Listing Lookup(const fs::path& dir, const struct stat& st, const fs::path& root,
+                        doslist::ViewsByFolder& views, std::string_view name) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  const std::string folded = dosname::Fold(name);
+  // A name that went between its notice and this look is looked at again, once.
+  for (int attempt = 0;; ++attempt) {
+    Folder* f = cache.Up(dir, st);
+    if (f == nullptr || !f->links.empty()) return doslist::ListHost(dir, root, views);
+    doslist::FolderViews& v = views[f->key];
+    cache.Prepare(v, *f);
+    doslist::Listing listing = Start(*f, v);
+    const std::string* host = v.HostOf(folded);
+    if (host != nullptr && f->members.count(*host) == 0) host = nullptr;
+    if (host == nullptr) {
+      if (auto group = f->byFold.find(folded); group != f->byFold.end()) {
+        for (const std::string& h : group->second) {
+          if (!f->members.at(h).shortName) {
+            host = &h;
+            break;
+          }
+        }
+      }
+    }
+    if (host == nullptr) return listing;
+    bool found = false;
+    doslist::HostEntry e = EntryOf(*f, v, *host, found);
+    if (found) {
+      listing.entries.push_back(std::move(e));
+      return listing;
+    }
+    cache.Refresh(*f, *host);
+    if (attempt > 0) return Start(*f, v);
+  }
+}
+
+doslist::Listing ListAll(const fs::path& dir, const struct stat& st, const fs::path& root,
+                         doslist::ViewsByFolder& views) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  Folder* f = cache.Up(dir, st);
+  if (f == nullptr || !f->links.empty()) return doslist::ListHost(dir, root, views);
+  doslist::FolderViews& v = views[f->key];
+  cache.Prepare(v, *f);
+  doslist::Listing listing = Start(*f, v);
+  listing.entries.reserve(f->members.size());
+  for (const auto& [host, m] : f->members) {
+    bool found = false;
+    doslist::HostEntry e = EntryOf(*f, v, host, found);
+    if (found) listing.entries.push_back(std::move(e));
+  }
+  return listing;
+}
+
+std::optional<doslist::HostEntry> First(const fs::path& dir, const struct stat& st,
+                                        const fs::path& root, doslist::ViewsByFolder& views,
+                                        std::string_view pattern,
+                                        const std::function<bool(bool folder)>& admitted) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  Folder* f = cache.Up(dir, st);
+  if (f == nullptr || !f->links.empty()) {
+    const doslist::Listing listing = doslist::ListHost(dir, root, views);
+    const doslist::HostEntry* best = nullptr;
+    for (const doslist::HostEntry& e : listing.entries) {
+      if (e.view.empty() || (best != nullptr && best->view <= e.view)) continue;
+      if (dosname::MatchPattern(pattern, e.view) && admitted(S_ISDIR(e.st.st_mode))) best = &e;
+    }
+    if (best == nullptr) return std::nullopt;
+    return *best;
+  }
+  doslist::FolderViews& v = views[f->key];
+  cache.Prepare(v, *f);
+  // The views in byte order: those of the first listing and the later ones, merged.
+  static const std::map<std::string, std::string> kNone;
+  const std::map<std::string, std::string>& later = v.hostOf;
+  const std::map<std::string, std::string>& first = v.base ? v.base->hostOf : kNone;
+  auto a = later.begin();
+  auto b = first.begin();
+  while (a != later.end() || b != first.end()) {
+    const bool fromLater = b == first.end() || (a != later.end() && a->first < b->first);
+    const auto& [view, host] = fromLater ? *a++ : *b++;
+    auto member = f->members.find(host);
+    if (member == f->members.end() || !dosname::MatchPattern(pattern, view) ||
+        !admitted(member->second.folder)) {
+      continue;
+    }
+    bool found = false;
+    doslist::HostEntry e = EntryOf(*f, v, host, found);
+    if (found && admitted(S_ISDIR(e.st.st_mode))) return e;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> HiddenNames(const fs::path& dir, const struct stat& st) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  Folder* f = cache.Up(dir, st);
+  if (f == nullptr) return std::nullopt;
+  return std::vector<std::string>(f->hidden.begin(), f->hidden.end());
+}
+
+void Keep(const fs::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  if (Folder* f = cache.Up(dir, st)) cache.Fresh(*f);
+}
+
+void BeforeFork(const std::vector<fs::path>& dirs) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  cache.BeforeFork(dirs);
+}
+
+void AfterFork(bool child) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  cache.AfterFork(child);
+}
+
+void UseNotices(bool use) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  cache.UseNotices(use);
+}
+
+}  // namespace mz::dosfolders
