@@ -28,6 +28,7 @@
 #include "batch/drawing_names.hpp"
 #include "batch/page_label.hpp"
 #include "batch/result_lines.hpp"
+#include "batch/spawner.hpp"
 #include "batch/worker.hpp"
 #include "platform/dos.hpp"
 #include "platform/errors.hpp"
@@ -373,12 +374,6 @@ void PlanOutputs(Plan& plan, const fs::path& work) {
   }
 }
 
-// The host folders a drawing's worker reaches through its file services: its folder (D:), the
-// output folder and its parent (E:), the run's folder (its current directory).
-std::vector<fs::path> WorkerFolders(const Drawing& d) {
-  return {d.host.parent_path(), d.outputFolder, d.outputFolder.parent_path(), d.task.workFolder};
-}
-
 // The host path as the user would name it.
 std::string Shown(const Plan& plan, const Drawing& d, const std::string& host) {
   const fs::path p(host);
@@ -397,7 +392,7 @@ std::string Shown(const Plan& plan, const Drawing& d, const std::string& host) {
 
 class Run {
  public:
-  explicit Run(Plan& plan) : plan_(plan), o_(plan.options) {}
+  Run(Plan& plan, Spawner& spawner) : plan_(plan), o_(plan.options), spawner_(spawner) {}
 
   int Go();
 
@@ -417,7 +412,8 @@ class Run {
   std::vector<size_t> order_;  // the drawings in the order they start
   size_t next_ = 0;            // the next of them to start
   size_t running_ = 0;
-  size_t flushed_ = 0;  // drawings whose lines are out
+  std::vector<Drawing*> active_;  // the running drawings, in the order they started
+  size_t flushed_ = 0;            // drawings whose lines are out
   size_t done_ = 0;
   bool stopping_ = false;  // start no more
   int interruptsSeen_ = 0;
@@ -427,7 +423,7 @@ class Run {
   int pages_ = 0;
   std::vector<const Drawing*> pdfPages_;  // the drawings of --to=FILE.pdf's pages, in order
   bool drawFailed_ = false;
-  pid_t self_ = 0;
+  Spawner& spawner_;
 };
 
 void Run::Start(Drawing& d) {
@@ -441,21 +437,7 @@ void Run::Start(Drawing& d) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  Dos::BeforeFork(WorkerFolders(d));
-  const pid_t pid = ::fork();
-  Dos::AfterFork(pid == 0);
-  if (pid == 0) {
-    // The run decides what an interrupt (or a terminal's hang-up) does to a worker.
-    ::signal(SIGINT, SIG_IGN);
-    ::signal(SIGHUP, SIG_IGN);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGPIPE, SIG_IGN);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != self_) ::_exit(1);
-    ::close(fds[0]);
-    const WorkerResult r = RunTask(d.task);
-    ::_exit(WriteAll(fds[1], EncodeResult(r)) ? 0 : 1);
-  }
+  const pid_t pid = spawner_.Start(d.task, fds[1]);
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);
@@ -470,15 +452,15 @@ void Run::Start(Drawing& d) {
   d.fd = fds[0];
   d.state = Drawing::State::kRunning;
   ++running_;
+  active_.push_back(&d);
 }
 
 void Run::Finish(Drawing& d) {
   ::close(d.fd);
   d.fd = -1;
-  int status = 0;
-  while (::waitpid(d.pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = spawner_.Wait(d.pid);
   --running_;
+  active_.erase(std::find(active_.begin(), active_.end(), &d));
   ++done_;
   d.state = Drawing::State::kDone;
   DrawingReport& rep = d.report;
@@ -671,8 +653,8 @@ void Run::Progress(bool force) {
                      std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] " +
                      std::to_string(done_) + "/" + std::to_string(total);
   // The drawing that has run longest: its bytes read.
-  for (Drawing& d : plan_.drawings) {
-    if (d.state != Drawing::State::kRunning) continue;
+  if (!active_.empty()) {
+    Drawing& d = *active_.front();
     const long read = BytesRead(d);
     line += "  " + d.host.filename().string();
     if (read >= 0) {
@@ -680,7 +662,6 @@ void Run::Progress(bool force) {
               Megabytes(static_cast<double>(d.size)) + " MB";
     }
     if (running_ > 1) line += " (+" + std::to_string(running_ - 1) + " more)";
-    break;
   }
   winsize ws{};
   size_t width = 80;
@@ -731,7 +712,6 @@ void Run::JoinPdf() {
 }
 
 int Run::Go() {
-  self_ = ::getpid();
   bar_ = !o_.quiet && ::isatty(STDERR_FILENO);
   const size_t total = plan_.drawings.size();
   const size_t jobs = static_cast<size_t>(o_.jobs > 0 ? o_.jobs : Processors());
@@ -754,10 +734,9 @@ int Run::Go() {
     std::vector<Drawing*> owners;
     fds.push_back({gSignalPipe[0], POLLIN, 0});
     owners.push_back(nullptr);
-    for (Drawing& d : plan_.drawings) {
-      if (d.state != Drawing::State::kRunning) continue;
-      fds.push_back({d.fd, POLLIN, 0});
-      owners.push_back(&d);
+    for (Drawing* d : active_) {
+      fds.push_back({d->fd, POLLIN, 0});
+      owners.push_back(d);
     }
     const int ready = ::poll(fds.data(), fds.size(), bar_ ? 100 : -1);
     if (ready < 0) {
@@ -815,6 +794,8 @@ WorkerResult CheckSettings(const Drawing& first) {
 }
 
 int RunPlanned(const BatchOptions& options) {
+  // Before the plan of the run is made, while this process is small.
+  Spawner spawner;
   Plan plan;
   plan.options = options;
   const BatchOptions& o = plan.options;
@@ -872,12 +853,13 @@ int RunPlanned(const BatchOptions& options) {
     }
   }
 
-  // Every folder the workers reach is listed once, here, and inherited by each of them.
+  // Every folder the workers reach is listed once, before the first starts, and inherited by
+  // each of them.
   std::set<fs::path> folders;
   for (const Drawing& d : plan.drawings) {
-    for (const fs::path& folder : WorkerFolders(d)) folders.insert(folder);
+    for (const fs::path& folder : TaskFolders(d.task)) folders.insert(folder);
   }
-  for (const fs::path& folder : folders) Dos::KeepFolder(folder);
+  spawner.Keep(std::vector<fs::path>(folders.begin(), folders.end()));
 
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     Usage(std::string("cannot set up the run: ") + std::strerror(errno));
@@ -888,7 +870,7 @@ int RunPlanned(const BatchOptions& options) {
   constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction old[3] = {};
   for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &old[i]);
-  Run run(plan);
+  Run run(plan, spawner);
   const int status = run.Go();
   for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old[i], nullptr);
   ::close(gSignalPipe[0]);

@@ -247,9 +247,9 @@ Dos::Resolved Dos::Resolve(std::string_view path, bool trailingSeparatorOk) cons
       continue;
     }
     // Nothing of that name: the host name a view had earlier in the run, or the name as written.
-    const std::string* earlier =
-        listing.views != nullptr ? listing.views->HostOf(dosname::Fold(c)) : nullptr;
-    if (earlier != nullptr) {
+    const std::optional<std::string> earlier =
+        listing.views != nullptr ? listing.views->HostOf(dosname::Fold(c)) : std::nullopt;
+    if (earlier) {
       stack.push_back(*earlier);
     } else {
       std::optional<std::string> host = dosname::SjisToHost(c, listing.form);
@@ -639,7 +639,7 @@ Dos::RenameStep Dos::PrepareRename(std::string_view from, std::string_view to) c
   RefuseOpenForInput(a);
   step.toHost = b.host;
   // Through an alias, a new extension keeps the host name's stem.
-  const bool earlierView = b.views != nullptr && b.views->HostOf(dosname::Fold(b.name)) != nullptr;
+  const bool earlierView = b.views != nullptr && b.views->HostOf(dosname::Fold(b.name));
   if (a.viaAlias && !earlierView && a.host.parent_path() == b.host.parent_path() &&
       dosname::Fold(StemOf(a.name)) == dosname::Fold(StemOf(b.name)) &&
       dosname::Fold(ExtensionOf(a.name)) != dosname::Fold(ExtensionOf(b.name))) {

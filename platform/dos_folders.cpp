@@ -38,13 +38,39 @@ Kind KindNow(const fs::path& dir, const std::string& name) {
   return KindOfMode(st.st_mode);
 }
 
-// A listed name, as far as it does not depend on the run.
+// A listed name, as far as it does not depend on the run. Where the Shift JIS form, or its
+// folded form, is the host name itself (every upper-case ASCII name), it is not stored again.
 struct Member {
-  std::optional<std::string> sjis;  // HostToSjis
-  std::string fold;                 // Fold(*sjis); empty without sjis
-  bool shortName = false;           // sjis is a valid 8.3 name
+  std::unique_ptr<std::string> sjis;  // HostToSjis, where it is not the host name
+  std::unique_ptr<std::string> fold;  // Fold of it, where that is not the host name
+  uint64_t serial = 0;                // when it became a member (later ones higher)
+  bool hasSjis = false;
+  bool shortName = false;  // the Shift JIS form is a valid 8.3 name
   bool folder = false;
   bool sjisForm = false;  // the host name is in the Shift JIS form
+};
+using Members = std::map<std::string, Member, std::less<>>;
+using MemberRef = const Members::value_type*;
+
+std::optional<std::string> SjisOf(MemberRef e) {
+  if (!e->second.hasSjis) return std::nullopt;
+  return e->second.sjis ? *e->second.sjis : e->first;
+}
+// Empty for a name without a Shift JIS form.
+std::string_view FoldOf(MemberRef e) {
+  if (!e->second.hasSjis) return {};
+  return e->second.fold ? std::string_view(*e->second.fold) : std::string_view(e->first);
+}
+
+// Members in byte order of their folded forms, then of their host names.
+struct FoldOrder {
+  using is_transparent = void;
+  bool operator()(MemberRef a, MemberRef b) const {
+    const std::string_view fa = FoldOf(a), fb = FoldOf(b);
+    return fa != fb ? fa < fb : a->first < b->first;
+  }
+  bool operator()(MemberRef a, std::string_view fold) const { return FoldOf(a) < fold; }
+  bool operator()(std::string_view fold, MemberRef b) const { return fold < FoldOf(b); }
 };
 
 // What the change-time check compares.
@@ -109,36 +135,74 @@ bool NoticesComplete(const fs::path& dir) {
 constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
 
-// The views that do not depend on the rest of the folder: a valid 8.3 name without "~" and
-// without a case twin is listed as itself whatever else the folder holds, and no other name's
-// view depends on it (aliases all hold "~").
-bool StandsAlone(const Member& m, size_t sameFold) {
-  return m.shortName && sameFold == 1 && m.fold.find('~') == std::string::npos;
+// A name whose view needs nothing else of the folder: a valid 8.3 name without "~" and without a
+// case twin is listed as itself whatever else the folder holds, and no other name's view
+// depends on it (aliases all hold "~"). A first listing gives every other name the view it
+// gives the others alone (dosname::ViewNames of them), so only those are stored.
+bool StandsAlone(MemberRef e, size_t sameFold) {
+  return e->second.shortName && sameFold == 1 && FoldOf(e).find('~') == std::string_view::npos;
 }
 
-struct Folder {
+struct Folder final : doslist::ImplicitViews {
   doslist::FolderKey key;
-  fs::path path;                          // where it was reached last
-  bool noticed = false;                   // its file system's notices are complete
-  int watch = -1;                         // its watch in the process's notices; -1: none
-  bool stale = true;                      // to be read again (by difference)
-  Stamp stamp;                            // change-time check: the folder when it was read
-  bool trusted = false;                   // no change since can have kept that stamp
-  std::vector<std::string> touched;       // names the notices named, not yet looked at
-  std::map<std::string, Member> members;  // files and folders, by host name
-  std::map<std::string, std::vector<std::string>> byFold;  // fold -> members, in byte order
-  std::set<std::string> links;                             // symlinks among the entries
-  std::set<std::string> hidden;                            // dot-names
-  size_t sjisForms = 0;                                    // members in the Shift JIS form
-  std::vector<std::string> added;                          // names as they became members
-  // The views a first listing gives the members; when `freshStale`, rebuilt before use.
-  std::shared_ptr<doslist::FreshViews> fresh;
+  fs::path path;                                 // where it was reached last
+  bool noticed = false;                          // its file system's notices are complete
+  int watch = -1;                                // its watch in the process's notices; -1: none
+  bool stale = true;                             // to be read again (by difference)
+  Stamp stamp;                                   // change-time check: the folder when it was read
+  bool trusted = false;                          // no change since can have kept that stamp
+  std::vector<std::string> touched;              // names the notices named, not yet looked at
+  Members members;                               // files and folders, by host name
+  std::set<MemberRef, FoldOrder> folded;         // the members whose folded form is not their name
+  std::set<std::string, std::less<>> dependent;  // host names that do not stand alone
+  std::set<std::string> links;                   // symlinks among the entries
+  std::set<std::string> hidden;                  // dot-names
+  size_t sjisForms = 0;                          // members in the Shift JIS form
+  uint64_t nextSerial = 1;
+  // The names that became members while runs are attached (for their next listing).
+  std::vector<std::pair<uint64_t, std::string>> added;
+  std::vector<doslist::FolderViews*> attached;
+  // ViewNames of the dependent names; rebuilt before use when stale.
+  std::shared_ptr<const doslist::FreshViews> fresh;
   bool freshStale = true;
+
+  // The members whose folded form is `fold`, in byte order of their host names.
+  std::vector<MemberRef> Group(std::string_view fold) const {
+    std::vector<MemberRef> group;
+    if (auto self = members.find(fold); self != members.end() && FoldOf(&*self) == fold) {
+      group.push_back(&*self);
+    }
+    const auto [from, to] = folded.equal_range(fold);
+    for (auto it = from; it != to; ++it) group.push_back(*it);
+    std::sort(group.begin(), group.end(),
+              [](MemberRef a, MemberRef b) { return a->first < b->first; });
+    return group;
+  }
+  // A member's view in run `v` that it has without storing it: it stood alone when the run
+  // first listed the folder and has since (when it stops, the view is stored first).
+  bool Implied(const doslist::FolderViews& v, MemberRef e) const {
+    return v.implicit == this && e->second.serial < v.attachedAt &&
+           dependent.count(e->first) == 0 && v.viewOf.count(e->first) == 0 &&
+           !(v.base && v.base->viewOf.count(e->first) != 0);
+  }
+  // Before member `e` stops standing alone or goes: its implied views stored.
+  void Store(MemberRef e) {
+    for (doslist::FolderViews* v : attached) {
+      if (Implied(*v, e)) v->Give(e->first, std::string(FoldOf(e)));
+    }
+  }
+
+  std::optional<std::string> ViewOf(const doslist::FolderViews& v,
+                                    const std::string& host) override;
+  std::optional<std::string> HostOf(const doslist::FolderViews& v,
+                                    const std::string& view) override;
+  void StoreAll(doslist::FolderViews& v) override;
+  void Detach(doslist::FolderViews& v) override;
 };
 
 class Cache {
  public:
-  std::mutex mutex;
+  std::recursive_mutex mutex;
 
   Folder* Up(const fs::path& dir, const struct stat& st);
   void Prepare(doslist::FolderViews& v, Folder& f);
@@ -160,7 +224,7 @@ class Cache {
   void Apply(Folder& f);
   void Set(Folder& f, const std::string& name, Kind kind);
   void Add(Folder& f, const std::string& name, bool folder);
-  void Remove(Folder& f, std::map<std::string, Member>::iterator it);
+  void Remove(Folder& f, Members::iterator it);
 
   std::map<doslist::FolderKey, std::unique_ptr<Folder>> folders_;
   bool useNotices_ = true;
@@ -292,7 +356,8 @@ bool Cache::Read(Folder& f) {
     ::closedir(d);
     return false;
   }
-  std::map<std::string, Kind> now;
+  // In one block (given back whole when freed): the listing is held for the whole process.
+  std::vector<std::pair<std::string, Kind>> now;
   std::set<std::string> hidden;
   while (const struct dirent* de = ::readdir(d)) {
     const std::string_view name = de->d_name;
@@ -321,16 +386,22 @@ bool Cache::Read(Folder& f) {
       default:
         break;
     }
-    if (kind != Kind::kNone) now.emplace(name, kind);
+    if (kind != Kind::kNone) now.emplace_back(name, kind);
   }
   ::closedir(d);
+  std::sort(now.begin(), now.end());
+  const auto listed = [&](const std::string& name) {
+    auto it = std::lower_bound(now.begin(), now.end(), name,
+                               [](const auto& a, const std::string& n) { return a.first < n; });
+    return it != now.end() && it->first == name;
+  };
   // The difference: what went, then what came or changed its kind.
   std::vector<std::string> gone;
   for (const auto& [name, m] : f.members) {
-    if (now.count(name) == 0) gone.push_back(name);
+    if (!listed(name)) gone.push_back(name);
   }
   for (const std::string& name : f.links) {
-    if (now.count(name) == 0) gone.push_back(name);
+    if (!listed(name)) gone.push_back(name);
   }
   for (const std::string& name : gone) Set(f, name, Kind::kNone);
   for (const auto& [name, kind] : now) Set(f, name, kind);
@@ -384,57 +455,69 @@ void Cache::Set(Folder& f, const std::string& name, Kind kind) {
 
 void Cache::Add(Folder& f, const std::string& name, bool folder) {
   Member m;
-  m.sjis = dosname::HostToSjis(name);
-  if (m.sjis) m.fold = dosname::Fold(*m.sjis);
-  m.shortName = m.sjis && dosname::IsValid83(*m.sjis);
+  const std::optional<std::string> sjis = dosname::HostToSjis(name);
+  m.hasSjis = sjis.has_value();
+  std::string fold;
+  if (sjis) {
+    fold = dosname::Fold(*sjis);
+    if (*sjis != name) m.sjis = std::make_unique<std::string>(*sjis);
+    if (fold != name) m.fold = std::make_unique<std::string>(fold);
+  }
+  m.shortName = sjis && dosname::IsValid83(*sjis);
   m.folder = folder;
   m.sjisForm = dosname::FormOf(name) == dosname::HostForm::kSjis;
-  std::vector<std::string>& group = f.byFold[m.fold];
-  group.insert(std::lower_bound(group.begin(), group.end(), name), name);
-  if (m.sjisForm) ++f.sjisForms;
-  if (!f.freshStale) {
-    if (StandsAlone(m, group.size()) && f.fresh.use_count() == 1) {
-      f.fresh->viewOf.emplace(name, m.fold);
-      f.fresh->hostOf.emplace(m.fold, name);
-    } else {
-      f.freshStale = true;
+  m.serial = f.nextSerial++;
+  // A case twin: the one that stood alone stops, and both depend on the folder from now on.
+  const std::vector<MemberRef> group = f.Group(fold);
+  for (MemberRef other : group) {
+    if (f.dependent.count(other->first) == 0) {
+      f.Store(other);
+      f.dependent.insert(other->first);
     }
   }
-  f.members.emplace(name, std::move(m));
-  f.added.push_back(name);
+  const auto [it, made] = f.members.emplace(name, std::move(m));
+  MemberRef e = &*it;
+  if (e->second.fold) f.folded.insert(e);
+  if (!StandsAlone(e, group.size() + 1)) {
+    f.dependent.insert(name);
+    f.freshStale = true;
+  }
+  if (e->second.sjisForm) ++f.sjisForms;
+  if (!f.attached.empty()) f.added.emplace_back(e->second.serial, name);
 }
 
-void Cache::Remove(Folder& f, std::map<std::string, Member>::iterator it) {
-  const std::string name = it->first;
-  const Member& m = it->second;
-  auto group = f.byFold.find(m.fold);
-  if (!f.freshStale) {
-    if (StandsAlone(m, group->second.size()) && f.fresh.use_count() == 1) {
-      f.fresh->viewOf.erase(name);
-      f.fresh->hostOf.erase(m.fold);
-    } else {
+void Cache::Remove(Folder& f, Members::iterator it) {
+  MemberRef e = &*it;
+  const std::vector<MemberRef> group = f.Group(FoldOf(e));
+  f.Store(e);
+  if (f.dependent.erase(e->first) != 0) f.freshStale = true;
+  // The twin left alone stands alone again, unless it holds "~".
+  if (group.size() == 2) {
+    MemberRef other = group[0] == e ? group[1] : group[0];
+    if (StandsAlone(other, 1)) {
+      f.dependent.erase(other->first);
       f.freshStale = true;
     }
   }
-  group->second.erase(std::lower_bound(group->second.begin(), group->second.end(), name));
-  if (group->second.empty()) f.byFold.erase(group);
-  if (m.sjisForm) --f.sjisForms;
+  if (e->second.fold) f.folded.erase(e);
+  if (e->second.sjisForm) --f.sjisForms;
   f.members.erase(it);
 }
 
 std::shared_ptr<const doslist::FreshViews> Cache::Fresh(Folder& f) {
   if (!f.fresh || f.freshStale) {
     std::vector<dosname::ListedName> names;
-    names.reserve(f.members.size());
-    for (const auto& [host, m] : f.members) {
-      names.push_back(dosname::ListedName{m.sjis, dosname::AliasSource(host), {}});
+    names.reserve(f.dependent.size());
+    for (const std::string& host : f.dependent) {
+      names.push_back(
+          dosname::ListedName{SjisOf(&*f.members.find(host)), dosname::AliasSource(host), {}});
     }
     std::set<std::string> taken;
     dosname::AssignViews(names, taken);
     auto fresh = std::make_shared<doslist::FreshViews>();
     fresh->viewOf.reserve(names.size());
     size_t i = 0;
-    for (const auto& [host, m] : f.members) {
+    for (const std::string& host : f.dependent) {
       fresh->viewOf.emplace(host, names[i].view);
       fresh->hostOf.emplace(std::move(names[i].view), host);
       ++i;
@@ -445,27 +528,67 @@ std::shared_ptr<const doslist::FreshViews> Cache::Fresh(Folder& f) {
   return f.fresh;
 }
 
-// Brings a run's views of the folder up to its members: at its first listing the views a first
-// listing gives (shared), later the names that came since get theirs as ListHost gives them.
+std::optional<std::string> Folder::ViewOf(const doslist::FolderViews& v, const std::string& host) {
+  std::lock_guard lock(TheCache().mutex);
+  auto it = members.find(host);
+  if (it == members.end() || !Implied(v, &*it)) return std::nullopt;
+  return std::string(FoldOf(&*it));
+}
+
+std::optional<std::string> Folder::HostOf(const doslist::FolderViews& v, const std::string& view) {
+  std::lock_guard lock(TheCache().mutex);
+  for (MemberRef e : Group(view)) {
+    if (Implied(v, e)) return e->first;
+  }
+  return std::nullopt;
+}
+
+void Folder::StoreAll(doslist::FolderViews& v) {
+  std::lock_guard lock(TheCache().mutex);
+  for (const auto& entry : members) {
+    if (Implied(v, &entry)) v.Give(entry.first, std::string(FoldOf(&entry)));
+  }
+}
+
+void Folder::Detach(doslist::FolderViews& v) {
+  std::lock_guard lock(TheCache().mutex);
+  attached.erase(std::remove(attached.begin(), attached.end(), &v), attached.end());
+  v.implicit = nullptr;
+  v.attached = false;
+  if (attached.empty()) added.clear();
+}
+
+// Brings a run's views of the folder up to its members: at its first listing those of a first
+// listing (the dependent names' shared, the others implied), later the names that came since get
+// theirs as ListHost gives them.
 void Cache::Prepare(doslist::FolderViews& v, Folder& f) {
   std::vector<std::string> pending;
   if (!v.attached) {
     v.attached = true;
-    v.seen = f.added.size();
+    v.seen = f.nextSerial;
     if (v.viewOf.empty() && v.hostOf.empty() && !v.base) {
       v.base = Fresh(f);
+      v.implicit = &f;
+      v.attachedAt = f.nextSerial;
+      f.attached.push_back(&v);
       return;
     }
-    // Listed before by the plain listing (the folder held a symlink then).
+    // Listed before by the plain listing (the folder held a symlink then): every name's view
+    // stands in the maps, the new ones get theirs here.
+    v.attachedAt = 0;
+    v.implicit = &f;
+    f.attached.push_back(&v);
     for (const auto& [host, m] : f.members) {
-      if (v.ViewOf(host) == nullptr) pending.push_back(host);
+      if (!v.ViewOf(host)) pending.push_back(host);
     }
   } else {
-    for (size_t i = v.seen; i < f.added.size(); ++i) {
-      const std::string& host = f.added[i];
-      if (f.members.count(host) != 0 && v.ViewOf(host) == nullptr) pending.push_back(host);
+    const auto from = std::lower_bound(f.added.begin(), f.added.end(), v.seen,
+                                       [](const std::pair<uint64_t, std::string>& a,
+                                          uint64_t serial) { return a.first < serial; });
+    for (auto it = from; it != f.added.end(); ++it) {
+      if (f.members.count(it->second) != 0 && !v.ViewOf(it->second)) pending.push_back(it->second);
     }
-    v.seen = f.added.size();
+    v.seen = f.nextSerial;
   }
   if (pending.empty()) return;
   std::sort(pending.begin(), pending.end());
@@ -473,12 +596,12 @@ void Cache::Prepare(doslist::FolderViews& v, Folder& f) {
   std::vector<dosname::ListedName> names;
   names.reserve(pending.size());
   for (const std::string& host : pending) {
-    names.push_back(dosname::ListedName{f.members.at(host).sjis, dosname::AliasSource(host), {}});
+    names.push_back(
+        dosname::ListedName{SjisOf(&*f.members.find(host)), dosname::AliasSource(host), {}});
   }
   std::set<std::string> given;
-  dosname::AssignViews(names, [&](const std::string& view) {
-    return v.HostOf(view) == nullptr && given.insert(view).second;
-  });
+  dosname::AssignViews(
+      names, [&](const std::string& view) { return !v.HostOf(view) && given.insert(view).second; });
   for (size_t i = 0; i < pending.size(); ++i) v.Give(pending[i], names[i].view);
 }
 
@@ -526,17 +649,16 @@ void Cache::AfterFork(bool child) {
   childWatches_.clear();
 }
 
-doslist::HostEntry EntryOf(const Folder& f, const doslist::FolderViews& v, const std::string& host,
+doslist::HostEntry EntryOf(const Folder& f, const doslist::FolderViews& v, MemberRef e,
                            bool& found) {
-  const Member& m = f.members.at(host);
-  doslist::HostEntry e;
-  e.host = host;
-  e.sjis = m.sjis;
-  e.shortName = m.shortName;
-  if (const std::string* view = v.ViewOf(host)) e.view = *view;
-  found = ::stat((f.path / host).c_str(), &e.st) == 0 &&
-          (S_ISREG(e.st.st_mode) || S_ISDIR(e.st.st_mode));
-  return e;
+  doslist::HostEntry entry;
+  entry.host = e->first;
+  entry.sjis = SjisOf(e);
+  entry.shortName = e->second.shortName;
+  if (std::optional<std::string> view = v.ViewOf(e->first)) entry.view = std::move(*view);
+  found = ::stat((f.path / e->first).c_str(), &entry.st) == 0 &&
+          (S_ISREG(entry.st.st_mode) || S_ISDIR(entry.st.st_mode));
+  return entry;
 }
 
 doslist::Listing Start(const Folder& f, doslist::FolderViews& v) {
@@ -560,26 +682,27 @@ doslist::Listing Lookup(const fs::path& dir, const struct stat& st, const fs::pa
     doslist::FolderViews& v = views[f->key];
     cache.Prepare(v, *f);
     doslist::Listing listing = Start(*f, v);
-    const std::string* host = v.HostOf(folded);
-    if (host != nullptr && f->members.count(*host) == 0) host = nullptr;
-    if (host == nullptr) {
-      if (auto group = f->byFold.find(folded); group != f->byFold.end()) {
-        for (const std::string& h : group->second) {
-          if (!f->members.at(h).shortName) {
-            host = &h;
-            break;
-          }
+    // The member listed under the name, else a name that is no 8.3 name read so.
+    MemberRef e = nullptr;
+    if (const std::optional<std::string> host = v.HostOf(folded)) {
+      if (auto it = f->members.find(*host); it != f->members.end()) e = &*it;
+    }
+    if (e == nullptr) {
+      for (MemberRef g : f->Group(folded)) {
+        if (!g->second.shortName) {
+          e = g;
+          break;
         }
       }
     }
-    if (host == nullptr) return listing;
+    if (e == nullptr) return listing;
     bool found = false;
-    doslist::HostEntry e = EntryOf(*f, v, *host, found);
+    doslist::HostEntry entry = EntryOf(*f, v, e, found);
     if (found) {
-      listing.entries.push_back(std::move(e));
+      listing.entries.push_back(std::move(entry));
       return listing;
     }
-    cache.Refresh(*f, *host);
+    cache.Refresh(*f, entry.host);
     if (attempt > 0) return Start(*f, v);
   }
 }
@@ -594,10 +717,10 @@ doslist::Listing ListAll(const fs::path& dir, const struct stat& st, const fs::p
   cache.Prepare(v, *f);
   doslist::Listing listing = Start(*f, v);
   listing.entries.reserve(f->members.size());
-  for (const auto& [host, m] : f->members) {
+  for (const auto& member : f->members) {
     bool found = false;
-    doslist::HostEntry e = EntryOf(*f, v, host, found);
-    if (found) listing.entries.push_back(std::move(e));
+    doslist::HostEntry entry = EntryOf(*f, v, &member, found);
+    if (found) listing.entries.push_back(std::move(entry));
   }
   return listing;
 }
@@ -621,25 +744,61 @@ std::optional<doslist::HostEntry> First(const fs::path& dir, const struct stat& 
   }
   doslist::FolderViews& v = views[f->key];
   cache.Prepare(v, *f);
-  // The views in byte order: those of the first listing and the later ones, merged.
+  // The views in byte order, from four sources each in that order: the run's own, those of its
+  // first listing stored, and the implied ones (the members whose folded form is their name,
+  // and the others by their folded forms).
   static const std::map<std::string, std::string> kNone;
-  const std::map<std::string, std::string>& later = v.hostOf;
+  const std::map<std::string, std::string>& own = v.hostOf;
   const std::map<std::string, std::string>& first = v.base ? v.base->hostOf : kNone;
-  auto a = later.begin();
+  auto a = own.begin();
   auto b = first.begin();
-  while (a != later.end() || b != first.end()) {
-    const bool fromLater = b == first.end() || (a != later.end() && a->first < b->first);
-    const auto& [view, host] = fromLater ? *a++ : *b++;
-    auto member = f->members.find(host);
-    if (member == f->members.end() || !dosname::MatchPattern(pattern, view) ||
-        !admitted(member->second.folder)) {
+  auto c = f->members.begin();
+  auto d = f->folded.begin();
+  // Skips the members of c whose implied view would not be their name.
+  const auto settle = [&] {
+    while (c != f->members.end() && FoldOf(&*c) != c->first) ++c;
+  };
+  settle();
+  for (;;) {
+    std::string_view best;
+    int from = -1;
+    const auto consider = [&](std::string_view view, int source) {
+      if (from < 0 || view < best) {
+        best = view;
+        from = source;
+      }
+    };
+    if (a != own.end()) consider(a->first, 0);
+    if (b != first.end()) consider(b->first, 1);
+    if (c != f->members.end()) consider(c->first, 2);
+    if (d != f->folded.end()) consider(FoldOf(*d), 3);
+    if (from < 0) return std::nullopt;
+    MemberRef e = nullptr;
+    std::string view(best);
+    switch (from) {
+      case 0:
+      case 1: {
+        const std::string& host = from == 0 ? (a++)->second : (b++)->second;
+        if (auto it = f->members.find(host); it != f->members.end()) e = &*it;
+        break;
+      }
+      case 2:
+        e = &*c++;
+        settle();
+        if (!f->Implied(v, e)) e = nullptr;
+        break;
+      default:
+        e = *d++;
+        if (!f->Implied(v, e)) e = nullptr;
+        break;
+    }
+    if (e == nullptr || !dosname::MatchPattern(pattern, view) || !admitted(e->second.folder)) {
       continue;
     }
     bool found = false;
-    doslist::HostEntry e = EntryOf(*f, v, host, found);
-    if (found && admitted(S_ISDIR(e.st.st_mode))) return e;
+    doslist::HostEntry entry = EntryOf(*f, v, e, found);
+    if (found && entry.view == view && admitted(S_ISDIR(entry.st.st_mode))) return entry;
   }
-  return std::nullopt;
 }
 
 std::optional<std::vector<std::string>> HiddenNames(const fs::path& dir, const struct stat& st) {

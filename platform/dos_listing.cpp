@@ -92,24 +92,28 @@ const HostEntry* Match(const Listing& listing, std::string_view name) {
 void Remember(FolderViews& views, std::string_view dosName, const std::string& hostName) {
   if (!dosname::IsValid83(dosName)) return;
   const std::string view = dosname::Fold(dosName);
-  if (views.HostOf(view) != nullptr || views.ViewOf(hostName) != nullptr) return;
+  if (views.HostOf(view) || views.ViewOf(hostName)) return;
   views.Give(hostName, view);
 }
 
-const std::string* FolderViews::ViewOf(const std::string& host) const {
-  if (auto it = viewOf.find(host); it != viewOf.end()) return &it->second;
-  if (base) {
-    if (auto it = base->viewOf.find(host); it != base->viewOf.end()) return &it->second;
-  }
-  return nullptr;
+FolderViews::~FolderViews() {
+  if (implicit != nullptr) implicit->Detach(*this);
 }
 
-const std::string* FolderViews::HostOf(const std::string& view) const {
-  if (auto it = hostOf.find(view); it != hostOf.end()) return &it->second;
+std::optional<std::string> FolderViews::ViewOf(const std::string& host) const {
+  if (auto it = viewOf.find(host); it != viewOf.end()) return it->second;
   if (base) {
-    if (auto it = base->hostOf.find(view); it != base->hostOf.end()) return &it->second;
+    if (auto it = base->viewOf.find(host); it != base->viewOf.end()) return it->second;
   }
-  return nullptr;
+  return implicit != nullptr ? implicit->ViewOf(*this, host) : std::nullopt;
+}
+
+std::optional<std::string> FolderViews::HostOf(const std::string& view) const {
+  if (auto it = hostOf.find(view); it != hostOf.end()) return it->second;
+  if (base) {
+    if (auto it = base->hostOf.find(view); it != base->hostOf.end()) return it->second;
+  }
+  return implicit != nullptr ? implicit->HostOf(*this, view) : std::nullopt;
 }
 
 void FolderViews::Give(const std::string& host, const std::string& view) {
@@ -118,10 +122,15 @@ void FolderViews::Give(const std::string& host, const std::string& view) {
 }
 
 void FolderViews::Materialize() {
-  if (!base) return;
-  for (const auto& [host, view] : base->viewOf) viewOf.emplace(host, view);
-  for (const auto& [view, host] : base->hostOf) hostOf.emplace(view, host);
-  base.reset();
+  if (implicit != nullptr) {
+    implicit->StoreAll(*this);
+    implicit->Detach(*this);
+  }
+  if (base) {
+    for (const auto& [host, view] : base->viewOf) viewOf.emplace(host, view);
+    for (const auto& [view, host] : base->hostOf) hostOf.emplace(view, host);
+    base.reset();
+  }
 }
 
 }  // namespace mz::doslist

@@ -19,31 +19,55 @@
 
 namespace mz::doslist {
 
-// The 8.3 names a first listing of a folder gives all its names (dosname::ViewNames), kept with
-// the folder's listing in the process and shared by the runs that listed it so.
+// The 8.3 names a first listing of a folder gives its names (dosname::ViewNames), kept with the
+// folder's listing in the process and shared by the runs that listed it so. Only the names
+// whose views depend on the others stand here (see platform/dos_folders).
 struct FreshViews {
   std::unordered_map<std::string, std::string> viewOf;  // host name -> view
   std::map<std::string, std::string> hostOf;            // view -> host name, in byte order
 };
 
+struct FolderViews;
+
+// The views a kept listing gives a run without storing them (platform/dos_folders): those of
+// the valid 8.3 names that stand alone in the folder. It stores them in the run's maps before
+// they could change.
+class ImplicitViews {
+ public:
+  virtual std::optional<std::string> ViewOf(const FolderViews& v, const std::string& host) = 0;
+  virtual std::optional<std::string> HostOf(const FolderViews& v, const std::string& view) = 0;
+  virtual void StoreAll(FolderViews& v) = 0;  // into v's maps, for good
+  virtual void Detach(FolderViews& v) = 0;
+
+ protected:
+  ~ImplicitViews() = default;
+};
+
 // The 8.3 names given in one folder during the run: a host name keeps its view, and a view
 // never passes to another host name, even after its own is gone. Those of the folder's first
-// listing may stand in `base` (shared, never changed), the others in the maps.
+// listing through a kept listing stand in `base` (shared, never changed) and `implicit`, the
+// others in the maps.
 struct FolderViews {
+  FolderViews() = default;
+  FolderViews(const FolderViews&) = delete;
+  FolderViews& operator=(const FolderViews&) = delete;
+  ~FolderViews();
+
   std::map<std::string, std::string> viewOf;  // host name -> view
   std::map<std::string, std::string> hostOf;  // view -> host name
   std::shared_ptr<const FreshViews> base;
-  // For the kept listings (platform/dos_folders): whether this run has listed the folder there,
-  // and how many of the names that came to it since it has seen.
+  ImplicitViews* implicit = nullptr;
+  // The kept listing's bookkeeping: whether this run has listed the folder through it, the
+  // names that were there then, and the names that came since that this run has looked at.
   bool attached = false;
-  size_t seen = 0;
+  uint64_t attachedAt = 0;
+  uint64_t seen = 0;
 
-  // nullptr when none.
-  const std::string* ViewOf(const std::string& host) const;
-  const std::string* HostOf(const std::string& view) const;
+  std::optional<std::string> ViewOf(const std::string& host) const;
+  std::optional<std::string> HostOf(const std::string& view) const;
   // Gives `host` the view (it has none, and nobody has the view).
   void Give(const std::string& host, const std::string& view);
-  // `base` folded into the maps.
+  // Every view into the maps: the plain listing's form.
   void Materialize();
 };
 
