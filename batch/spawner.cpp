@@ -31,16 +31,6 @@ constexpr char kStarted = 'P';
 constexpr char kEnded = 'E';
 constexpr size_t kMaxMessage = 1 << 18;
 
-bool SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // A message, with a descriptor passed along when `fd` is not -1.
 bool SendMessage(int socket, std::string_view bytes, int fd = -1) {
   iovec io{const_cast<char*>(bytes.data()), bytes.size()};
@@ -109,7 +99,7 @@ std::string Reply(char kind, int32_t pid, int32_t value) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != spawner) ::_exit(1);
   const WorkerResult r = RunTask(task);
-  ::_exit(SendAll(resultFd, EncodeResult(r)) ? 0 : 1);
+  ::_exit(WriteAll(resultFd, EncodeResult(r)) ? 0 : 1);
 }
 
 // The spawner's loop: until the runner closes its end.
@@ -182,6 +172,16 @@ std::string Reply(char kind, int32_t pid, int32_t value) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 Spawner::Spawner() {
   int ends[2];

@@ -52,6 +52,9 @@ class Spawner {
 std::string EncodeTask(const WorkerTask& task);
 bool DecodeTask(std::string_view bytes, WorkerTask& task);
 
+// Writes all of `bytes` to `fd` (a pipe, a file); false when it cannot.
+bool WriteAll(int fd, std::string_view bytes);
+
 // The host folders a worker of the task reaches through its file services: the drawing's folder
 // (D:), the output folder and its parent (E:), the run's folder (its current directory).
 std::vector<std::filesystem::path> TaskFolders(const WorkerTask& task);

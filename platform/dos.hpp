@@ -14,6 +14,8 @@
 // name. ".." stops at the drive root (for a relative path at the current directory); symlinks
 // leading outside the root are neither listed nor followed (error 75). A drive letter that is
 // not mapped counts as a missing path (76).
+// Folders are read once and kept for the process (platform/dos_folders), shared by every Dos;
+// the names resolve as a listing of the whole folder at every resolution would resolve them.
 // No host file is written, truncated, renamed or removed through a name unless the name
 // resolves to it, and none that is open for input (error 55).
 // Every failure throws ProgramError with the number of the error table (platform/errors.hpp).

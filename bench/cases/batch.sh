@@ -27,20 +27,10 @@ trap 'rm -rf "$work"; rm -f "$BENCH_OUTPUT"' EXIT
 missed=0
 
 # A small drawing: a header and 40 lines.
+# shellcheck source=bench/small_drawing.sh
+source "$(dirname "$BENCH_LIB")/small_drawing.sh"
 small=$work/small.dxf
-{
-  printf '  0\r\nSECTION\r\n  2\r\nHEADER\r\n'
-  # shellcheck disable=SC2016 # $EXTMIN and the others are the header's variable names
-  printf '  9\r\n$EXTMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$EXTMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
-  # shellcheck disable=SC2016 # $LIMMIN and $LIMMAX are the header's variable names
-  printf '  9\r\n$LIMMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n  9\r\n$LIMMAX\r\n 10\r\n420.0\r\n 20\r\n297.0\r\n'
-  printf '  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n'
-  for i in $(seq 1 40); do
-    printf '  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n%d.0\r\n 20\r\n0.0\r\n 11\r\n420.0\r\n 21\r\n%d.0\r\n' \
-      "$i" "$((i * 7))"
-  done
-  printf '  0\r\nENDSEC\r\n  0\r\nEOF\r\n'
-} >"$small"
+small_drawing >"$small"
 settings='DXFPATH=C:\DXF\\\r\nDXFFILE=*.DXF\r\nPAPER=A3\r\nOUTPATH=C:\OUT\\\r\nPRINTER=NUL\r\n'
 
 # One folder per drawing, as a run of the program needs it: its settings, DXF\A.DXF the only
@@ -71,7 +61,7 @@ for i in $(seq -w 1 "$count"); do
 done
 bench_faster "report: mizaro-batch" 20 "mizaro once per drawing" || missed=1
 
-# The same drawings in one folder (no target: every job lists the folder it reads).
+# The same drawings in one folder (its targets are folder_of_drawings.sh's).
 mkdir -p "$work/one"
 for i in $(seq -w 1 "$count"); do cp "$small" "$work/one/D$i.DXF"; done
 # shellcheck disable=SC2016 # $1, $2... are the arguments of bash -c
