@@ -156,6 +156,7 @@ struct Folder final : doslist::ImplicitViews {
   Members members;                               // files and folders, by host name
   std::set<MemberRef, FoldOrder> folded;         // the members whose folded form is not their name
   std::set<std::string, std::less<>> dependent;  // host names that do not stand alone
+  std::vector<MemberRef> alone;                  // the others, in FoldOrder
   std::set<std::string> links;                   // symlinks among the entries
   std::set<std::string> hidden;                  // dot-names
   size_t sjisForms = 0;                          // members in the Shift JIS form
@@ -178,6 +179,14 @@ struct Folder final : doslist::ImplicitViews {
     std::sort(group.begin(), group.end(),
               [](MemberRef a, MemberRef b) { return a->first < b->first; });
     return group;
+  }
+  void MarkAlone(MemberRef e) {
+    alone.insert(std::lower_bound(alone.begin(), alone.end(), e, FoldOrder{}), e);
+  }
+  void MarkDependent(MemberRef e) {
+    auto it = std::lower_bound(alone.begin(), alone.end(), e, FoldOrder{});
+    if (it != alone.end() && *it == e) alone.erase(it);
+    dependent.insert(e->first);
   }
   // A member's view in run `v` that it has without storing it: it stood alone when the run
   // first listed the folder and has since (when it stops, the view is stored first).
@@ -475,13 +484,15 @@ void Cache::Add(Folder& f, const std::string& name, bool folder) {
   for (MemberRef other : group) {
     if (f.dependent.count(other->first) == 0) {
       f.Store(other);
-      f.dependent.insert(other->first);
+      f.MarkDependent(other);
     }
   }
   const auto [it, made] = f.members.emplace(name, std::move(m));
   MemberRef e = &*it;
   if (e->second.fold) f.folded.insert(e);
-  if (!StandsAlone(e, group.size() + 1)) {
+  if (StandsAlone(e, group.size() + 1)) {
+    f.MarkAlone(e);
+  } else {
     f.dependent.insert(name);
     f.freshStale = true;
   }
@@ -493,12 +504,17 @@ void Cache::Remove(Folder& f, Members::iterator it) {
   MemberRef e = &*it;
   const std::vector<MemberRef> group = f.Group(FoldOf(e));
   f.Store(e);
-  if (f.dependent.erase(e->first) != 0) f.freshStale = true;
+  if (f.dependent.erase(e->first) != 0) {
+    f.freshStale = true;
+  } else {
+    f.alone.erase(std::lower_bound(f.alone.begin(), f.alone.end(), e, FoldOrder{}));
+  }
   // The twin left alone stands alone again, unless it holds "~".
   if (group.size() == 2) {
     MemberRef other = group[0] == e ? group[1] : group[0];
     if (StandsAlone(other, 1)) {
       f.dependent.erase(other->first);
+      f.MarkAlone(other);
       f.freshStale = true;
     }
   }
@@ -507,6 +523,8 @@ void Cache::Remove(Folder& f, Members::iterator it) {
   f.members.erase(it);
 }
 
+// Worked out again, for every name that does not stand alone, after such a name came or went: a
+// folder of long names costs each new run that much once another long name has come.
 std::shared_ptr<const doslist::FreshViews> Cache::Fresh(Folder& f) {
   if (!f.fresh || f.freshStale) {
     std::vector<dosname::ListedName> names;
@@ -747,21 +765,15 @@ std::optional<doslist::HostEntry> First(const fs::path& dir, const struct stat& 
   }
   doslist::FolderViews& v = views[f->key];
   cache.Prepare(v, *f);
-  // The views in byte order, from four sources each in that order: the run's own, those of its
-  // first listing stored, and the implied ones (the members whose folded form is their name,
-  // and the others by their folded forms).
+  // The views in byte order, from three sources each in that order: the run's own, those of its
+  // first listing stored, and the implied ones (the members that stand alone, by their folded
+  // forms).
   static const std::map<std::string, std::string> kNone;
   const std::map<std::string, std::string>& own = v.hostOf;
   const std::map<std::string, std::string>& first = v.base ? v.base->hostOf : kNone;
   auto a = own.begin();
   auto b = first.begin();
-  auto c = f->members.begin();
-  auto d = f->folded.begin();
-  // Skips the members of c whose implied view would not be their name.
-  const auto settle = [&] {
-    while (c != f->members.end() && FoldOf(&*c) != c->first) ++c;
-  };
-  settle();
+  auto c = f->alone.begin();
   for (;;) {
     std::string_view best;
     int from = -1;
@@ -773,8 +785,7 @@ std::optional<doslist::HostEntry> First(const fs::path& dir, const struct stat& 
     };
     if (a != own.end()) consider(a->first, 0);
     if (b != first.end()) consider(b->first, 1);
-    if (c != f->members.end()) consider(c->first, 2);
-    if (d != f->folded.end()) consider(FoldOf(*d), 3);
+    if (c != f->alone.end()) consider(FoldOf(*c), 2);
     if (from < 0) return std::nullopt;
     MemberRef e = nullptr;
     std::string view(best);
@@ -785,13 +796,8 @@ std::optional<doslist::HostEntry> First(const fs::path& dir, const struct stat& 
         if (auto it = f->members.find(host); it != f->members.end()) e = &*it;
         break;
       }
-      case 2:
-        e = &*c++;
-        settle();
-        if (!f->Implied(v, e)) e = nullptr;
-        break;
       default:
-        e = *d++;
+        e = *c++;
         if (!f->Implied(v, e)) e = nullptr;
         break;
     }
