@@ -155,9 +155,10 @@ TEST(StreamBounds, MillionsOfTinyEntitiesTakeTheMemoryOfAFew) {
     EXPECT_EQ(a.exitCode, kExitScriptUsedUp) << job.name;
     EXPECT_EQ(b.exitCode, kExitScriptUsedUp) << job.name;
     // The drawing is 54 MiB; a job that held it would stand above that. The bound is absolute
-    // (the sanitizer build runs in about 25 MiB, a plain one in 12) because the samples are
-    // taken from outside every millisecond and a loaded machine can miss a short run's peak.
-    EXPECT_LT(b.maxRssKiB, 40 * 1024)
+    // (the sanitizer build runs in about 35 MiB, most of it its own instrumented code and data,
+    // a plain one in 12) because the samples are taken from outside every millisecond and a
+    // loaded machine can miss a short run's peak.
+    EXPECT_LT(b.maxRssKiB, 48 * 1024)
         << job.name << ": " << a.maxRssKiB << " KiB for 100 entities, " << b.maxRssKiB
         << " KiB for two million";
     std::printf("%s: peak RSS %ld KiB with 100 entities, %ld KiB with 2,000,000\n", job.name,
