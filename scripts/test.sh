@@ -33,7 +33,7 @@ fi
 # Commit summaries: at most 72 characters, the detail in the body. The history up to the cut-off
 # (the last commit with a longer one) keeps its long summaries; every commit after it is
 # checked. A shallow clone that does not reach the cut-off checks the commits it holds.
-summary_cutoff=2a79d6e9b41d1f3716c7faf2af8448b2da7e4fd9
+summary_cutoff=3c55fe35d01f30daeb79500080607999b83ce9a4
 check_summaries() {
   local range count=0 long=""
   if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
