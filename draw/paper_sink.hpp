@@ -38,8 +38,11 @@ inline constexpr double kFillStep = 20.0;
 // What the text function keeps from text to text.
 struct TextWork {
   TextStrokes strokes;
-  std::vector<double> xy;  // a polyline's paper points: x, y, x, y, ...
+  std::vector<double> xy;  // a polyline's paper points for the printer: x, y, x, y, ...
   std::vector<Vec2> dots;  // the pixels of a text's lines that stay within a pixel of their ends
+  // The plane's pixels (row by row) the text's dots set so far, 1 each, and their indices.
+  std::vector<uint8_t> drawn;
+  std::vector<uint32_t> marked;
 };
 
 class PaperSink final : public ShapeSink {
@@ -111,9 +114,10 @@ class PaperSink final : public ShapeSink {
 };
 
 // The one text function: the text laid out as characters (TextStrokes) within
-// glyphs::kPaperTolerance (0.05 mm) of the glyphs' outlines on paper, each polyline through toPaper
-// drawn solid on the plane in colour and, when printing, sent to the printer as consecutive line
-// commands. Returns the placeholders drawn (characters the font lacks).
+// glyphs::kPaperTolerance (0.05 mm) of the glyphs' outlines on paper, straight in paper units
+// through toPaper, each polyline drawn solid on the plane in colour (a pixel the text set is not
+// set again) and, when printing, sent to the printer as one pen-down run (PrinterRun).
+// Returns the placeholders drawn (characters the font lacks).
 int DrawTextStrokes(Console& console, Printer& printer, bool printing, const TextRecord& text,
                     const Affine& toPaper, double defaultTextHeight, int16_t colour,
                     TextWork& work);

@@ -11,58 +11,95 @@ namespace mz {
 
 namespace {
 
-// The pixel of the plane a paper point rounds to, the plane's window being the paper (0, 0) to
-// (width, height), y up. The plane works in single precision, which puts its pixel
-// coordinates within 1e-4 of these; a point within kHair of a pixel's edge is not told, since
-// the plane may round it either way, nor one off the plane (or not finite).
+// The pixels of the plane, whose window is the paper (0, 0) to (width, height), y up: Map takes
+// paper units to pixel coordinates (x right, y down, pixel centres on whole numbers plus a
+// half), and Of tells the pixel a point rounds to. The plane works in single precision, which
+// puts its pixel coordinates within 1e-4 of these; a point within kHair of a pixel's edge is
+// not told, since the plane may round it either way, nor one off the plane (or not finite).
 class PlanePixels {
  public:
-  PlanePixels(int32_t width, int32_t height)
-      : toColumn_(width > 0 ? (GraphicsPlane::kWidth - 1) / static_cast<double>(width) : 0.0),
-        toRow_(height > 0 ? (GraphicsPlane::kHeight - 1) / static_cast<double>(height) : 0.0),
-        height_(height) {}
-  bool Of(double x, double y, int64_t& column, int64_t& row) const {
+  PlanePixels(int32_t width, int32_t height) : usable_(width > 0 && height > 0) {
+    if (!usable_) return;
+    const double toColumn = (GraphicsPlane::kWidth - 1) / static_cast<double>(width);
+    const double toRow = (GraphicsPlane::kHeight - 1) / static_cast<double>(height);
+    map_ = {toColumn, 0, 0, -toRow, 0.5, height * toRow + 0.5};
+  }
+  const glyphs::Affine& Map() const { return map_; }
+  // The pixel of a point in pixel coordinates.
+  bool Of(glyphs::Point pixel, int32_t& column, int32_t& row) const {
     constexpr double kHair = 1e-3;
-    const double px = x * toColumn_ + 0.5, py = (height_ - y) * toRow_ + 0.5;
-    if (!(std::fabs(px) < 1e9) || !(std::fabs(py) < 1e9) || toColumn_ == 0.0 || toRow_ == 0.0) {
+    const double px = pixel.x, py = pixel.y;
+    // On the plane (a NaN fails here too), so that truncation is the floor.
+    if (!(px >= kHair && px <= GraphicsPlane::kWidth - kHair && py >= kHair &&
+          py <= GraphicsPlane::kHeight - kHair && usable_)) {
       return false;
     }
-    const double cx = std::floor(px), cy = std::floor(py);
-    if (px - cx < kHair || cx + 1.0 - px < kHair || py - cy < kHair || cy + 1.0 - py < kHair) {
+    const auto cx = static_cast<int32_t>(px), cy = static_cast<int32_t>(py);
+    if (std::fabs(px - cx - 0.5) > 0.5 - kHair || std::fabs(py - cy - 0.5) > 0.5 - kHair) {
       return false;
     }
-    if (cx < 0 || cx > GraphicsPlane::kWidth - 1 || cy < 0 || cy > GraphicsPlane::kHeight - 1) {
-      return false;
-    }
-    column = static_cast<int64_t>(cx);
-    row = static_cast<int64_t>(cy);
+    column = cx;
+    row = cy;
     return true;
   }
 
  private:
-  double toColumn_, toRow_, height_;
+  bool usable_;
+  glyphs::Affine map_;
 };
 
 // Draws a text's strokes as the layout hands them over: each polyline solid on the plane and,
-// when printing, to the printer as consecutive lines.
+// when printing, to the printer as one pen-down run in paper units. Characters are drawn solid
+// whatever the text's line type. A line whose ends round to the same or neighbouring pixels
+// sets just those two: they are gathered as dots, each pixel set once for the whole text (it is
+// drawn in one colour, so a pixel it set stays set whatever else of it is drawn). The lines of
+// small texts are mostly such, and a glyph whose box lies within one pixel is that pixel alone.
 class StrokeDrawer final : public glyphs::StrokeReceiver {
  public:
-  StrokeDrawer(Console& console, Printer& printer, bool printing, const Affine& toPaper,
-               int16_t colour, TextWork& work)
+  StrokeDrawer(Console& console, Printer& printer, bool printing, int16_t colour, TextWork& work)
       : console_(console),
         printer_(printer),
         printing_(printing),
-        toPaper_(toPaper),
         colour_(colour),
         work_(work),
         plane_(printer.paperWidth, printer.paperHeight) {
     work_.dots.clear();
+    work_.drawn.resize(static_cast<size_t>(GraphicsPlane::kWidth) * GraphicsPlane::kHeight);
+    drawn_ = work_.drawn.data();
+  }
+  // The pixels the text set are forgotten, however the text ended.
+  ~StrokeDrawer() override {
+    for (uint32_t pixel : work_.marked) drawn_[pixel] = 0;
+    work_.marked.clear();
+    work_.dots.clear();
+  }
+  StrokeDrawer(const StrokeDrawer&) = delete;
+  StrokeDrawer& operator=(const StrokeDrawer&) = delete;
+
+  // Placeholders and under- and overlines, in paper units.
+  void Take(const glyphs::Strokes& batch) override {
+    for (std::span<const glyphs::Point> polyline : batch) {
+      PlanePolyline(polyline, {});
+      if (printing_) Print(polyline, {});
+    }
+    DrawDotsWhenMany();
   }
 
-  void Take(const glyphs::Strokes& batch) override {
-    for (std::span<const glyphs::Point> polyline : batch) Polyline(polyline);
-    // The dots are drawn once the text is, or when they are many.
-    if (work_.dots.size() >= kDotBatch) DrawDots();
+  bool PlacesGlyphs() const override { return true; }
+
+  void TakeGlyph(const glyphs::FlatGlyph& glyph, const glyphs::Affine& place) override {
+    if (glyph.extents.Empty()) return;
+    const glyphs::Affine toPixels = glyphs::Compose(plane_.Map(), place);
+    int32_t column = 0, row = 0;
+    if (OnePixel(glyph.extents, toPixels, column, row)) {
+      Dot(glyph.contours.AllPoints()[0], place, column, row);
+    } else {
+      for (std::span<const glyphs::Point> contour : glyph.contours) PlanePolyline(contour, place);
+    }
+    if (printing_) {
+      for (std::span<const glyphs::Point> contour : glyph.contours) Print(contour, place);
+    }
+    DrawDotsWhenMany();
   }
 
   void DrawDots() {
@@ -73,50 +110,78 @@ class StrokeDrawer final : public glyphs::StrokeReceiver {
  private:
   static constexpr size_t kDotBatch = 4096;
 
-  void Dot(double x, double y, int64_t column, int64_t row) {
-    if (column == lastDotX_ && row == lastDotY_) return;
-    work_.dots.push_back({x, y});
-    lastDotX_ = column;
-    lastDotY_ = row;
+  // The dots are drawn once the text is, or when they are many.
+  void DrawDotsWhenMany() {
+    if (work_.dots.size() >= kDotBatch) DrawDots();
   }
 
-  void Polyline(std::span<const glyphs::Point> polyline) {
-    std::vector<double>& xy = work_.xy;
-    xy.resize(2 * polyline.size());
-    for (size_t k = 0; k < polyline.size(); ++k) {
-      const Vec2 q = toPaper_.Apply({polyline[k].x, polyline[k].y});
-      xy[2 * k] = q.x;
-      xy[2 * k + 1] = q.y;
+  // Whether the box `e` (em units) lies within one pixel through toPixels, and which.
+  bool OnePixel(const glyphs::Extents& e, const glyphs::Affine& toPixels, int32_t& column,
+                int32_t& row) const {
+    glyphs::Extents box;
+    for (glyphs::Point corner : {glyphs::Point{e.minX, e.minY}, glyphs::Point{e.maxX, e.minY},
+                                 glyphs::Point{e.minX, e.maxY}, glyphs::Point{e.maxX, e.maxY}}) {
+      box.Add(toPixels(corner));
     }
-    // Characters are drawn solid whatever the text's line type. A line whose ends round to the
-    // same or neighbouring pixels sets just those two: they are gathered as dots, each drawn
-    // once (the lines of small texts are mostly such).
-    int64_t startX = 0, startY = 0;
-    bool startKnown = xy.size() >= 2 && plane_.Of(xy[0], xy[1], startX, startY);
-    for (size_t i = 0; i + 3 < xy.size(); i += 2) {
-      int64_t endX = 0, endY = 0;
-      const bool endKnown = plane_.Of(xy[i + 2], xy[i + 3], endX, endY);
+    int32_t lastColumn = 0, lastRow = 0;
+    return plane_.Of({box.minX, box.minY}, column, row) &&
+           plane_.Of({box.maxX, box.maxY}, lastColumn, lastRow) && column == lastColumn &&
+           row == lastRow;
+  }
+
+  // The pixel of the point p placed, told by its pixel coordinates.
+  void Dot(glyphs::Point p, const glyphs::Affine& place, int32_t column, int32_t row) {
+    const auto pixel = static_cast<uint32_t>(row * GraphicsPlane::kWidth + column);
+    if (pixel == lastDot_) return;
+    lastDot_ = pixel;
+    if (drawn_[pixel] != 0) return;
+    drawn_[pixel] = 1;
+    work_.marked.push_back(pixel);
+    const glyphs::Point paper = place(p);
+    work_.dots.push_back({paper.x, paper.y});
+  }
+
+  // The polyline's points placed in paper units, on the plane.
+  void PlanePolyline(std::span<const glyphs::Point> polyline, const glyphs::Affine& place) {
+    const glyphs::Affine toPixels = glyphs::Compose(plane_.Map(), place);
+    int32_t startX = 0, startY = 0;
+    bool startKnown = plane_.Of(toPixels(polyline[0]), startX, startY);
+    for (size_t k = 1; k < polyline.size(); ++k) {
+      int32_t endX = 0, endY = 0;
+      const bool endKnown = plane_.Of(toPixels(polyline[k]), endX, endY);
       if (startKnown && endKnown && std::abs(endX - startX) <= 1 && std::abs(endY - startY) <= 1) {
-        Dot(xy[i], xy[i + 1], startX, startY);
-        Dot(xy[i + 2], xy[i + 3], endX, endY);
+        Dot(polyline[k - 1], place, startX, startY);
+        Dot(polyline[k], place, endX, endY);
       } else {
-        DrawLine(console_, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], colour_, -1);
+        const glyphs::Point from = place(polyline[k - 1]), to = place(polyline[k]);
+        DrawLine(console_, from.x, from.y, to.x, to.y, colour_, -1);
       }
       startKnown = endKnown;
       startX = endX;
       startY = endY;
     }
-    if (printing_) PrinterPolyline(printer_, xy);
+  }
+
+  // The polyline's points placed in paper units, to the printer.
+  void Print(std::span<const glyphs::Point> polyline, const glyphs::Affine& place) {
+    std::vector<double>& xy = work_.xy;
+    xy.resize(2 * polyline.size());
+    for (size_t k = 0; k < polyline.size(); ++k) {
+      const glyphs::Point q = place(polyline[k]);
+      xy[2 * k] = q.x;
+      xy[2 * k + 1] = q.y;
+    }
+    PrinterRun(printer_, xy);
   }
 
   Console& console_;
   Printer& printer_;
   bool printing_;
-  const Affine& toPaper_;
   int16_t colour_;
   TextWork& work_;
   PlanePixels plane_;
-  int64_t lastDotX_ = -1, lastDotY_ = -1;
+  uint8_t* drawn_ = nullptr;
+  uint32_t lastDot_ = UINT32_MAX;  // the pixel of the last dot
 };
 
 }  // namespace
@@ -125,8 +190,9 @@ int DrawTextStrokes(Console& console, Printer& printer, bool printing, const Tex
                     const Affine& toPaper, double defaultTextHeight, int16_t colour,
                     TextWork& work) {
   const double tolerance = TextTolerance(toPaper, glyphs::kPaperTolerance);
-  StrokeDrawer drawer(console, printer, printing, toPaper, colour, work);
-  const glyphs::TextShape& shape = work.strokes.LayOut(text, defaultTextHeight, tolerance, &drawer);
+  StrokeDrawer drawer(console, printer, printing, colour, work);
+  const glyphs::TextShape& shape =
+      work.strokes.LayOut(text, defaultTextHeight, tolerance, &drawer, toPaper);
   drawer.DrawDots();
   return shape.placeholders;
 }

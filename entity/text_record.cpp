@@ -71,7 +71,9 @@ glyphs::GlyphFont& TextStrokes::Font() {
 }
 
 const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double defaultHeight,
-                                             double tolerance, glyphs::StrokeReceiver* receiver) {
+                                             double tolerance, glyphs::StrokeReceiver* receiver,
+                                             const Affine& output) {
+  const glyphs::Affine map{output.a, output.b, output.c, output.d, output.e, output.f};
   std::string_view bytes = t.text;
   glyphs::TextEncoding encoding = glyphs::TextEncoding::kShiftJis;
   if (t.coding == TextCoding::kUtf8) {
@@ -93,7 +95,7 @@ const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double default
     m.attachment = t.attachment;
     m.rotationDeg = t.rotation;  // the x-axis direction is already in it
     m.lineSpacing = t.lineSpacing;
-    glyphs::LayoutMText(m, tolerance, Font(), shape_, receiver);
+    glyphs::LayoutMText(m, tolerance, Font(), shape_, receiver, map);
     return shape_;
   }
   glyphs::TextEntity e;
@@ -108,7 +110,7 @@ const glyphs::TextShape& TextStrokes::LayOut(const TextRecord& t, double default
   e.horizontal = t.horizontal;
   e.vertical = t.vertical;
   e.generation = t.generation;
-  glyphs::LayoutText(e, tolerance, Font(), shape_, receiver);
+  glyphs::LayoutText(e, tolerance, Font(), shape_, receiver, map);
   return shape_;
 }
 

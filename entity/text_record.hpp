@@ -62,12 +62,14 @@ double TextTolerance(const Affine& toOutput, double outputTolerance);
 // per character), keeping its buffers from text to text.
 class TextStrokes {
  public:
-  // The text's strokes, placeholders, box and ink extents in its own coordinates, within
-  // `tolerance` of the outlines (0: a hundredth of the height). A height of 0 takes
-  // defaultHeight; a text without a positive finite height draws nothing. Valid until the next
-  // call. With a receiver the strokes go to it as they are laid out (glyphs::LayoutText).
+  // The text's strokes, placeholders, box and ink extents in its own coordinates, or through
+  // `output` in the output's, within `tolerance` (in the text's units) of the outlines (0: a
+  // hundredth of the height). A height of 0 takes defaultHeight; a text without a positive
+  // finite height draws nothing. Valid until the next call. With a receiver the strokes go to
+  // it as they are laid out (glyphs::LayoutText).
   const glyphs::TextShape& LayOut(const TextRecord& text, double defaultHeight, double tolerance,
-                                  glyphs::StrokeReceiver* receiver = nullptr);
+                                  glyphs::StrokeReceiver* receiver = nullptr,
+                                  const Affine& output = {});
   // The font, opened by the first call of the process.
   glyphs::GlyphFont& Font();
 

@@ -1,7 +1,9 @@
-// Points, bounding extents and polylines of the glyph engine. Polylines live in one flat buffer
-// so that laying out a text into a reused `Strokes` allocates nothing once the buffer has grown.
+// Points, affine maps, bounding extents and polylines of the glyph engine. Polylines live in one
+// flat buffer so that laying out a text into a reused `Strokes` allocates nothing once the
+// buffer has grown.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +33,26 @@ struct Extents {
     maxY = std::max(maxY, p.y);
   }
 };
+
+// x' = a x + b y + tx, y' = c x + d y + ty.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Point operator()(Point p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
+  bool Finite() const {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+           std::isfinite(tx) && std::isfinite(ty);
+  }
+};
+
+// `outer` after `inner`.
+inline Affine Compose(const Affine& outer, const Affine& inner) {
+  return {outer.a * inner.a + outer.b * inner.c,
+          outer.a * inner.b + outer.b * inner.d,
+          outer.c * inner.a + outer.d * inner.c,
+          outer.c * inner.b + outer.d * inner.d,
+          outer.a * inner.tx + outer.b * inner.ty + outer.tx,
+          outer.c * inner.tx + outer.d * inner.ty + outer.ty};
+}
 
 // A list of polylines, each a run of points; a closed contour repeats its first point at the end.
 class Strokes {

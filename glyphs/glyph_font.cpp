@@ -254,14 +254,15 @@ const Glyph& GlyphFont::Find(char32_t cp) {
   return kMissing;
 }
 
-const Strokes& GlyphFont::Contours(const Glyph& glyph, int toleranceClass) {
-  for (const auto& [cls, strokes] : glyph.flattened) {
-    if (cls == toleranceClass) return strokes;
+const FlatGlyph& GlyphFont::Flattened(const Glyph& glyph, int toleranceClass) {
+  for (const FlatGlyph& flat : glyph.flattened) {
+    if (flat.toleranceClass == toleranceClass) return flat;
   }
-  Strokes strokes;
-  FlattenOutline(glyph.outline, ClassTolerance(toleranceClass), strokes);
-  glyph.flattened.emplace_back(toleranceClass, std::move(strokes));
-  return glyph.flattened.back().second;
+  FlatGlyph flat;
+  flat.toleranceClass = toleranceClass;
+  FlattenOutline(glyph.outline, ClassTolerance(toleranceClass), flat.contours);
+  for (Point p : flat.contours.AllPoints()) flat.extents.Add(p);
+  return glyph.flattened.emplace_back(std::move(flat));
 }
 
 GlyphFont& SharedFont(std::string_view path) {

@@ -38,14 +38,21 @@ inline constexpr int kFinestClass = 14;
 int ToleranceClass(double toleranceEm);
 inline double ClassTolerance(int toleranceClass) { return 1.0 / (1 << toleranceClass); }
 
+// A glyph's contours flattened at one tolerance class, and their extents.
+struct FlatGlyph {
+  int toleranceClass = 0;
+  Strokes contours;
+  Extents extents;
+};
+
 // One character of the font, in em units with the origin on the baseline at the pen.
 struct Glyph {
   bool present = false;  // false: the font has no such character
   double advance = 0;    // how far the pen moves
   Outline outline;
-  // Flattened contours by tolerance class, filled by GlyphFont::Contours (a deque: what it
+  // Flattened contours by tolerance class, filled by GlyphFont::Flattened (a deque: what it
   // handed out stays where it is).
-  mutable std::deque<std::pair<int, Strokes>> flattened;
+  mutable std::deque<FlatGlyph> flattened;
 };
 
 class GlyphFont {
@@ -74,8 +81,12 @@ class GlyphFont {
   // character the font maps to a glyph that cannot be read, or to an empty outline though it
   // shows ink (a damaged font), is one that is not present too, kept and counted.
   const Glyph& Find(char32_t codePoint);
-  // The glyph's contours as closed polylines within the class's tolerance, flattened once.
-  const Strokes& Contours(const Glyph& glyph, int toleranceClass);
+  // The glyph's contours as closed polylines within the class's tolerance, flattened once, with
+  // their extents.
+  const FlatGlyph& Flattened(const Glyph& glyph, int toleranceClass);
+  const Strokes& Contours(const Glyph& glyph, int toleranceClass) {
+    return Flattened(glyph, toleranceClass).contours;
+  }
 
   size_t CachedCharacters() const { return glyphs_.size(); }
   // Characters asked for so far whose glyph the font has but cannot give.

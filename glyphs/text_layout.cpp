@@ -21,26 +21,6 @@ constexpr double kUnderlineY = -0.2;
 constexpr double kOverlineY = 1.2;
 constexpr double kStrikeY = 0.5;
 
-// x' = a x + b y + tx, y' = c x + d y + ty.
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  Point operator()(Point p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
-  bool Finite() const {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
-           std::isfinite(tx) && std::isfinite(ty);
-  }
-};
-
-// `outer` after `inner`.
-Affine Compose(const Affine& outer, const Affine& inner) {
-  return {outer.a * inner.a + outer.b * inner.c,
-          outer.a * inner.b + outer.b * inner.d,
-          outer.c * inner.a + outer.d * inner.c,
-          outer.c * inner.b + outer.d * inner.d,
-          outer.a * inner.tx + outer.b * inner.ty + outer.tx,
-          outer.c * inner.tx + outer.d * inner.ty + outer.ty};
-}
-
 Affine Rotation(double theta) {
   double c = std::cos(theta), s = std::sin(theta);
   return {c, -s, s, c, 0, 0};
@@ -133,6 +113,7 @@ class Painter {
         font_(font),
         out_(out),
         receiver_(receiver),
+        placesGlyphs_(receiver != nullptr && receiver->PlacesGlyphs()),
         toText_(toText),
         height_(height),
         stretch_(stretch),
@@ -190,7 +171,20 @@ class Painter {
     Affine place{p.em * widthFactor, 0, 0, p.em, x, y + lift * p.em};
     Affine m = Compose(toText_, place);
     int cls = ToleranceClass(tolerance_ / (height_ * p.em * stretch_));
-    for (std::span<const Point> contour : font_.Contours(*p.glyph, cls)) {
+    const FlatGlyph& flat = font_.Flattened(*p.glyph, cls);
+    if (placesGlyphs_) {
+      Finish();
+      receiver_->TakeGlyph(flat, m);
+      const Extents& e = flat.extents;
+      if (!e.Empty()) {
+        for (Point corner : {Point{e.minX, e.minY}, Point{e.maxX, e.minY}, Point{e.minX, e.maxY},
+                             Point{e.maxX, e.maxY}}) {
+          out_.ink.Add(m(corner));
+        }
+      }
+      return;
+    }
+    for (std::span<const Point> contour : flat.contours) {
       for (Point q : contour) Add(m(q));
       out_.strokes.EndPolyline();
     }
@@ -235,6 +229,7 @@ class Painter {
   GlyphFont& font_;
   TextShape& out_;
   StrokeReceiver* receiver_;
+  bool placesGlyphs_;
   Affine toText_;
   double height_;
   double tolerance_;
@@ -259,8 +254,8 @@ void SetBox(TextShape& out, const Affine& toText, double x0, double y0, double x
 }  // namespace
 
 void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
-                StrokeReceiver* receiver) {
-  Reset(out, Finite(text.insertion) ? text.insertion : Point{});
+                StrokeReceiver* receiver, const Affine& output) {
+  Reset(out, output(Finite(text.insertion) ? text.insertion : Point{}));
   double height = text.height;
   double widthFactor = text.widthFactor == 0 ? 1 : text.widthFactor;
   if (!(height > 0) || !std::isfinite(height) || !std::isfinite(widthFactor) ||
@@ -325,6 +320,7 @@ void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextS
   toText.tx += anchor.x;
   toText.ty += anchor.y;
   if (!toText.Finite()) return;
+  toText = Compose(output, toText);
 
   Painter painter(source, font, out, receiver, toText, height, tolerance,
                   std::max(std::fabs(widthFactor), 1.0) * (1 + std::fabs(slant)));
@@ -444,8 +440,8 @@ void BreakLines(const Source& source, GlyphFont& font, double limit, OnLine onLi
 }  // namespace
 
 void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
-                 StrokeReceiver* receiver) {
-  Reset(out, Finite(text.insertion) ? text.insertion : Point{});
+                 StrokeReceiver* receiver, const Affine& output) {
+  Reset(out, output(Finite(text.insertion) ? text.insertion : Point{}));
   double height = text.height;
   if (!(height > 0) || !std::isfinite(height) || !std::isfinite(text.rotationDeg) ||
       !std::isfinite(text.boxWidth) || !Finite(text.insertion) ||
@@ -476,6 +472,7 @@ void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, Tex
   toText.tx = text.insertion.x;
   toText.ty = text.insertion.y;
   if (!toText.Finite()) return;
+  toText = Compose(output, toText);
 
   Painter painter(source, font, out, receiver, toText, height, tolerance, 1);
   double widest = 0;

@@ -53,7 +53,9 @@ struct TextShape {
   // when one is given. Corners: the lower left, upper left, upper right, lower right (in the
   // text's own sense of left and lower).
   std::array<Point, 4> box{};
-  Extents ink;  // the extents of every stroke point (empty when nothing is drawn)
+  // The extents of every stroke point (empty when nothing is drawn); of a glyph a receiver
+  // places itself (StrokeReceiver::TakeGlyph), those of its placed box.
+  Extents ink;
 };
 
 // Takes a text's strokes while it is laid out: batches of whole polylines in the order they are
@@ -62,6 +64,16 @@ class StrokeReceiver {
  public:
   virtual ~StrokeReceiver() = default;
   virtual void Take(const Strokes& batch) = 0;
+  // Whether the receiver places the glyphs of characters itself (asked once a text): each then
+  // comes to TakeGlyph and not through Take, and the strokes before it (placeholders, lines)
+  // are taken before it, however few.
+  virtual bool PlacesGlyphs() const { return false; }
+  // A character's glyph as the font's cache holds it (`glyph.contours`, em units, within
+  // `glyph.extents`) and the map that places it in the output.
+  virtual void TakeGlyph(const FlatGlyph& glyph, const Affine& place) {
+    (void)glyph;
+    (void)place;
+  }
 };
 // A batch holds at least this many points (the last one fewer).
 inline constexpr size_t kStrokeBatch = 4096;
@@ -76,10 +88,13 @@ inline constexpr size_t kStrokeBatch = 4096;
 //   the end, and is empty on return; the placeholders, box and ink are the whole text's. A text
 //   is read from its bytes (more than once where its alignment needs its width or its lines
 //   first), so what a layout holds does not grow with the text.
+// - output maps the text's units on to those of the output (a paper's): the strokes, the box and
+//   the ink come out in its units, each glyph's cached points placed by one map; the tolerance
+//   stays in the text's units.
 void LayoutText(const TextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
-                StrokeReceiver* receiver = nullptr);
+                StrokeReceiver* receiver = nullptr, const Affine& output = {});
 void LayoutMText(const MTextEntity& text, double tolerance, GlyphFont& font, TextShape& out,
-                 StrokeReceiver* receiver = nullptr);
+                 StrokeReceiver* receiver = nullptr, const Affine& output = {});
 
 // With the shared font (SharedFont()).
 TextShape LayoutText(const TextEntity& text, double tolerance = 0);

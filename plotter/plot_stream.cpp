@@ -28,10 +28,10 @@ constexpr double kDefaultHeight = 27500;
 // A plot area beyond this (100 m) is not a sheet of paper.
 constexpr double kMaxArea = 1e7;
 
-// Longest LIPS command (arc: 3 bytes and five numbers of five digits, RS) with room to spare,
-// and the longest HP-GL command looked for before giving up on its terminator.
-constexpr size_t kMaxLipsCommand = 64;
-constexpr size_t kMaxNecCommand = 256;
+// The longest commands the printer layer writes (a run of lines), looked for before giving up
+// on a command's end.
+constexpr size_t kMaxLipsCommand = kLipsLongestCommand;
+constexpr size_t kMaxNecCommand = kHpglLongestCommand;
 
 enum class Match { kFull, kPartial, kNo };
 
@@ -196,6 +196,7 @@ void PlotParser::StartJob(PlotLanguage language, double width, double height, ui
   jobAnnounced_ = false;
   haveArea_ = language == PlotLanguage::kLips;
   penDown_ = false;
+  relative_ = false;
   penX_ = penY_ = 0;
   state_ = language == PlotLanguage::kLips ? State::kLips : State::kNec;
   skipping_ = false;
@@ -322,18 +323,23 @@ PlotParser::Step PlotParser::StepLips() {
       return Step::kDone;
     }
     const std::string_view body = avail.substr(0, rs);
-    size_t pos = 1;
-    int count = command == kLipsLine ? 4 : command == kLipsCircle ? 3 : 5;
-    bool ok = true;
-    if (command == kLipsArc[0]) {
-      ok = body.starts_with(kLipsArc);
-      pos = kLipsArc.size();
+    // A circle takes three numbers, an arc five; a line a start point and one offset or more
+    // (a run of lines, each offset from the point before it).
+    bool ok = command != kLipsArc[0] || body.starts_with(kLipsArc);
+    size_t pos = command == kLipsArc[0] ? kLipsArc.size() : 1;
+    std::vector<double>& v = numbers_;
+    v.clear();
+    while (ok && pos < body.size()) {
+      double value = 0;
+      ok = DecodeLipsNumber(body, pos, value) == LipsRead::kOk;
+      v.push_back(value);
     }
-    double v[5] = {};
-    for (int k = 0; ok && k < count; ++k) {
-      ok = DecodeLipsNumber(body, pos, v[k]) == LipsRead::kOk;
+    if (command == kLipsLine) {
+      ok = ok && v.size() >= 4 && v.size() % 2 == 0;
+    } else {
+      ok = ok && v.size() == (command == kLipsCircle ? 3u : 5u);
+      v.resize(5);
     }
-    ok = ok && pos == body.size();
     const uint64_t at = offset_;
     if (!ok) {
       Report(at, "the LIPS command " + HexByte(b) + " is not readable; skipped");
@@ -346,10 +352,16 @@ PlotParser::Step PlotParser::StepLips() {
     p.offset = at;
     if (command == kLipsLine) {
       p.kind = PlotPrimitive::Kind::kSegment;
-      p.x1 = v[0];
-      p.y1 = v[1];
-      p.x2 = v[0] + v[2];
-      p.y2 = v[1] + v[3];
+      p.x2 = v[0];
+      p.y2 = v[1];
+      for (size_t k = 2; k + 1 < v.size(); k += 2) {
+        p.x1 = p.x2;
+        p.y1 = p.y2;
+        p.x2 += v[k];
+        p.y2 += v[k + 1];
+        Emit(p);
+      }
+      return Step::kDone;
     } else {
       p.kind = command == kLipsCircle ? PlotPrimitive::Kind::kCircle : PlotPrimitive::Kind::kArc;
       p.cx = v[0];
@@ -481,6 +493,7 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
   };
   if (is("IN")) {
     penDown_ = false;
+    relative_ = false;
     penX_ = penY_ = 0;
   } else if (is("IP")) {
     if (!v.empty() && v.size() != 4) wrongCount();
@@ -502,11 +515,22 @@ void PlotParser::NecCommand(std::string_view text, uint64_t offset) {
       Report(offset, "SC" + Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + "," +
                          Number(v[3]) + " is no usable plot area");
     }
-  } else if (is("PU") || is("PD") || is("PA")) {
+  } else if (is("PU") || is("PD") || is("PA") || is("PR")) {
     if (v.size() % 2 != 0) return wrongCount();
     if (is("PU")) penDown_ = false;
     if (is("PD")) penDown_ = true;
-    for (size_t k = 0; k < v.size(); k += 2) NecLineTo(v[k], v[k + 1], offset);
+    if (is("PA")) relative_ = false;
+    if (is("PR")) relative_ = true;
+    // In relative mode (PR until PA) the pairs of PU, PD and PR move the pen by their amounts.
+    for (size_t k = 0; k < v.size(); k += 2) {
+      const double x = relative_ ? penX_ + v[k] : v[k], y = relative_ ? penY_ + v[k + 1] : v[k + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        Report(offset, "the HP-GL command " + std::string(name) +
+                           " moves the pen beyond the numbers; the rest is skipped");
+        return;
+      }
+      NecLineTo(x, y, offset);
+    }
   } else if (is("CI")) {
     if (v.size() != 1 && v.size() != 2) return wrongCount();
     PlotPrimitive p;

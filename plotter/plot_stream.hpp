@@ -89,8 +89,9 @@ class PlotParser {
   // HP-GL state.
   bool haveArea_ = false;
   bool penDown_ = false;
+  bool relative_ = false;  // PR: the pen moves by the numbers of PU, PD and PR
   double penX_ = 0, penY_ = 0;
-  std::vector<double> numbers_;  // of the HP-GL command being read
+  std::vector<double> numbers_;  // of the command being read
 };
 
 // A whole stream at once: each job with its primitives, and the problems met.

@@ -248,6 +248,190 @@ void SendTextBox(Printer& printer, const PlotPoints& p, int16_t& style, const st
   }
 }
 
+// floor(value), quickly for the numbers of a drawing on paper (below 2^52 in magnitude).
+double Floor(double value) {
+  if (std::fabs(value) < 4503599627370496.0) {
+    const auto whole = static_cast<double>(static_cast<int64_t>(value));
+    return whole > value ? whole - 1.0 : whole;
+  }
+  return std::floor(value);
+}
+
+// A pen-down run written as it is read, point by point, each point on its floor: the commands
+// gathered and handed to the port in pieces. A point that cannot be sent ends the run (its
+// commands closed) and is error 6.
+//   LIPS: the line command with the start point, then an offset from each point to the next;
+//   before the command would pass kLipsLongestCommand, a new one from the last point.
+//   NEC: "PU x,y;PD;", then with a second move "PR" and the moves, a new "PR" before the
+//   command would pass kHpglLongestCommand, and ";PA;"; a run of one move ends "PA x,y;".
+class RunWriter {
+ public:
+  explicit RunWriter(Printer& printer)
+      : printer_(printer), lips_(printer.kind == PrinterKind::kLips) {}
+
+  void Run(std::span<const double> xy) {
+    size_t points = 0;
+    bool bad = false;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+      const double x = Floor(xy[i]), y = Floor(xy[i + 1]);
+      if (!Fits(x, y)) {
+        bad = true;
+        break;
+      }
+      if (points++ == 0) {
+        Start(x, y);
+      } else if (x != lastX_ || y != lastY_) {
+        if (!Fits(x - lastX_, y - lastY_)) {
+          bad = true;
+          break;
+        }
+        Move(x, y);
+      }
+    }
+    if (points >= 1) {
+      End();
+      Send();
+    }
+    if (bad) throw ProgramError{err::kOverflow};
+  }
+
+ private:
+  // Room for the most written at once: a command's fixed text and four numbers.
+  static constexpr size_t kPiece = 4 * kNumberTextCapacity + 16;
+
+  bool Fits(double x, double y) const {
+    if (lips_) return std::fabs(x) < 2147483648.0 && std::fabs(y) < 2147483648.0;
+    return std::isfinite(x) && std::isfinite(y);
+  }
+
+  void Text(std::string_view text) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+  // A whole number (a floor) as HP-GL text.
+  void Whole(double value) {
+    if (std::fabs(value) < 1e16) {
+      end_ = WriteWhole(end_, static_cast<int64_t>(value));
+    } else {
+      end_ += WriteDecimalText(value, end_);
+    }
+  }
+  void Lips(double value) {
+    LipsDigits digits;
+    if (!EncodeLipsNumber(value, digits)) throw ProgramError{err::kOverflow};  // Fits said so
+    for (int k = digits.count; k >= 1; --k) *end_++ = static_cast<char>(digits.digit[k]);
+  }
+  size_t Since(const char* at) const { return static_cast<size_t>(end_ - at); }
+  // Room for a piece; what was gathered goes to the port (the stream is the same in pieces).
+  void Room() {
+    if (Since(bytes_) + kPiece > sizeof bytes_) Send();
+  }
+  void Send() {
+    SendText(printer_, std::string_view(bytes_, Since(bytes_)));
+    end_ = bytes_;
+  }
+
+  void Start(double x, double y) {
+    startX_ = lastX_ = x;
+    startY_ = lastY_ = y;
+    if (lips_) {
+      OpenLips();
+      return;
+    }
+    Text("PU");
+    Whole(x);
+    Text(",");
+    Whole(y);
+    Text(";PD;");
+  }
+  void OpenLips() {
+    const char* const at = end_;
+    *end_++ = kLipsLine;
+    Lips(lastX_);
+    Lips(lastY_);
+    command_ = Since(at);
+  }
+
+  void Move(double x, double y) {
+    Room();
+    if (lips_) {
+      char* const at = end_;
+      Lips(x - lastX_);
+      Lips(y - lastY_);
+      const size_t size = Since(at);
+      if (moves_ > 0 && command_ + size + 1 > kLipsLongestCommand) {
+        char offset[16];
+        std::memcpy(offset, at, size);
+        end_ = at;
+        *end_++ = kLipsCommandEnd;
+        OpenLips();
+        std::memcpy(end_, offset, size);
+        end_ += size;
+      }
+      command_ += size;
+    } else if (moves_ == 0) {
+      firstX_ = x;
+      firstY_ = y;
+    } else {
+      if (moves_ == 1) {
+        const char* const at = end_;
+        Text("PR");
+        Whole(firstX_ - startX_);
+        Text(",");
+        Whole(firstY_ - startY_);
+        command_ = Since(at);
+      }
+      char* const at = end_;
+      Text(",");
+      Whole(x - lastX_);
+      Text(",");
+      Whole(y - lastY_);
+      const size_t size = Since(at);
+      if (command_ + size + 1 > kHpglLongestCommand) {
+        // ",dx,dy" becomes ";PRdx,dy".
+        std::memmove(at + 3, at + 1, size - 1);
+        std::memcpy(at, ";PR", 3);
+        end_ += 2;
+        command_ = size + 1;
+      } else {
+        command_ += size;
+      }
+    }
+    ++moves_;
+    lastX_ = x;
+    lastY_ = y;
+  }
+
+  void End() {
+    Room();
+    if (lips_) {
+      if (moves_ == 0) {
+        Lips(0);
+        Lips(0);
+      }
+      *end_++ = kLipsCommandEnd;
+    } else if (moves_ >= 2) {
+      Text(";PA;");
+    } else {
+      Text("PA");
+      Whole(moves_ == 1 ? firstX_ : startX_);
+      Text(",");
+      Whole(moves_ == 1 ? firstY_ : startY_);
+      Text(";");
+    }
+  }
+
+  Printer& printer_;
+  bool lips_;
+  char bytes_[4096];
+  char* end_ = bytes_;
+  size_t command_ = 0;  // the bytes of the command being written
+  size_t moves_ = 0;
+  double lastX_ = 0, lastY_ = 0;
+  double startX_ = 0, startY_ = 0;  // the run's first point
+  double firstX_ = 0, firstY_ = 0;  // NEC: the point of its first move
+};
+
 }  // namespace
 
 void PrinterSendByte(Printer& printer, const int16_t& code) {
@@ -310,108 +494,9 @@ void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, in
   }
 }
 
-namespace {
-
-// HP-GL commands gathered and handed to the port in pieces; a point that is not finite sends
-// what was gathered before its error, as command after command would have sent it.
-class HpglRun {
- public:
-  explicit HpglRun(Printer& printer) : printer_(printer) {}
-  ~HpglRun() = default;
-  // The text "x,y" of the point at xy[i], xy[i + 1].
-  void Form(std::span<const double> xy, size_t i, CommandText& text) {
-    if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) {
-      Send();
-      throw ProgramError{err::kOverflow};
-    }
-    text.Clear();
-    text.Floored(xy[i]) << ",";
-    text.Floored(xy[i + 1]);
-  }
-  // Room for `bytes` more, sending what was gathered when it has none.
-  void Reserve(size_t bytes) {
-    if (sizeof gathered_ - size_ < bytes) Send();
-  }
-  void Append(std::string_view piece) {
-    std::memcpy(gathered_ + size_, piece.data(), piece.size());
-    size_ += piece.size();
-  }
-  void Send() {
-    SendText(printer_, std::string_view(gathered_, size_));
-    size_ = 0;
-  }
-
- private:
-  Printer& printer_;
-  char gathered_[4096];
-  size_t size_ = 0;
-};
-
-}  // namespace
-
-void PrinterPolyline(Printer& printer, std::span<const double> xy) {
-  if (printer.kind == PrinterKind::kNul) return;
-  if (printer.kind == PrinterKind::kLips) {
-    for (size_t i = 0; i + 3 < xy.size(); i += 2) {
-      const PlotPoints points{0.0, xy[i], xy[i + 1], xy[i + 2], xy[i + 3], 0.0};
-      SendLips(printer, PrimitiveKind::kLine, points);
-    }
-    return;
-  }
-  // HP-GL: each line "PU<start>;PD;PA<end>;" starts where the one before it ended, so each
-  // point's text "x,y" is formed once.
-  HpglRun run(printer);
-  CommandText point[2];
-  if (xy.size() >= 4) run.Form(xy, 0, point[0]);
-  for (size_t i = 0; i + 3 < xy.size(); i += 2) {
-    const CommandText& from = point[(i / 2) % 2];
-    CommandText& to = point[1 - (i / 2) % 2];
-    run.Form(xy, i + 2, to);
-    run.Reserve(from.Text().size() + to.Text().size() + 16);
-    run.Append("PU");
-    run.Append(from.Text());
-    run.Append(";PD;PA");
-    run.Append(to.Text());
-    run.Append(";");
-  }
-  run.Send();
-}
-
 void PrinterRun(Printer& printer, std::span<const double> xy) {
-  if (printer.kind == PrinterKind::kNul || xy.size() < 2) return;
-  const size_t last = xy.size() - 2;  // the last point's x
-  if (printer.kind == PrinterKind::kLips) {
-    for (size_t i = 0; i == 0 || i + 2 <= last; i += 2) {
-      const size_t j = std::min(i + 2, last);
-      const PlotPoints points{0.0, xy[i], xy[i + 1], xy[j], xy[j + 1], 0.0};
-      SendLips(printer, PrimitiveKind::kLine, points);
-    }
-    return;
-  }
-  // HP-GL: "PU<first>;PD;PA<next>,<next>,...;", a new PA (the pen still down) before a command
-  // would grow beyond kRunCommandBytes.
-  HpglRun run(printer);
-  CommandText point;
-  run.Form(xy, 0, point);
-  run.Reserve(point.Text().size() + 8);
-  run.Append("PU");
-  run.Append(point.Text());
-  run.Append(";PD;");
-  size_t command = 0;  // bytes of the PA command so far, 0 before it starts
-  for (size_t i = last == 0 ? 0 : 2; i <= last; i += 2) {
-    run.Form(xy, i, point);
-    const size_t text = point.Text().size();
-    if (command > 0 && command + 1 + text + 1 > kRunCommandBytes) {
-      run.Append(";");
-      command = 0;
-    }
-    run.Reserve(text + 4);
-    run.Append(command == 0 ? "PA" : ",");
-    run.Append(point.Text());
-    command += 2 + text;
-  }
-  run.Append(";");
-  run.Send();
+  if (printer.kind == PrinterKind::kNul) return;
+  RunWriter(printer).Run(xy);
 }
 
 int16_t CharacterCount(std::string_view text) {

@@ -55,13 +55,16 @@ void PrinterBeginJob(Printer& printer);
 void PrinterEndJob(Printer& printer);
 void PrinterCommand(Printer& printer, PrimitiveKind kind, PlotPoints& points, int16_t& style,
                     const std::string& text);
-// The lines from each point to the next, the points given as x0, y0, x1, y1, ...: the bytes of
-// PrinterCommand's line primitive for each, each point's text formed once.
-void PrinterPolyline(Printer& printer, std::span<const double> xy);
-// One pen-down run through the points x0, y0, x1, y1, ... (a single point: a dot). HP-GL
-// "PU<first>;PD;PA<point>,<point>,...;", each PA within kRunCommandBytes (a further PA goes on
-// with the pen down); LIPS a line command from each point to the next.
-inline constexpr size_t kRunCommandBytes = 200;
+// A pen-down run (ENTITIES=ALL: texts' contours, fills' strokes): the pen up to the first point
+// and down along the others, the points given as x0, y0, x1, y1, ... in paper units. Each point
+// lands on (floor(x), floor(y)); a point that lands where the one before it did is passed over,
+// and a run whose points all land on one (a single point too) marks that point with a line to
+// itself. LIPS: the line command with the start point and an offset from each point to the
+// next; NEC: a run of one line as the line command, a longer one as
+// "PU x0,y0;PD;PR dx1,dy1,dx2,dy2,...;PA;". Long runs go as several commands
+// (kLipsLongestCommand, kHpglLongestCommand). A point that is not finite, or whose numbers LIPS
+// cannot carry, is error 6 after the run up to the point before it was sent. No point sends
+// nothing.
 void PrinterRun(Printer& printer, std::span<const double> xy);
 int16_t CharacterCount(std::string_view text);
 

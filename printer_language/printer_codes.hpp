@@ -20,7 +20,12 @@ inline constexpr std::string_view kLipsJobStart =
 inline constexpr std::string_view kLipsPlotArea = "\x28\x30\x30";
 // Ends a LIPS command.
 inline constexpr char kLipsCommandEnd = '\x1e';
-// A line: the start point, then the end point as its offsets from the start.
+// The most bytes of one LIPS command, its RS included: a run of lines longer than this goes as
+// several commands, and a reader looks no further for a command's end.
+inline constexpr size_t kLipsLongestCommand = 256;
+// A line: the start point, then the end point as its offsets from the start. A run of lines
+// (ENTITIES=ALL) is one command: the start point, then each further point as its offsets from
+// the point before it.
 inline constexpr char kLipsLine = '\x31';
 // A full circle: the centre and the radius.
 inline constexpr char kLipsCircle = '\x35';
@@ -36,6 +41,10 @@ inline constexpr std::string_view kNecJobStart =
     "\x1b\x63\x31\x1c\x64\x32\x34\x30\x2e\x1c\x66\x4c\x43\x30\x2e\x1c\x59";
 // Initialises HP-GL and opens the plot area: "W,0,0,H;" follows (paper units).
 inline constexpr std::string_view kNecPlotArea = "IN;IP;SC";
+// The most bytes of one HP-GL command, its ';' included: a run of relative moves (PR, of
+// ENTITIES=ALL) longer than this goes as several commands, and a reader looks no further for a
+// command's end.
+inline constexpr size_t kHpglLongestCommand = 256;
 // The job end: FS Z ends the HP-GL part, FF and CR put out the page, ESC c 1 resets the
 // printer.
 inline constexpr std::string_view kNecJobEnd = "\x1c\x5a\x0c\x0d\x1b\x63\x31";

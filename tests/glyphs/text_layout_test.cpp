@@ -612,8 +612,11 @@ TEST(LayoutMText, NothingToDrawWithoutAHeight) {
 // Strokes handed to a receiver as they are laid out: whole polylines in batches of about
 // kStrokeBatch points, together exactly the strokes of the layout that keeps them, the shape's
 // count, box and ink the same; long texts go through in many batches, each soon handed over.
+// A receiver that places glyphs itself gets each character's cached contours and the map that
+// places them, in the order of the strokes: placed, they are the same strokes again, and the
+// ink holds them.
 TEST(LayoutText, AReceiverTakesTheStrokesBatchByBatch) {
-  struct Gather final : StrokeReceiver {
+  struct Gather : StrokeReceiver {
     void Take(const Strokes& batch) override {
       sizes.push_back(batch.AllPoints().size());
       for (std::span<const Point> line : batch) {
@@ -623,6 +626,17 @@ TEST(LayoutText, AReceiverTakesTheStrokesBatchByBatch) {
     }
     Strokes all;
     std::vector<size_t> sizes;
+  };
+  struct Place final : Gather {
+    bool PlacesGlyphs() const override { return true; }
+    void TakeGlyph(const FlatGlyph& glyph, const Affine& place) override {
+      for (std::span<const Point> contour : glyph.contours) {
+        for (Point p : contour) all.Add(place(p));
+        all.EndPolyline();
+      }
+      ++glyphs;
+    }
+    int glyphs = 0;
   };
   std::string words, kanji, paragraphs;
   for (int i = 0; i < 800; ++i) words += "ABCDEFGHIJ %%u12%%u ";
@@ -682,6 +696,54 @@ TEST(LayoutText, AReceiverTakesTheStrokesBatchByBatch) {
     if (kept.strokes.AllPoints().size() > 100 * kStrokeBatch) {
       EXPECT_GT(gather.sizes.size(), 100u) << what;
     }
+    Place place;
+    TextShape placed;
+    kCases[c](placed, &place);
+    ExpectSameStrokes(place.all, kept.strokes, 0, what + ", glyphs placed");
+    EXPECT_GT(place.glyphs, 0) << what;
+    EXPECT_EQ(placed.placeholders, kept.placeholders) << what;
+    EXPECT_EQ(placed.box, kept.box) << what;
+    EXPECT_LE(placed.ink.minX, kept.ink.minX) << what;
+    EXPECT_LE(placed.ink.minY, kept.ink.minY) << what;
+    EXPECT_GE(placed.ink.maxX, kept.ink.maxX) << what;
+    EXPECT_GE(placed.ink.maxY, kept.ink.maxY) << what;
+  }
+}
+
+// An output map takes the strokes, box and ink into the output's units, the tolerance staying
+// in the text's: the strokes of the text laid out without it, mapped (to within rounding).
+TEST(LayoutText, AnOutputMapPlacesTheStrokesInItsUnits) {
+  const Affine output{0.5, -2, 1.5, 0.25, 1000, -300};
+  const auto mapped = [&](const TextShape& shape) {
+    TextShape out;
+    for (std::span<const Point> line : shape.strokes) {
+      for (Point p : line) out.strokes.Add(output(p));
+      out.strokes.EndPolyline();
+    }
+    for (size_t k = 0; k < 4; ++k) out.box[k] = output(shape.box[k]);
+    return out;
+  };
+  TextEntity text = Text("Ag\x93\xfa%%u1", {5, 7});
+  text.rotationDeg = 30;
+  text.obliqueDeg = 10;
+  MTextEntity mtext = MText("AB\\PC\x93\xfa", 10, {5, 7});
+  mtext.attachment = 5;
+  for (int kind = 0; kind < 2; ++kind) {
+    TextShape plain, through;
+    if (kind == 0) {
+      LayoutText(text, 0.01, Font(), plain);
+      LayoutText(text, 0.01, Font(), through, nullptr, output);
+    } else {
+      LayoutMText(mtext, 0.01, Font(), plain);
+      LayoutMText(mtext, 0.01, Font(), through, nullptr, output);
+    }
+    const TextShape expected = mapped(plain);
+    ExpectSameStrokes(through.strokes, expected.strokes, 1e-9, kind == 0 ? "TEXT" : "MTEXT");
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(through.box[k].x, expected.box[k].x, 1e-9) << kind;
+      EXPECT_NEAR(through.box[k].y, expected.box[k].y, 1e-9) << kind;
+    }
+    EXPECT_EQ(through.placeholders, plain.placeholders);
   }
 }
 

@@ -100,7 +100,10 @@ status=0
   --printer="$text/text.prn" 2>err.txt) || status=$?
 [ "$status" -eq 3 ] || fail "the hard copy of a text ended with $status: $(cat "$text/err.txt")"
 [ -s "$text/err.txt" ] && fail "the hard copy of a text wrote to standard error: $(cat "$text/err.txt")"
-lines=$(grep -o 'PD;PA' "$text/text.prn" | wc -l)
+# Each contour is a pen-down run of relative moves, "PU x,y;PD;PR dx,dy,...;PA;": its lines
+# are the pairs of numbers after PR.
+lines=$(grep -o 'PR[-0-9,]*' "$text/text.prn" | tr -cd ',\n' |
+  awk '{ n += (length($0) + 1) / 2 } END { print n + 0 }')
 [ "$lines" -ge 30 ] || fail "the text's characters were sent as $lines lines"
 
 # The window front end (where built) starts from the prefix: its font is found. On SDL's

@@ -76,6 +76,56 @@ TEST(PlotStream, CommandsOfBothLanguages) {
   }
 }
 
+// The runs of lines the printer layer writes: HP-GL relative moves (PR until PA, also for the
+// points of PU and PD), LIPS line commands with several offsets; and what is not read of them.
+TEST(PlotStream, RunsOfLinesInBothLanguages) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } kCases[] = {
+      {"NEC relative moves, then absolute ones again",
+       kNecStart + "PU100,200;PD;PR10,0,0,10,-10,-10;PA;PU5,5;PD;PA6,6;" + kNecEnd,
+       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-99 ended\n"
+       "segment 100,200 110,200\n"
+       "segment 110,200 110,210\n"
+       "segment 110,210 100,200\n"
+       "segment 5,5 6,6\n"},
+      {"NEC: PU and PD move relatively after PR, several PR commands run on",
+       kNecStart + "PU0,0;PR;PU10,10;PD1,0;PR0,1;PR;PR-1,-1;PA;IN;PR;IN;PD;PA3,3;" + kNecEnd,
+       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-109 ended\n"
+       "segment 10,10 11,10\n"
+       "segment 11,10 11,11\n"
+       "segment 11,11 10,10\n"
+       "segment 0,0 3,3\n"},
+      {"LIPS: a line command with three offsets",
+       kLipsStart + "\x31\x46\x34\x4c\x38\x4f\x3a\x43\x22\x4f\x2a\x49\x27\x30\x4c\x39\x1e" +
+           kLipsEnd,
+       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-55 ended\n"
+       "segment 100,200 350,150\n"
+       "segment 350,150 100,-1\n"
+       "segment 100,-1 100,200\n"},
+      {"LIPS: an odd count of numbers, a circle with an offset too many",
+       kLipsStart + "\x31\x30\x30\x31\x31\x31\x1e" + "\x35\x30\x30\x3a\x31\x1e" +
+           "\x31\x30\x30\x31\x31\x1e" + kLipsEnd,
+       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-57 ended\n"
+       "segment 0,0 1,1\n"
+       "problem offset 31: the LIPS command 31h is not readable; skipped\n"
+       "problem offset 38: the LIPS command 35h is not readable; skipped\n"},
+      {"NEC: PR with an odd count, and beyond the numbers",
+       kNecStart + "PU0,0;PD;PR1,2,3;PR1D+308,0,1D+308,0,5,5;PA;PU0,0;PD;PA1,1;" + kNecEnd,
+       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-107 ended\n"
+       "segment 0,0 1e+308,0\n"
+       "segment 0,0 1,1\n"
+       "problem offset 50: the HP-GL command PR has 3 numbers; skipped\n"
+       "problem offset 58: the HP-GL command PR moves the pen beyond the numbers; the rest is "
+       "skipped\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(test::Describe(ParsePlot(c.bytes)), c.expected) << c.name;
+  }
+}
+
 TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
   const std::string necLine = kNecStart + "PU0,0;PD;PA100,100;";
   const struct {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,7 +12,9 @@
 
 #include "dxf/text.hpp"
 #include "platform/errors.hpp"
+#include "plotter/plot_stream.hpp"
 #include "printer/status_word.hpp"
+#include "printer_language/printer_codes.hpp"
 #include "tests/support/machine_rig.hpp"
 #include "tests/support/support.hpp"
 
@@ -247,121 +251,181 @@ TEST(PrinterCommand, NothingForTheNulPrinter) {
   EXPECT_EQ(rig.bytes, "");
 }
 
-// A polyline sent at once is the same bytes as its lines sent one by one, in both languages,
-// up to an error in one of its numbers or the user's ESC at a refused byte.
-TEST(PrinterPolyline, TheBytesOfConsecutiveLineCommands) {
-  std::vector<double> longChain;
-  for (int i = 0; i < 700; ++i) {
-    longChain.push_back(i * 13.7 - 4000.25);
-    longChain.push_back(std::sin(i) * 30000.5);
-  }
-  const struct {
-    const char* name;
-    std::vector<double> xy;
-    long refuseFrom = 0;  // ESC at the prompt of this byte
-  } kCases[] = {
-      {"a triangle", {100, 200, 350, 150, 100.9, -0.5, 100, 200}},
-      {"fractions and signs", {-3.5, 0, 0.99, -1e-9, 12345.6, 27499.99}},
-      {"numbers beyond 10^16", {1e17, 5, -2.5e18, 7, 3, 4}},
-      {"a long chain", longChain},
-      {"one point", {5, 5}},
-      {"nothing", {}},
-      {"a number that cannot be written", {1, 2, 3, 4, std::nan(""), 6, 7, 8}},
-      {"ESC at a refused byte", longChain, 5000},
-  };
-  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips, PrinterKind::kNul}) {
-    for (const auto& c : kCases) {
-      std::string results[2];
-      for (int once = 0; once < 2; ++once) {
-        Rig rig(kind);
-        if (c.refuseFrom > 0) {
-          rig.machine.printer.RefuseFrom(c.refuseFrom);
-          rig.machine.keyboard.Push("\x1b");
-        }
-        std::string outcome = "completed";
-        try {
-          if (once) {
-            PrinterPolyline(rig.printer, c.xy);
-          } else {
-            for (size_t i = 0; i + 3 < c.xy.size(); i += 2) {
-              rig.Command(PrimitiveKind::kLine, {c.xy[i], c.xy[i + 1], c.xy[i + 2], c.xy[i + 3]});
-            }
-          }
-        } catch (const ProgramError& e) {
-          outcome = "error " + std::to_string(e.number);
-        } catch (const ProgramEnd&) {
-          outcome = "ended";
-        }
-        results[once] = outcome + ": " + Hex(rig.bytes);
-      }
-      EXPECT_EQ(results[1], results[0]) << PrinterKindName(kind) << ", " << c.name;
-    }
-  }
-}
-
-// A run: in HP-GL one pen-down run through its points, as many to a PA as stay within
-// kRunCommandBytes; in LIPS the bytes of its lines one by one; drawn, both are the same lines.
-TEST(PrinterRun, OnePenDownRunThroughThePoints) {
+// Runs as bytes: NEC one line as the line command, more as relative moves back to absolute
+// ones; LIPS the line command with an offset for each further point. Every point lands on its
+// floor, and a point on the one before it is passed over.
+TEST(PrinterRun, RunsAsTheirCommands) {
   const struct {
     const char* name;
     std::vector<double> xy;
     const char* nec;
+    const char* lips;  // hex
   } kCases[] = {
-      {"a stroke", {100.7, 200, 350, -1.5}, "PU100,200;PD;PA350,-2;"},
-      {"three points", {0, 0, 10, 0, 10, 10}, "PU0,0;PD;PA10,0,10,10;"},
-      {"a dot", {5, 6}, "PU5,6;PD;PA5,6;"},
-      {"nothing", {}, ""},
+      {"a triangle",
+       {100, 200, 350, 150, 100.9, -0.5, 100, 200},
+       "PU100,200;PD;PR250,-50,-250,-151,0,201;PA;",
+       "31 46 34 4C 38 4F 3A 43 22 4F 2A 49 27 30 4C 39 1E"},
+      {"one line, fractions floored",
+       {100.7, 200.2, 350.9, 150.5},
+       "PU100,200;PD;PA350,150;",
+       "31 46 34 4C 38 4F 3A 43 22 1E"},
+      {"points on the one before them are passed over",
+       {0.2, 0.9, 0.7, 0.1, 5, 5, 5.5, 5.5, 0, 0},
+       "PU0,0;PD;PR5,5,-5,-5;PA;",
+       "31 30 30 35 35 25 25 1E"},
+      {"two lines, the second back to the start",
+       {10, 10, 20, 10.5, 10, 10},
+       "PU10,10;PD;PR10,0,-10,0;PA;",
+       "31 3A 3A 3A 30 2A 30 1E"},
+      {"all on one point: the point marked",
+       {7.5, 7.5, 7.9, 7.1},
+       "PU7,7;PD;PA7,7;",
+       "31 37 37 30 30 1E"},
+      {"one line after points that do not move the pen",
+       {1, 1, 1.5, 1.5, 9, 1},
+       "PU1,1;PD;PA9,1;",
+       "31 31 31 38 30 1E"},
+      {"negative numbers",
+       {-3.5, 0, 0.99, -1e-9, -20, 30},
+       "PU-4,0;PD;PR4,-1,-20,31;PA;",
+       "31 24 30 34 21 41 24 41 3F 1E"},
+      {"one point: a dot", {5.5, 6}, "PU5,6;PD;PA5,6;", "31 35 36 30 30 1E"},
+      {"nothing", {}, "", ""},
   };
   for (const auto& c : kCases) {
-    Rig rig(PrinterKind::kNec);
-    PrinterRun(rig.printer, c.xy);
-    EXPECT_EQ(rig.bytes, c.nec) << c.name;
-    Rig lips(PrinterKind::kLips), lines(PrinterKind::kLips);
+    Rig nec(PrinterKind::kNec);
+    PrinterRun(nec.printer, c.xy);
+    EXPECT_EQ(nec.bytes, c.nec) << c.name;
+    Rig lips(PrinterKind::kLips);
     PrinterRun(lips.printer, c.xy);
-    if (c.xy.size() == 2) {
-      lines.Command(PrimitiveKind::kLine, {c.xy[0], c.xy[1], c.xy[0], c.xy[1]});
-    } else {
-      PrinterPolyline(lines.printer, c.xy);
+    EXPECT_EQ(Hex(lips.bytes), c.lips) << c.name;
+    Rig nul(PrinterKind::kNul);
+    PrinterRun(nul.printer, c.xy);
+    EXPECT_EQ(nul.bytes, "") << c.name;
+  }
+}
+
+// A run as the plotter reads it back: the lines from each point's floor to the next that lands
+// elsewhere, in one job of each language; long runs go as several commands, each within the
+// longest command a reader looks for.
+TEST(PrinterRun, ReadBackLandsOnTheFloorsOfItsPoints) {
+  const auto line = [](double x1, double y1, double x2, double y2) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.17g,%.17g %.17g,%.17g", x1, y1, x2, y2);
+    return std::string(text);
+  };
+  std::vector<double> chain, small, huge;
+  for (int i = 0; i < 700; ++i) {
+    chain.push_back(i * 13.7 - 4000.25);
+    chain.push_back(std::sin(i) * 20000.5);
+    small.push_back(1000 + 3 * std::cos(i * 0.1) + i * 0.01);
+    small.push_back(1000 + 3 * std::sin(i * 0.1));
+  }
+  for (int i = 0; i < 60; ++i) {
+    huge.push_back(i % 2 == 0 ? 1e17 + i * 1e15 : -2.5e18);
+    huge.push_back(i * 7.5);
+  }
+  const struct {
+    const char* name;
+    std::vector<double> xy;
+    bool lips;  // LIPS carries the numbers too
+  } kCases[] = {{"a long chain", chain, true},
+                {"a small wiggle, many points on one", small, true},
+                {"numbers beyond 10^16", huge, false}};
+  for (const auto& c : kCases) {
+    std::vector<std::string> expected;
+    double lastX = 0, lastY = 0;
+    for (size_t i = 0; i + 1 < c.xy.size(); i += 2) {
+      const double x = std::floor(c.xy[i]), y = std::floor(c.xy[i + 1]);
+      if (i > 0 && (x != lastX || y != lastY)) {
+        expected.push_back(line(lastX, lastY, x, y));
+      }
+      lastX = x;
+      lastY = y;
     }
-    EXPECT_EQ(Hex(lips.bytes), Hex(lines.bytes)) << c.name;
+    for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
+      if (kind == PrinterKind::kLips && !c.lips) continue;
+      Rig rig(kind);
+      PrinterBeginJob(rig.printer);
+      const size_t start = rig.bytes.size();
+      PrinterRun(rig.printer, c.xy);
+      const std::string run = rig.bytes.substr(start);
+      PrinterEndJob(rig.printer);
+      const ParsedPlot plot = ParsePlot(rig.bytes);
+      EXPECT_TRUE(plot.problems.empty()) << c.name << " " << PrinterKindName(kind);
+      ASSERT_EQ(plot.jobs.size(), 1u) << c.name;
+      std::vector<std::string> landed;
+      for (const PlotPrimitive& p : plot.jobs[0].primitives) {
+        EXPECT_EQ(p.kind, PlotPrimitive::Kind::kSegment);
+        landed.push_back(line(p.x1, p.y1, p.x2, p.y2));
+      }
+      EXPECT_EQ(landed, expected) << c.name << " " << PrinterKindName(kind);
+      // Each command within the longest a reader looks for.
+      const char end = kind == PrinterKind::kNec ? ';' : kLipsCommandEnd;
+      const size_t longest = kind == PrinterKind::kNec ? kHpglLongestCommand : kLipsLongestCommand;
+      size_t from = 0, most = 0;
+      for (size_t at = run.find(end); at != std::string::npos; at = run.find(end, from)) {
+        most = std::max(most, at + 1 - from);
+        from = at + 1;
+      }
+      EXPECT_EQ(from, run.size()) << c.name;
+      EXPECT_LE(most, longest) << c.name << " " << PrinterKindName(kind);
+      EXPECT_GT(most, longest * 3 / 4) << c.name << " " << PrinterKindName(kind);
+    }
   }
-  // A long run: every PA within the bound, the pen put down once; a point that cannot be
-  // written sends what came before it and is error 6.
-  std::vector<double> xy;
-  for (int i = 0; i < 300; ++i) {
-    xy.push_back(10000 + i * 7.25);
-    xy.push_back(-20000 + i * i);
+}
+
+// A point that cannot be sent ends the run: what came before it goes out as a closed run, then
+// error 6 (the first point alone as its dot); a first point that cannot be sent sends nothing.
+// The user's ESC at a refused byte ends the program with the bytes before it sent.
+TEST(PrinterRun, APointThatCannotBeSentEndsTheRun) {
+  const double nan = std::nan("");
+  const struct {
+    const char* name;
+    PrinterKind kind;
+    std::vector<double> xy;
+    const char* bytes;  // NEC as text, LIPS in hex
+  } kCases[] = {
+      {"NEC: not finite after two lines",
+       PrinterKind::kNec,
+       {1, 2, 3, 4, 5, 6, nan, 8, 9, 9},
+       "PU1,2;PD;PR2,2,2,2;PA;"},
+      {"NEC: not finite after one line",
+       PrinterKind::kNec,
+       {1, 2, 3, 4, INFINITY, 6},
+       "PU1,2;PD;PA3,4;"},
+      {"NEC: not finite second point", PrinterKind::kNec, {1, 2, nan, 4, 5, 6}, "PU1,2;PD;PA1,2;"},
+      {"NEC: not finite first point", PrinterKind::kNec, {nan, 2, 3, 4}, ""},
+      {"LIPS: beyond its numbers",
+       PrinterKind::kLips,
+       {1, 2, 3, 4, 5, 6, 3e9, 8},
+       "31 31 32 32 32 32 32 1E"},
+      {"LIPS: an offset beyond its numbers",
+       PrinterKind::kLips,
+       {1, 2, 2e9, 2, -2e9, 2},
+       "31 31 32 5C 75 64 7F 3F 30 1E"},
+      {"LIPS: not finite second point", PrinterKind::kLips, {1, 2, nan, 4}, "31 31 32 30 30 1E"},
+  };
+  for (const auto& c : kCases) {
+    Rig rig(c.kind);
+    EXPECT_EQ(test::ErrorOf([&] { PrinterRun(rig.printer, c.xy); }), 6) << c.name;
+    EXPECT_EQ(c.kind == PrinterKind::kNec ? rig.bytes : Hex(rig.bytes), c.bytes) << c.name;
   }
-  Rig rig(PrinterKind::kNec);
-  PrinterRun(rig.printer, xy);
-  EXPECT_EQ(rig.bytes.find("PU"), 0u);
-  EXPECT_EQ(rig.bytes.find("PU", 1), std::string::npos);
-  EXPECT_EQ(rig.bytes.find("PD"), rig.bytes.find(';') + 1);
-  size_t commands = 0;
-  for (size_t at = rig.bytes.find("PA"); at != std::string::npos; at = rig.bytes.find("PA", at)) {
-    const size_t end = rig.bytes.find(';', at);
-    EXPECT_LE(end - at, kRunCommandBytes);
-    at = end;
-    ++commands;
+  std::vector<double> chain;
+  for (int i = 0; i < 6000; ++i) {
+    chain.push_back(i * 3.0);
+    chain.push_back(i % 7);
   }
-  EXPECT_GT(commands, 10u);
-  std::string joined;  // the points as the PA commands give them
-  for (size_t at = rig.bytes.find("PA"); at != std::string::npos; at = rig.bytes.find("PA", at)) {
-    const size_t end = rig.bytes.find(';', at);
-    joined += (joined.empty() ? "" : ",") + rig.bytes.substr(at + 2, end - at - 2);
-    at = end;
+  for (PrinterKind kind : {PrinterKind::kNec, PrinterKind::kLips}) {
+    Rig whole(kind);
+    PrinterRun(whole.printer, chain);
+    Rig rig(kind);
+    rig.machine.printer.RefuseFrom(5000);
+    rig.machine.keyboard.Push("\x1b");
+    ASSERT_GT(whole.bytes.size(), 5000u);
+    EXPECT_THROW(PrinterRun(rig.printer, chain), ProgramEnd) << PrinterKindName(kind);
+    EXPECT_EQ(rig.bytes, whole.bytes.substr(0, 4999)) << PrinterKindName(kind);
   }
-  std::string expected;
-  for (size_t i = 2; i < xy.size(); i += 2) {
-    expected += (expected.empty() ? "" : ",") +
-                std::to_string(static_cast<int>(std::floor(xy[i]))) + "," +
-                std::to_string(static_cast<int>(std::floor(xy[i + 1])));
-  }
-  EXPECT_EQ(joined, expected);
-  xy[401] = std::nan("");
-  Rig bad(PrinterKind::kNec);
-  EXPECT_EQ(test::ErrorOf([&] { PrinterRun(bad.printer, xy); }), 6);
-  EXPECT_NE(bad.bytes.find("PU10000,-20000;PD;PA"), std::string::npos);
 }
 
 TEST(CharacterCount, ShiftJisCharactersCountOnce) {
