@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # ENTITIES=ALL on the bench drawing, in pairs with the same job without it: the data check
 # (bench_all against bench_scan) and the hard copy through the real binary, headless, with the
-# printer "NUL" and with "NEC" into a file. Targets: the data check within 1.5 times its time
-# without ALL, the hard copy (whose texts ALL draws as characters) within 2 times; memory flat
-# (under 32 MB). Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
+# printer "NUL" and with "NEC" into a file. Targets: the data check and the hard copy (whose
+# texts ALL draws as characters) within 1.5 times their time without ALL; memory flat (under
+# 32 MB); the bytes NEC is sent with ALL and without are printed beside. Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
 # block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
 # times have no target). Between them, the fills (see below).
@@ -59,8 +59,12 @@ for printer in NUL NEC; do
   settings "$work/plain" "$printer" ""
   bench_pair "hard copy $printer ALL" bash -c "$run_once" _ "$work/all" "$mizaro" -- \
     "hard copy $printer" bash -c "$run_once" _ "$work/plain" "$mizaro" || exit 2
-  bench_within "hard copy $printer ALL" 2 "without ALL" || missed=1
+  bench_within "hard copy $printer ALL" 1.5 "without ALL" || missed=1
   bench_peak "hard copy $printer ALL" "$BENCH_PEAK_KB" 32 || missed=1
+  if [ "$printer" = NEC ]; then
+    awk -v a="$(stat -c %s "$work/all/PRINTER.OUT")" -v b="$(stat -c %s "$work/plain/PRINTER.OUT")" \
+      'BEGIN { printf "hard copy NEC ALL: %.0f MB sent, %.0f MB without ALL (%.2f x)\n", a / 1e6, b / 1e6, a / b }'
+  fi
 done
 rm -rf "$work/plain" "$work/all"
 

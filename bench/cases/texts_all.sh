@@ -4,7 +4,8 @@
 # headless, with the printer "NUL" and with "NEC" into a file: times and peak memory. Memory
 # under 40 MB, the same for any number of texts: the texts are streamed, and what grows is the
 # glyph cache (every character of the font that was asked for, once) and the pages of the font
-# file read; the times have no target. Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
+# file read; the times have no target. The bytes NEC is sent a character: at most a third of
+# the 1,287 a character went as when every chord was a line command of its own. Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_RUNS, BENCH_LIB).
 set -uo pipefail
 # shellcheck source=bench/lib.sh
 source "$BENCH_LIB"
@@ -38,8 +39,12 @@ for printer in NUL NEC; do
   bench_measure "texts: hard copy $printer ALL" bash -c "$run_once" _ "$work" "$mizaro" || exit 2
   bench_peak "texts: hard copy $printer ALL" "$BENCH_PEAK_KB" 40 || missed=1
   if [ "$printer" = NEC ]; then
+    # Ten characters a text; 1,287 bytes a character before the texts went as pen-down runs.
     awk -v b="$(stat -c %s "$work/PRINTER.OUT")" -v n="$texts" 'BEGIN {
-      printf "texts: hard copy NEC ALL: %.0f MB sent (%.0f bytes a text)\n", b / 1e6, b / n }'
+      c = b / (10 * n)
+      printf "texts: hard copy NEC ALL: %.0f MB sent, %.0f bytes a character (target: at most %.0f, a third of 1287) %s\n",
+        b / 1e6, c, 1287 / 3, c <= 1287 / 3 ? "met" : "MISSED"
+      exit c <= 1287 / 3 ? 0 : 1 }' || missed=1
   fi
 done
 exit "$missed"
