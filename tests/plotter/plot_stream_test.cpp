@@ -21,6 +21,8 @@ using test::kNecEnd;
 using test::kNecPrefix;
 using test::kNecStart;
 
+// The commands of both languages, with the runs of lines of ENTITIES=ALL: HP-GL relative moves
+// (PR until PA, also for the points of PU and PD), LIPS line commands with several offsets.
 TEST(PlotStream, CommandsOfBothLanguages) {
   const struct {
     const char* name;
@@ -67,23 +69,6 @@ TEST(PlotStream, CommandsOfBothLanguages) {
        "segment 0,0 30000,23000\n"
        "job 2 LIPS 27500 x 17500 at 0,0 offsets 71-114 ended\n"
        "circle 0,0 r 10\n"},
-      {"a job that draws nothing", kLipsStart + kLipsEnd,
-       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-38 ended\n"},
-      {"nothing at all", "", ""},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(test::Describe(ParsePlot(c.bytes)), c.expected) << c.name;
-  }
-}
-
-// The runs of lines the printer layer writes: HP-GL relative moves (PR until PA, also for the
-// points of PU and PD), LIPS line commands with several offsets; and what is not read of them.
-TEST(PlotStream, RunsOfLinesInBothLanguages) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string expected;
-  } kCases[] = {
       {"NEC relative moves, then absolute ones again",
        kNecStart + "PU100,200;PD;PR10,0,0,10,-10,-10;PA;PU5,5;PD;PA6,6;" + kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-99 ended\n"
@@ -105,21 +90,9 @@ TEST(PlotStream, RunsOfLinesInBothLanguages) {
        "segment 100,200 350,150\n"
        "segment 350,150 100,-1\n"
        "segment 100,-1 100,200\n"},
-      {"LIPS: an odd count of numbers, a circle with an offset too many",
-       kLipsStart + "\x31\x30\x30\x31\x31\x31\x1e" + "\x35\x30\x30\x3a\x31\x1e" +
-           "\x31\x30\x30\x31\x31\x1e" + kLipsEnd,
-       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-57 ended\n"
-       "segment 0,0 1,1\n"
-       "problem offset 31: the LIPS command 31h is not readable; skipped\n"
-       "problem offset 38: the LIPS command 35h is not readable; skipped\n"},
-      {"NEC: PR with an odd count, and beyond the numbers",
-       kNecStart + "PU0,0;PD;PR1,2,3;PR1D+308,0,1D+308,0,5,5;PA;PU0,0;PD;PA1,1;" + kNecEnd,
-       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-107 ended\n"
-       "segment 0,0 1e+308,0\n"
-       "segment 0,0 1,1\n"
-       "problem offset 50: the HP-GL command PR has 3 numbers; skipped\n"
-       "problem offset 58: the HP-GL command PR moves the pen beyond the numbers; the rest is "
-       "skipped\n"},
+      {"a job that draws nothing", kLipsStart + kLipsEnd,
+       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-38 ended\n"},
+      {"nothing at all", "", ""},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(test::Describe(ParsePlot(c.bytes)), c.expected) << c.name;
@@ -181,6 +154,21 @@ TEST(PlotStream, BadStreamsNameTheOffsetAndKeepWhatCameBefore) {
        "problem offset 45: the HP-GL command PA has 3 numbers; skipped\n"
        "problem offset 53: the HP-GL command PA has a bad number at offset 55; skipped\n"
        "problem offset 58: the HP-GL command CI has 0 numbers; skipped\n"},
+      {"LIPS: an odd count of numbers, a circle with an offset too many",
+       kLipsStart + "\x31\x30\x30\x31\x31\x31\x1e" + "\x35\x30\x30\x3a\x31\x1e" +
+           "\x31\x30\x30\x31\x31\x1e" + kLipsEnd,
+       "job 1 LIPS 35000 x 27500 at 0,0 offsets 0-57 ended\n"
+       "segment 0,0 1,1\n"
+       "problem offset 31: the LIPS command 31h is not readable; skipped\n"
+       "problem offset 38: the LIPS command 35h is not readable; skipped\n"},
+      {"NEC: PR with an odd count, and beyond the numbers",
+       kNecStart + "PU0,0;PD;PR1,2,3;PR1D+308,0,1D+308,0,5,5;PA;PU0,0;PD;PA1,1;" + kNecEnd,
+       "job 1 NEC 35000 x 27500 at 0,0 offsets 0-107 ended\n"
+       "segment 0,0 1e+308,0\n"
+       "segment 0,0 1,1\n"
+       "problem offset 50: the HP-GL command PR has 3 numbers; skipped\n"
+       "problem offset 58: the HP-GL command PR moves the pen beyond the numbers; the rest is "
+       "skipped\n"},
       {"an NEC job without SC is taken as A3", kNecPrefix + "IN;PU0,0;PD;PA5,5;" + kNecEnd,
        "job 1 NEC 35000 x 27500 at 0,0 offsets 0-42 ended\n"
        "segment 0,0 5,5\n"
