@@ -3,8 +3,9 @@
 # (bench_all against bench_scan) and the hard copy through the real binary, headless, with the
 # printer "NUL" and with "NEC" into a file. Targets: the data check and the hard copy (whose
 # texts ALL draws as characters) within 1.5 times their time without ALL; memory flat (under
-# 32 MB); the bytes NEC is sent with ALL and without are printed beside. Then the INSERT-heavy drawing of gen_inserts (100,000 INSERTs of a
-# block of two INSERTs of a 50-entity block: ten million block entities drawn two levels down):
+# 32 MB); the bytes NEC is sent with ALL and without are printed beside. Then the INSERT-heavy
+# drawing of gen_inserts (100,000 INSERTs of a block of two INSERTs of a 50-entity block: ten
+# million block entities drawn two levels down):
 # the data check and both hard copies with their times and peak memory (memory under 32 MB; the
 # times have no target). Between them, the fills (see below).
 # Run by bench/run_bench.sh (BENCH_BUILD, BENCH_DRAWING, BENCH_SOLIDS_DRAWING, BENCH_ARCS_DRAWING,
