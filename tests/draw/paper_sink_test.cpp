@@ -241,6 +241,84 @@ TEST(PaperSink, ACharacterInkInsideItsCell) {
   EXPECT_EQ(rig.At(static_cast<int>(reach.maxX), 120), 2);
 }
 
+// A text's pixels are those of its strokes drawn line by line (the reference of the text
+// function's dots, each pixel set once, and of a glyph within one pixel drawn as that pixel),
+// however the text stands: below a pixel, across a few, large; turned, slanted, mirrored,
+// through a map that shears; with a printer and without. Its printed runs land on the floors of
+// the strokes' points, each point that moves the pen.
+TEST(PaperSink, TextsSetThePixelsOfTheirStrokes) {
+  const char* const kTexts[] = {"AB", "\x93\xfa\x96\x7b", "W=1", "%%u12", "\xF0\x40g", "Hpg"};
+  const double kHeights[] = {0.3, 0.7, 1.2, 2.5, 6, 30};
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto next = [&seed](double lo, double hi) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<TextRecord> texts;
+  std::vector<Affine> maps;
+  for (int i = 0; i < 300; ++i) {
+    TextRecord t;
+    t.text = kTexts[i % std::size(kTexts)];
+    t.insert = {next(10, 560), next(10, 360)};
+    // Some on a pixel's edge, where the plane may round either way.
+    if (i % 5 == 0) t.insert = {std::floor(t.insert.x) + 0.5, std::floor(t.insert.y) + 0.5};
+    t.height = kHeights[i % std::size(kHeights)];
+    t.rotation = i % 3 == 0 ? 0 : next(0, 360);
+    t.oblique = i % 4 == 0 ? 15 : 0;
+    t.generation = i % 7 == 0 ? 2 : 0;
+    t.pen = {static_cast<int16_t>(1 + i % 7), ""};
+    texts.push_back(t);
+    maps.push_back(i % 6 == 5 ? Affine{1, 0.3, 0, 0.8, 20, -10} : Affine{});
+  }
+  for (PrinterKind kind : {PrinterKind::kNul, PrinterKind::kNec, PrinterKind::kLips}) {
+    SinkRig rig(kind), reference(PrinterKind::kNul);
+    std::vector<std::string> expected;
+    const auto line = [](double x1, double y1, double x2, double y2) {
+      return std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+             std::to_string(y2);
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+      rig.sink->Text(texts[i], maps[i]);
+      TextStrokes strokes;
+      const glyphs::TextShape& shape = strokes.LayOut(
+          texts[i], 0, TextTolerance(maps[i], glyphs::kPaperTolerance), nullptr, maps[i]);
+      const int16_t colour = PlaneColourOfAci(texts[i].pen.aci);
+      for (std::span<const glyphs::Point> polyline : shape.strokes) {
+        double lastX = std::floor(polyline[0].x), lastY = std::floor(polyline[0].y);
+        bool moved = false;
+        for (size_t k = 1; k < polyline.size(); ++k) {
+          const glyphs::Point a = polyline[k - 1], b = polyline[k];
+          DrawLine(reference.console, a.x, a.y, b.x, b.y, colour, -1);
+          const double x = std::floor(b.x), y = std::floor(b.y);
+          if (x != lastX || y != lastY) expected.push_back(line(lastX, lastY, x, y));
+          moved = moved || x != lastX || y != lastY;
+          lastX = x;
+          lastY = y;
+        }
+        if (!moved) expected.push_back(line(lastX, lastY, lastX, lastY));  // the point marked
+      }
+    }
+    int differing = 0, ink = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        differing += rig.At(x, y) != reference.At(x, y);
+        ink += reference.At(x, y) != 0;
+      }
+    }
+    EXPECT_EQ(differing, 0) << PrinterKindName(kind);
+    EXPECT_GT(ink, 5000);
+    if (kind == PrinterKind::kNul) continue;
+    std::vector<std::string> landed;
+    for (const PlotPrimitive& p : rig.Primitives()) {
+      ASSERT_EQ(p.kind, PlotPrimitive::Kind::kSegment);
+      landed.push_back(line(p.x1, p.y1, p.x2, p.y2));
+    }
+    EXPECT_EQ(landed, expected) << PrinterKindName(kind);
+  }
+}
+
 // The rows of the printer's commands that begin a pen-down run: "PU" in HP-GL.
 size_t Runs(const std::string& bytes) {
   size_t n = 0;
@@ -320,86 +398,6 @@ TEST(PaperSink, AFillAsPenStrokesInsideItsOutline) {
   }
   // The plane: the square painted in its colour (ACI 4, cyan: the plane's 5), the hole not,
   // nothing outside.
-
-// A text's pixels are those of its strokes drawn line by line (the reference of the text
-// function's dots, each pixel set once, and of a glyph within one pixel drawn as that pixel),
-// however the text stands: below a pixel, across a few, large; turned, slanted, mirrored,
-// through a map that shears; with a printer and without. Its printed runs land on the floors of
-// the strokes' points, each point that moves the pen.
-TEST(PaperSink, TextsSetThePixelsOfTheirStrokes) {
-  const char* const kTexts[] = {"AB", "\x93\xfa\x96\x7b", "W=1", "%%u12", "\xF0\x40g", "Hpg"};
-  const double kHeights[] = {0.3, 0.7, 1.2, 2.5, 6, 30};
-  uint64_t seed = 0x9E3779B97F4A7C15ull;
-  const auto next = [&seed](double lo, double hi) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
-  std::vector<TextRecord> texts;
-  std::vector<Affine> maps;
-  for (int i = 0; i < 300; ++i) {
-    TextRecord t;
-    t.text = kTexts[i % std::size(kTexts)];
-    t.insert = {next(10, 560), next(10, 360)};
-    // Some on a pixel's edge, where the plane may round either way.
-    if (i % 5 == 0) t.insert = {std::floor(t.insert.x) + 0.5, std::floor(t.insert.y) + 0.5};
-    t.height = kHeights[i % std::size(kHeights)];
-    t.rotation = i % 3 == 0 ? 0 : next(0, 360);
-    t.oblique = i % 4 == 0 ? 15 : 0;
-    t.generation = i % 7 == 0 ? 2 : 0;
-    t.pen = {static_cast<int16_t>(1 + i % 7), ""};
-    texts.push_back(t);
-    maps.push_back(i % 6 == 5 ? Affine{1, 0.3, 0, 0.8, 20, -10} : Affine{});
-  }
-  for (PrinterKind kind : {PrinterKind::kNul, PrinterKind::kNec, PrinterKind::kLips}) {
-    SinkRig rig(kind), reference(PrinterKind::kNul);
-    std::vector<std::string> expected;
-    const auto line = [](double x1, double y1, double x2, double y2) {
-      return std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
-             std::to_string(y2);
-    };
-    for (size_t i = 0; i < texts.size(); ++i) {
-      rig.sink->Text(texts[i], maps[i]);
-      TextStrokes strokes;
-      const glyphs::TextShape& shape = strokes.LayOut(
-          texts[i], 0, TextTolerance(maps[i], glyphs::kPaperTolerance), nullptr, maps[i]);
-      const int16_t colour = PlaneColourOfAci(texts[i].pen.aci);
-      for (std::span<const glyphs::Point> polyline : shape.strokes) {
-        double lastX = std::floor(polyline[0].x), lastY = std::floor(polyline[0].y);
-        bool moved = false;
-        for (size_t k = 1; k < polyline.size(); ++k) {
-          const glyphs::Point a = polyline[k - 1], b = polyline[k];
-          DrawLine(reference.console, a.x, a.y, b.x, b.y, colour, -1);
-          const double x = std::floor(b.x), y = std::floor(b.y);
-          if (x != lastX || y != lastY) expected.push_back(line(lastX, lastY, x, y));
-          moved = moved || x != lastX || y != lastY;
-          lastX = x;
-          lastY = y;
-        }
-        if (!moved) expected.push_back(line(lastX, lastY, lastX, lastY));  // the point marked
-      }
-    }
-    int differing = 0, ink = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        differing += rig.At(x, y) != reference.At(x, y);
-        ink += reference.At(x, y) != 0;
-      }
-    }
-    EXPECT_EQ(differing, 0) << PrinterKindName(kind);
-    EXPECT_GT(ink, 5000);
-    if (kind == PrinterKind::kNul) continue;
-    std::vector<std::string> landed;
-    for (const PlotPrimitive& p : rig.Primitives()) {
-      ASSERT_EQ(p.kind, PlotPrimitive::Kind::kSegment);
-      landed.push_back(line(p.x1, p.y1, p.x2, p.y2));
-    }
-    EXPECT_EQ(landed, expected) << PrinterKindName(kind);
-  }
-}
-
-TEST(PaperSink, FillsStayInsideTheirLoops) {
   SinkRig rig;
   const Vec2 points[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200},
                          {130, 130}, {170, 130}, {170, 170}, {130, 170}};
@@ -437,8 +435,8 @@ TEST(PaperSink, ABandAsStrokesAlongIt) {
     SinkRig rig(kind);
     rig.sink->Band(left, right, false, false, {2, ""});
     if (kind == PrinterKind::kNec) {
-      EXPECT_EQ(Runs(rig.bytes), 3u);  // ceil((60 - 25) / 20) + 1 strokes
-      EXPECT_NE(rig.bytes.find(";PD;PA"), std::string::npos);
+      EXPECT_EQ(Runs(rig.bytes), 3u);                          // ceil((60 - 25) / 20) + 1 strokes
+      EXPECT_NE(rig.bytes.find(";PD;PR"), std::string::npos);  // one run of relative moves
     }
     const std::vector<PlotPrimitive> p = rig.Primitives();
     ASSERT_EQ(p.size(), 3u * 90) << PrinterKindName(kind);
